@@ -1,0 +1,70 @@
+// Median times of the document formats and of the model's derivations on a
+// design of 2,000 blocks. Goals: the derivations of one repaint under 8 ms
+// together; reading and writing the document under 30 ms each.
+
+import { makeDesign } from './fixtures/design.js';
+import {
+  state, ui, archEdges, packageDepEdges, collapseView, resolveProps, resolveMethods,
+} from '../page/model/index.js';
+import {
+  parseMarkdown, serializeMarkdown, serializeBrief, applyDocument,
+} from '../page/format/index.js';
+
+const RUNS = 21;
+
+function median(fn) {
+  fn(); // warm up
+  const times = [];
+  for (let i = 0; i < RUNS; i += 1) {
+    const t0 = performance.now();
+    fn();
+    times.push(performance.now() - t0);
+  }
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+}
+
+// WHY: the machines that run benchmarks are often shared; a fixed loop
+// printed beside the results shows how much slower than idle this run was.
+function calibration() {
+  let sum = 0;
+  const t0 = performance.now();
+  for (let i = 0; i < 1e7; i += 1) sum += i % 7;
+  return sum > 0 ? performance.now() - t0 : 0;
+}
+
+const text = makeDesign();
+applyDocument(text);
+for (const p of state.packages.slice(0, 20)) ui.collapsed.add(p.id);
+
+const resolveAll = () => {
+  for (const b of state.blocks) {
+    resolveProps(b.id);
+    resolveMethods(b.id);
+  }
+};
+const rows = [
+  ['parseMarkdown', () => parseMarkdown(text), 30],
+  ['serializeMarkdown', () => serializeMarkdown(), 30],
+  ['serializeBrief', () => serializeBrief(), null],
+  ['archEdges', () => archEdges(), null],
+  ['packageDepEdges', () => packageDepEdges(), null],
+  ['collapseView (20 buckets collapsed)', () => collapseView(), null],
+  ['resolveProps+resolveMethods, every block', resolveAll, null],
+  ['one repaint: all derivations above', () => {
+    archEdges();
+    packageDepEdges();
+    collapseView();
+    resolveAll();
+  }, 8],
+];
+
+console.log(`core: ${state.blocks.length} blocks, ${state.capabilities.length} capabilities, `
+  + `${state.packages.length} buckets, ${state.flows.reduce((n, f) => n + f.steps.length, 0)} steps, `
+  + `${(text.length / 1024).toFixed(0)} KiB of text; medians of ${RUNS} runs`);
+console.log(`  calibration: a 10-million-step loop took ${median(calibration).toFixed(1)} ms (about 10 ms on an idle core)`);
+for (const [name, fn, goal] of rows) {
+  const ms = median(fn);
+  const verdict = goal == null ? '' : ms <= goal ? `  (goal ${goal} ms: met)` : `  (goal ${goal} ms: MISSED)`;
+  console.log(`  ${name.padEnd(44)} ${ms.toFixed(2).padStart(8)} ms${verdict}`);
+}

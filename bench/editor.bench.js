@@ -1,0 +1,88 @@
+// Benchmark: on the 2,000-block design in headless Chromium, the median time
+// of one pointer-move hit test (nodeAt plus handleAt) and of one inspector
+// rebuild for a block with 20 props. Goals: under 1 ms and under 8 ms.
+
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serveDir } from '../tests/e2e/support/static-server.js';
+import { launch } from '../tests/e2e/support/browser.js';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const RUNS = Number(process.env.BENCH_RUNS || 41);
+const HIT_GOAL_MS = 1;
+const INSPECTOR_GOAL_MS = 8;
+
+const server = await serveDir(root);
+const browser = await launch();
+try {
+  const page = await browser.newPage({ viewport: { width: 1320, height: 860 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${server.url}/page/index.html`);
+  await page.waitForFunction(() => document.getElementById('hint').textContent.length > 0);
+
+  const results = await page.evaluate(async ({ runs }) => {
+    const { makeDesign } = await import('/bench/fixtures/design.js');
+    const format = await import('/page/format/index.js');
+    const m = await import('/page/model/index.js');
+    const editor = await import('/page/editor/index.js');
+    format.applyDocument(makeDesign({ blocks: 2000 }));
+
+    const median = (times) => times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
+
+    // Pointer positions spread over the design: half on cards (near their
+    // handles too), half on whatever lies at random points of its extent.
+    let seed = 7;
+    const rand = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return (seed / 2147483648) * n; };
+    const maxX = Math.max(...m.state.blocks.map((b) => b.x)) + 300;
+    const maxY = Math.max(...m.state.blocks.map((b) => b.y)) + 300;
+    const points = [];
+    for (let i = 0; i < 200; i++) {
+      const b = m.state.blocks[Math.floor(rand(m.state.blocks.length))];
+      points.push(i % 2 ? { x: b.x + 205, y: b.y + 30 } : { x: rand(maxX), y: rand(maxY) });
+    }
+    // WHY: one hit test is far below the browser's timer resolution, so each
+    // sample times a batch of pointer positions and reports the time per move.
+    const hitTimes = [];
+    for (let r = 0; r < runs; r++) {
+      const t0 = performance.now();
+      for (const p of points) {
+        editor.nodeAt(p.x, p.y);
+        editor.handleAt(p.x, p.y);
+      }
+      hitTimes.push((performance.now() - t0) / points.length);
+    }
+
+    const block = m.state.blocks[m.state.blocks.length - 1];
+    const target = m.state.blocks[0];
+    const types = ['string', 'number', 'bool', 'struct', 'array', 'map'];
+    block.props = Array.from({ length: 20 }, (_, i) => ({
+      name: `field${i}`, type: types[i % 6], refId: i % 6 === 3 ? target.id : null,
+      refKind: i % 6 === 3 ? 'block' : null, elem: i % 6 === 4 ? 'number' : null,
+    }));
+    editor.select('block', block.id);
+    const body = document.getElementById('inspector-body');
+    const rebuildTimes = [];
+    for (let r = 0; r < runs; r++) {
+      const t0 = performance.now();
+      editor.renderInspector();
+      void body.offsetHeight; // WHY: include style and layout of the new panel, as the user waits for both.
+      rebuildTimes.push(performance.now() - t0);
+    }
+    return {
+      counts: `${m.state.blocks.length} blocks, ${m.state.capabilities.length} capabilities, ${m.state.packages.length} buckets`,
+      hit: median(hitTimes),
+      rebuild: median(rebuildTimes),
+      rows: body.querySelectorAll('.row').length,
+    };
+  }, { runs: RUNS });
+
+  console.log(`editor (${results.counts}), median of ${RUNS}:`);
+  const line = (name, ms, goal) => console.log(`  ${name.padEnd(44)} ${ms.toFixed(3)} ms${ms > goal ? `  (over the ${goal} ms goal)` : ''}`);
+  line('pointer-move hit test (nodeAt + handleAt)', results.hit, HIT_GOAL_MS);
+  line(`inspector rebuild, 20-prop block (${results.rows} rows)`, results.rebuild, INSPECTOR_GOAL_MS);
+  if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
+} finally {
+  await browser.close();
+  await server.close();
+}

@@ -1,0 +1,201 @@
+// Drawing one card: blocks and capabilities with their bucket tag, rows and
+// connect handle; bucket cards with member rows and the eye toggle; the search
+// ring; and the full rows a card's hover tip lists.
+
+import {
+  ui, selected, searchQuery, findPackage, findBlock, findCap,
+  resolveProps, resolveMethods, packageMembers, propTypeLabel, isCollapsed,
+} from '../model/index.js';
+import { ctx } from './surface.js';
+import { THEME, FONTS, pkgColor } from './theme.js';
+import {
+  NODE_W, HEADER_H, ROW_H, PAD_Y, HANDLE_R, TEXT_MAX, METHOD_GAP,
+  recordRect, bucketEyeCenter, blockRows, bucketMembers,
+} from './geometry.js';
+import { roundRect, headerStrip, clipText } from './primitives.js';
+
+const BLOCK_MARK = '▪';
+const CAP_MARK = '◇';
+
+function isSelected(kind, id) {
+  return !!selected && selected.kind === kind && selected.id === id;
+}
+
+/** Whether a node name matches the active node search (already trimmed and lower-cased). */
+export function matchesSearch(name) {
+  return searchQuery !== '' && String(name ?? '').toLowerCase().includes(searchQuery);
+}
+
+function propLine(p) {
+  return `${p.name ?? ''}: ${propTypeLabel(p)}`;
+}
+
+function memberLine(m) {
+  return `${m.kind === 'block' ? BLOCK_MARK : CAP_MARK} ${m.record.name ?? ''}`;
+}
+
+/** Body with its border, then the header strip over it. */
+function drawBody(x, y, w, h, sel, border, headerFill) {
+  roundRect(ctx, x, y, w, h, 7);
+  ctx.fillStyle = THEME.card;
+  ctx.fill();
+  ctx.strokeStyle = sel ? THEME.primary : border;
+  ctx.lineWidth = sel ? 2 : 1;
+  ctx.stroke();
+  ctx.fillStyle = headerFill;
+  headerStrip(x, y, w);
+}
+
+function drawText(text, x, y, font, color) {
+  ctx.font = font;
+  ctx.fillStyle = color;
+  ctx.fillText(text, x, y);
+}
+
+function drawHandle(x, y, w, h, sel) {
+  ctx.fillStyle = sel ? THEME.primary : THEME.accent;
+  ctx.beginPath();
+  ctx.arc(x + w, y + h / 2, HANDLE_R, 0, Math.PI * 2);
+  ctx.fill();
+}
+
+/** Outlines a card 3 outside its border, at full opacity whatever the card's. */
+export function strokeSearchRing(x, y, w, h) {
+  ctx.save();
+  ctx.globalAlpha = 1;
+  ctx.setLineDash([]);
+  ctx.strokeStyle = THEME.accent;
+  ctx.lineWidth = 2.5;
+  roundRect(ctx, x - 3, y - 3, w + 6, h + 6, 10);
+  ctx.stroke();
+  ctx.restore();
+}
+
+/** The eye glyph, about 16 wide, open (ellipse and pupil) or closed (lid and slash). */
+export function drawEyeIcon(cx, cy, open, color) {
+  ctx.save();
+  ctx.strokeStyle = color;
+  ctx.fillStyle = color;
+  ctx.lineWidth = 1.4;
+  ctx.setLineDash([]);
+  ctx.beginPath();
+  if (open) {
+    ctx.ellipse(cx, cy, 7, 4.2, 0, 0, Math.PI * 2);
+    ctx.stroke();
+    ctx.beginPath();
+    ctx.arc(cx, cy, 1.9, 0, Math.PI * 2);
+    ctx.fill();
+  } else {
+    ctx.moveTo(cx - 7, cy - 0.5);
+    ctx.quadraticCurveTo(cx, cy + 5, cx + 7, cy - 0.5);
+    ctx.stroke();
+    ctx.beginPath();
+    ctx.moveTo(cx - 6, cy + 4.5);
+    ctx.lineTo(cx + 6, cy - 4.5);
+    ctx.stroke();
+  }
+  ctx.restore();
+}
+
+/** Draws one card for the record `node` at the current opacity. */
+export function drawNode(kind, node) {
+  if (kind !== 'block' && kind !== 'capability') {
+    drawPackageNode(node);
+    return;
+  }
+  const { x, y, w, h } = recordRect(kind, node);
+  const sel = isSelected(kind, node.id);
+  const isCap = kind === 'capability';
+  ctx.textBaseline = 'top';
+  ctx.textAlign = 'left';
+
+  drawBody(x, y, w, h, sel, THEME.hairlineStrong, isCap ? THEME.capPane : THEME.pane);
+  drawText(isCap ? 'CAPABILITY' : 'BLOCK', x + 10, y + 8, FONTS.kind, isCap ? THEME.impl : THEME.muted);
+
+  const pkg = findPackage(node.packageId);
+  if (pkg) {
+    const tag = pkg.name ?? '';
+    const tw = ctx.measureText(tag).width;
+    ctx.fillStyle = pkgColor(pkg.id);
+    roundRect(ctx, x + w - tw - 21, y + 6, tw + 12, 13, 6.5);
+    ctx.fill();
+    ctx.fillStyle = THEME.ink;
+    ctx.textAlign = 'right';
+    ctx.fillText(tag, x + w - 15, y + 8);
+    ctx.textAlign = 'left';
+  }
+
+  drawText(node.name ?? '', x + 10, y + 17, FONTS.name, THEME.ink);
+
+  ctx.font = FONTS.row;
+  let rowY = y + HEADER_H + PAD_Y;
+  const row = (text, color) => {
+    ctx.fillStyle = color;
+    ctx.fillText(clipText(text, TEXT_MAX), x + 10, rowY);
+    rowY += ROW_H;
+  };
+  if (isCap) {
+    for (const sig of node.methods || []) row(sig ?? '', THEME.body);
+  } else {
+    const { props, methods } = blockRows(node);
+    for (const p of props) row(propLine(p), p.owner === node.id ? THEME.body : THEME.mutedSoft);
+    if (props.length > 0 && methods.length > 0) rowY += METHOD_GAP;
+    for (const m of methods) row(m.signature ?? '', THEME.method);
+  }
+
+  if (ui.mode !== 'flow') drawHandle(x, y, w, h, sel);
+  if (matchesSearch(node.name)) strokeSearchRing(x, y, w, h);
+}
+
+/** Draws a bucket card: header in its colour, member rows when open, eye and handle outside flow mode. */
+export function drawPackageNode(p) {
+  const { x, y, w, h } = recordRect('package', p);
+  const sel = isSelected('package', p.id);
+  const color = pkgColor(p.id);
+  const collapsed = isCollapsed(p.id);
+  const members = bucketMembers(p);
+  ctx.textBaseline = 'top';
+  ctx.textAlign = 'left';
+
+  drawBody(x, y, w, h, sel, color, color);
+  const label = collapsed ? `BUCKET · ${members.length} HIDDEN` : 'BUCKET';
+  drawText(label, x + 10, y + 8, FONTS.kind, THEME.ink);
+  ctx.font = FONTS.name;
+  ctx.fillText(clipText(p.name ?? '', NODE_W - 46), x + 10, y + 17);
+
+  if (!collapsed) {
+    ctx.font = FONTS.row;
+    ctx.fillStyle = THEME.body;
+    let rowY = y + HEADER_H + PAD_Y;
+    for (const m of members) {
+      ctx.fillText(clipText(memberLine(m), TEXT_MAX), x + 10, rowY);
+      rowY += ROW_H;
+    }
+  }
+
+  if (ui.mode !== 'flow') {
+    const eye = bucketEyeCenter(p);
+    drawEyeIcon(eye.x, eye.y, !collapsed, THEME.ink);
+    drawHandle(x, y, w, h, sel);
+  }
+  if (matchesSearch(p.name)) strokeSearchRing(x, y, w, h);
+}
+
+/** A card's content rows, uncut, for the hover tip. */
+export function nodeLines(kind, id) {
+  if (kind === 'capability') return [...(findCap(id)?.methods || [])].map((s) => s ?? '');
+  if (kind === 'block') {
+    if (!findBlock(id)) return [];
+    return [
+      ...resolveProps(id).map(propLine),
+      ...resolveMethods(id).map((m) => m.signature ?? ''),
+    ];
+  }
+  return packageMembers(id).map(memberLine);
+}
+
+/** Whether any content row is wider than TEXT_MAX in the row font (sets that font). */
+export function nodeOverflows(kind, id) {
+  ctx.font = FONTS.row;
+  return nodeLines(kind, id).some((line) => ctx.measureText(line).width > TEXT_MAX);
+}

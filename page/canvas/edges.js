@@ -1,0 +1,104 @@
+// Edges between cards: the five edge kinds with their colour, width, dash and
+// head, and the "⚠ circular" label on circular bucket dependencies.
+
+import { ctx } from './surface.js';
+import { THEME, FONTS } from './theme.js';
+import { nodeRect, rectCenter, rectEdgePoint } from './geometry.js';
+import { headCorners, strokeChevron } from './primitives.js';
+
+/** Look of each edge kind; `head` is hollow (filled triangle) or open (chevron). */
+export const EDGE_STYLES = Object.freeze({
+  inherit: { color: THEME.inherit, width: 1.5, dash: [], head: 'hollow', len: 10, theta: Math.PI / 7 },
+  impl: { color: THEME.impl, width: 1.5, dash: [6, 4], head: 'open', len: 10, theta: Math.PI / 6 },
+  uses: { color: THEME.uses, width: 1, dash: [2, 3], head: 'open', len: 7, theta: Math.PI / 6 },
+  pkgdep: { color: THEME.pkgdep, width: 2, dash: [8, 5], head: 'open', len: 10, theta: Math.PI / 6 },
+  'pkgdep-circ': { color: THEME.circular, width: 2, dash: [8, 5], head: 'open', len: 10, theta: Math.PI / 6 },
+});
+
+export const CIRCULAR_LABEL = '⚠ circular';
+
+// WHY: a long dashed edge is cut into thousands of dashes along its whole
+// length, even where it runs far outside the canvas. While a frame draws, the
+// stroke is cut to the world rectangle that can show (`setEdgeClip`), with the
+// dash offset carrying the pattern on, so the visible pixels stay the same.
+let clip = null;
+
+/** Limits edge strokes to a world rectangle {left, top, right, bottom} (null: none). */
+export function setEdgeClip(rect) {
+  clip = rect;
+}
+
+/**
+ * The part of the segment a→b inside `r`, as parameters {t0, t1} along it
+ * (Liang–Barsky), or null when it misses the rectangle.
+ */
+export function clipSegment(a, b, r) {
+  const dx = b.x - a.x;
+  const dy = b.y - a.y;
+  let t0 = 0;
+  let t1 = 1;
+  const edges = [[-dx, a.x - r.left], [dx, r.right - a.x], [-dy, a.y - r.top], [dy, r.bottom - a.y]];
+  for (const [p, q] of edges) {
+    if (p === 0) {
+      if (q < 0) return null;
+    } else {
+      const t = q / p;
+      if (p < 0) { if (t > t1) return null; if (t > t0) t0 = t; } else { if (t < t0) return null; if (t < t1) t1 = t; }
+    }
+  }
+  return { t0, t1 };
+}
+
+/** End points of the straight edge between two card rectangles, each on its card's border. */
+export function edgeEnds(ra, rb) {
+  const ca = rectCenter(ra);
+  const cb = rectCenter(rb);
+  return { a: rectEdgePoint(ra, cb.x, cb.y), b: rectEdgePoint(rb, ca.x, ca.y) };
+}
+
+/** Draws one edge between two cards; `red` paints it in the circular colour, keeping width, dash and head. */
+export function drawArrow(fromKind, fromId, toKind, toId, kind, red = false) {
+  const style = EDGE_STYLES[kind];
+  const { a, b } = edgeEnds(nodeRect(fromKind, fromId), nodeRect(toKind, toId));
+  const color = red ? THEME.circular : style.color;
+  const part = clip ? clipSegment(a, b, clip) : { t0: 0, t1: 1 };
+  if (!part) return;
+
+  ctx.strokeStyle = color;
+  ctx.lineWidth = style.width;
+  ctx.setLineDash(style.dash);
+  const dx = b.x - a.x;
+  const dy = b.y - a.y;
+  const from = part.t0 > 0 ? { x: a.x + dx * part.t0, y: a.y + dy * part.t0 } : a;
+  const to = part.t1 < 1 ? { x: a.x + dx * part.t1, y: a.y + dy * part.t1 } : b;
+  if (part.t0 > 0) ctx.lineDashOffset = part.t0 * Math.hypot(dx, dy);
+  ctx.beginPath();
+  ctx.moveTo(from.x, from.y);
+  ctx.lineTo(to.x, to.y);
+  ctx.stroke();
+  ctx.setLineDash([]);
+  ctx.lineDashOffset = 0;
+
+  const ang = Math.atan2(b.y - a.y, b.x - a.x);
+  if (style.head === 'hollow') {
+    const [p1, p2] = headCorners(b, ang, style.len, style.theta);
+    ctx.beginPath();
+    ctx.moveTo(b.x, b.y);
+    ctx.lineTo(p1.x, p1.y);
+    ctx.lineTo(p2.x, p2.y);
+    ctx.closePath();
+    ctx.fillStyle = THEME.canvas;
+    ctx.fill();
+    ctx.stroke();
+  } else {
+    strokeChevron(b, ang, style.len, style.theta);
+  }
+
+  if (kind === 'pkgdep-circ') {
+    ctx.font = FONTS.edge;
+    ctx.fillStyle = THEME.circular;
+    ctx.textBaseline = 'top';
+    ctx.textAlign = 'left';
+    ctx.fillText(CIRCULAR_LABEL, (a.x + b.x) / 2 + 6, (a.y + b.y) / 2 - 14);
+  }
+}

@@ -1,0 +1,165 @@
+// Card geometry in world units, the view transform between screen and world,
+// and where a straight line from a card's centre leaves its border.
+
+import {
+  state, view, findBlock, findCap, findPackage,
+  resolveProps, resolveMethods, packageMembers, isCollapsed,
+} from '../model/index.js';
+
+export const NODE_W = 210;
+export const HEADER_H = 34;
+export const ROW_H = 18;
+export const PAD_Y = 10;
+export const HANDLE_R = 6;
+export const TEXT_MAX = NODE_W - 20;
+export const BUCKET_EYE_R = 15;
+/** Extra space between a block's prop rows and its method rows. */
+export const METHOD_GAP = 8;
+
+/** Height of a card with `rows` content rows. */
+function rowsHeight(rows) {
+  return HEADER_H + 2 * PAD_Y + rows * ROW_H;
+}
+
+// WHY: one repaint asks for the same card's rectangle and rows many times
+// (its card, every edge at it, its badges), and sizes resolve inheritance.
+// While a frame draws, `frame` remembers records by id, rectangles and rows;
+// it is dropped when the frame is done, so nothing derived outlives a
+// repaint and every repaint follows the latest edits.
+let frame = null;
+
+/** Runs `draw` with card records, rectangles and rows remembered until it returns. */
+export function withFrameRects(draw) {
+  if (frame) return draw();
+  frame = {
+    records: { package: indexById(state.packages), block: indexById(state.blocks), capability: indexById(state.capabilities) },
+    rects: new Map(),
+    rows: new Map(),
+    members: new Map(),
+  };
+  try {
+    return draw();
+  } finally {
+    frame = null;
+  }
+}
+
+/** id → record, the first record with an id winning as with the lookups. */
+function indexById(list) {
+  const byId = new Map();
+  for (const n of list) if (!byId.has(n.id)) byId.set(n.id, n);
+  return byId;
+}
+
+/** Memo of `compute()` for one record in one of the frame's maps. */
+function remember(map, node, compute) {
+  if (!frame) return compute();
+  const memo = frame[map];
+  let value = memo.get(node);
+  if (value === undefined) {
+    value = compute();
+    memo.set(node, value);
+  }
+  return value;
+}
+
+/** A block's content rows: its resolved props and methods. */
+export function blockRows(b) {
+  return remember('rows', b, () => ({ props: resolveProps(b.id), methods: resolveMethods(b.id) }));
+}
+
+/** A bucket's members (blocks, then capabilities). */
+export function bucketMembers(p) {
+  return remember('members', p, () => packageMembers(p.id));
+}
+
+/** Card size of a block record (props and methods through inheritance). */
+export function blockSize(b) {
+  const { props, methods } = blockRows(b);
+  const p = props.length;
+  const m = methods.length;
+  return { w: NODE_W, h: rowsHeight(p + m) + (p > 0 && m > 0 ? METHOD_GAP : 0) };
+}
+
+export function capabilitySize(c) {
+  return { w: NODE_W, h: rowsHeight((c.methods || []).length) };
+}
+
+export function packageSize(p) {
+  if (isCollapsed(p.id)) return { w: NODE_W, h: HEADER_H + 10 };
+  return { w: NODE_W, h: rowsHeight(bucketMembers(p).length) };
+}
+
+/** Size of a card from its record, without a lookup by id. */
+export function recordSize(kind, node) {
+  if (kind === 'block') return blockSize(node);
+  if (kind === 'capability') return capabilitySize(node);
+  return packageSize(node);
+}
+
+function findRecord(kind, id) {
+  if (frame) return frame.records[kind]?.get(id) ?? null;
+  return kind === 'block' ? findBlock(id) : kind === 'capability' ? findCap(id) : findPackage(id);
+}
+
+/** Size of an existing node's card; any kind but block and capability is sized as a bucket. */
+export function nodeSize(kind, id) {
+  const k = kind === 'block' || kind === 'capability' ? kind : 'package';
+  return recordSize(k, findRecord(k, id));
+}
+
+/** The rectangle of a card from its record. */
+export function recordRect(kind, node) {
+  return remember('rects', node, () => {
+    const { w, h } = recordSize(kind, node);
+    return { x: node.x, y: node.y, w, h };
+  });
+}
+
+/** The node's stored position with its card size. */
+export function nodeRect(kind, id) {
+  const k = kind === 'block' || kind === 'capability' ? kind : 'package';
+  return recordRect(k, findRecord(k, id));
+}
+
+/** The stored record of a card (looked up once per frame while drawing), or null. */
+export function cardRecord(kind, id) {
+  return findRecord(kind, id);
+}
+
+export function screenToWorld(x, y) {
+  return { x: (x - view.tx) / view.scale, y: (y - view.ty) / view.scale };
+}
+
+/** Centre of a bucket card's eye toggle. */
+export function bucketEyeCenter(p) {
+  return { x: p.x + NODE_W - 18, y: p.y + HEADER_H / 2 };
+}
+
+export function rectCenter(r) {
+  return { x: r.x + r.w / 2, y: r.y + r.h / 2 };
+}
+
+/**
+ * Where the line from the rectangle's centre toward (tx, ty) crosses its
+ * border; the centre itself when the point is the centre.
+ */
+export function rectEdgePoint(r, tx, ty) {
+  const cx = r.x + r.w / 2;
+  const cy = r.y + r.h / 2;
+  const dx = tx - cx;
+  const dy = ty - cy;
+  if (dx === 0 && dy === 0) return { x: cx, y: cy };
+  const hw = r.w / 2;
+  const hh = r.h / 2;
+  const t = Math.abs(dx) / hw > Math.abs(dy) / hh ? hw / Math.abs(dx) : hh / Math.abs(dy);
+  return { x: cx + dx * t, y: cy + dy * t };
+}
+
+export function nodeCenter(kind, id) {
+  return rectCenter(nodeRect(kind, id));
+}
+
+export function edgePoint(kind, id, towardX, towardY) {
+  return rectEdgePoint(nodeRect(kind, id), towardX, towardY);
+}

@@ -1,0 +1,11 @@
+// The canvas in one import: geometry, theme, drawing surface, cards, edges,
+// the frame with its redraw loop, and the flow overlay.
+
+export * from './geometry.js';
+export * from './theme.js';
+export * from './surface.js';
+export * from './primitives.js';
+export * from './cards.js';
+export * from './edges.js';
+export * from './frame.js';
+export * from './flow-overlay.js';

@@ -1,0 +1,70 @@
+// Small drawing helpers shared by cards, edges and the flow overlay: rounded
+// rectangles, the card header shape, text cut to a width, arrow heads.
+
+import { ctx } from './surface.js';
+import { HEADER_H } from './geometry.js';
+
+const ELLIPSIS = '…';
+
+/** Builds a closed rounded-rectangle path on `c`; the caller fills and/or strokes it. */
+export function roundRect(c, x, y, w, h, r) {
+  c.beginPath();
+  c.moveTo(x + r, y);
+  c.arcTo(x + w, y, x + w, y + h, r);
+  c.arcTo(x + w, y + h, x, y + h, r);
+  c.arcTo(x, y + h, x, y, r);
+  c.arcTo(x, y, x + w, y, r);
+  c.closePath();
+}
+
+/** Fills the top HEADER_H of a card: rounded top corners (radius 7), square bottom ones. */
+export function headerStrip(x, y, w) {
+  ctx.beginPath();
+  ctx.moveTo(x + 7, y);
+  ctx.lineTo(x + w - 7, y);
+  ctx.arcTo(x + w, y, x + w, y + 7, 7);
+  ctx.lineTo(x + w, y + HEADER_H);
+  ctx.lineTo(x, y + HEADER_H);
+  ctx.lineTo(x, y + 7);
+  ctx.arcTo(x, y, x + 7, y, 7);
+  ctx.closePath();
+  ctx.fill();
+}
+
+/**
+ * `text` cut with "…" to fit `maxWidth` in the current font: the longest
+ * prefix that still fits with the ellipsis, found by bisection.
+ */
+export function clipText(text, maxWidth) {
+  const fits = (t) => ctx.measureText(t).width <= maxWidth;
+  if (fits(text)) return text;
+  // WHY: cut between characters, not UTF-16 units, so an emoji is never halved.
+  const chars = Array.from(text);
+  const prefix = (n) => chars.slice(0, n).join('');
+  let lo = 0;
+  let hi = chars.length;
+  while (lo < hi) {
+    const mid = Math.floor((lo + hi + 1) / 2);
+    if (fits(prefix(mid) + ELLIPSIS)) lo = mid;
+    else hi = mid - 1;
+  }
+  return prefix(lo) + ELLIPSIS;
+}
+
+/** The two back corners of an arrow head of length `len` and half-angle `theta` at `b`, pointing along `ang`. */
+export function headCorners(b, ang, len, theta) {
+  return [
+    { x: b.x - len * Math.cos(ang - theta), y: b.y - len * Math.sin(ang - theta) },
+    { x: b.x - len * Math.cos(ang + theta), y: b.y - len * Math.sin(ang + theta) },
+  ];
+}
+
+/** Strokes an open chevron at `b` pointing along `ang`. */
+export function strokeChevron(b, ang, len, theta) {
+  const [p1, p2] = headCorners(b, ang, len, theta);
+  ctx.beginPath();
+  ctx.moveTo(p1.x, p1.y);
+  ctx.lineTo(b.x, b.y);
+  ctx.lineTo(p2.x, p2.y);
+  ctx.stroke();
+}

@@ -1,0 +1,42 @@
+// The drawing surface: the one page-wide 2D context every drawing operation
+// uses, and sizing its backing store to the element and the pixel ratio.
+
+import { markDirty } from '../model/index.js';
+
+/** The canvas element and its 2D context; null until attachCanvas. */
+export let canvasEl = null;
+export let ctx = null;
+
+/** Makes `el` the drawing surface (in Node tests, any object with getContext). */
+export function attachCanvas(el) {
+  canvasEl = el;
+  ctx = el ? el.getContext('2d') : null;
+}
+
+/** Uses `context` directly as the drawing context (recording contexts in tests). */
+export function useContext(context) {
+  ctx = context;
+}
+
+export function pixelRatio() {
+  return globalThis.devicePixelRatio || 1;
+}
+
+/** The element's current size in CSS pixels (may be fractional). */
+export function cssSize() {
+  if (!canvasEl) return { w: 0, h: 0 };
+  const r = canvasEl.getBoundingClientRect();
+  return { w: r.width, h: r.height };
+}
+
+/** Backing store = floor(css size × ratio), at least 1 each way; base transform scales by the ratio. */
+export function resizeCanvas() {
+  if (!canvasEl) return;
+  const dpr = pixelRatio();
+  const { w, h } = cssSize();
+  canvasEl.width = Math.max(1, Math.floor(w * dpr));
+  canvasEl.height = Math.max(1, Math.floor(h * dpr));
+  // WHY: setting width/height resets the context, so the ratio goes back on here.
+  ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+  markDirty();
+}

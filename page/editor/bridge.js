@@ -1,0 +1,14 @@
+// Whether the page runs inside the desktop shell, decided once at load, and
+// the shell's command bridge when it does.
+//
+// ASSUMES: the shell injects, before the page script runs, a global
+// `tarvioShell` object with invoke(command, args) → Promise (rejecting with
+// the error text) and listen(event, fn) → a function that stops listening.
+
+const candidate = globalThis.tarvioShell;
+
+/** The shell's bridge, or null in browser mode. */
+export const shell = candidate && typeof candidate.invoke === 'function' ? candidate : null;
+
+/** True in shell mode (native menu, native files), false in browser mode. */
+export const isShellMode = shell !== null;

@@ -1,0 +1,357 @@
+// The inspector: the side panel that shows and edits the selection (or the
+// project / active flow when nothing is selected). Rebuilt from the document
+// on every relevant change; its fields write straight into the records.
+
+import {
+  state, ui, selected, setSelected, markDirty,
+  findBlock, findFlow, findStep, findNode, findPackage,
+  PROP_TYPES, REF_TYPES, FLOW_COLORS, propTypeLabel,
+  assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
+  packageDepEdges, removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep,
+  flowLabels, brokenCalls,
+} from '../model/index.js';
+import { resizeCanvas } from '../canvas/index.js';
+import { el } from './el.js';
+import { refreshFlowPick, renderToolbar, refreshStepButton } from './toolbar.js';
+import { setPropType, refPickValue, applyRefPick } from './prop-types.js';
+import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from './step-calls.js';
+import { addPropRow, addMethodRow, focusRowSelect } from './inspector-entry.js';
+
+export const inspectorBody = () => document.getElementById('inspector-body');
+
+/** Shows (true) or hides the panel; the canvas takes or gives back the width. */
+export function setInspector(open) {
+  document.body.classList.toggle('inspector-collapsed', !open);
+  resizeCanvas();
+  markDirty();
+}
+
+export function inspectorOpen() {
+  return !document.body.classList.contains('inspector-collapsed');
+}
+
+// ---- small builders ----
+
+const heading = (text, keepCase = false) => el('h3', { className: keepCase ? 'keep-case' : '' }, text);
+const label = (text) => el('label', {}, text);
+const note = (text) => el('div', { className: 'empty' }, text);
+const line = (text) => el('div', { className: 'inherited' }, text);
+
+function textField(value, onText, placeholder = '') {
+  return el('input', {
+    type: 'text', value: value ?? '', placeholder, spellcheck: false,
+    on: { input: (e) => { onText(e.target.value); markDirty(); } },
+  });
+}
+
+function textArea(value, onText) {
+  return el('textarea', {
+    value: value ?? '', rows: 3,
+    on: { input: (e) => { onText(e.target.value); markDirty(); } },
+  });
+}
+
+const button = (text, className, onClick, title) =>
+  el('button', { type: 'button', className, title: title ?? '', on: { click: onClick } }, text);
+
+const removeButton = (onClick) => button('×', '', onClick, 'remove');
+
+function option(value, text, chosen) {
+  return el('option', { value, selected: !!chosen }, text);
+}
+
+function bucketSelect(kind, node) {
+  return el('select', { on: { change: (e) => assignPackage(kind, node.id, e.target.value) } },
+    state.packages.map((p) => option(p.id, p.name, p.id === node.packageId)));
+}
+
+// ---- choosing the panel ----
+
+/** Rebuilds the body for the current selection and mode. */
+export function renderInspector() {
+  const body = inspectorBody();
+  if (!body) return;
+  body.replaceChildren(...panelParts());
+}
+
+function panelParts() {
+  for (;;) {
+    const sel = selected;
+    if (!sel) return ui.mode === 'flow' ? flowPanel() : projectPanel();
+    if (sel.kind === 'step') {
+      const step = findStep(ui.activeFlowId, sel.id);
+      if (step) return stepPanel(findFlow(ui.activeFlowId), step);
+    } else {
+      const node = findNode(sel.kind, sel.id);
+      if (node) return ui.mode === 'flow' ? readOnlyPanel(node) : nodePanel(sel.kind, node);
+    }
+    // The selection names nothing any more: forget it and choose again.
+    setSelected(null);
+    markDirty();
+    refreshStepButton();
+  }
+}
+
+// ---- nothing selected ----
+
+function projectPanel() {
+  const project = state.project;
+  return [
+    heading('Project'),
+    label('TITLE'),
+    textField(project.title, (v) => {
+      project.title = v;
+      const title = document.getElementById('proj-title');
+      if (title) title.value = v;
+    }, 'Untitled project'),
+    label('DESCRIPTION'),
+    textArea(project.description, (v) => { project.description = v; }),
+    label('NOTES'),
+    textArea(project.notes, (v) => { project.notes = v; }),
+    note('Click a node to edit it, or use the toolbar to add one.'),
+  ];
+}
+
+function flowPanel() {
+  const flow = findFlow(ui.activeFlowId);
+  if (!flow) return [heading('Flow'), note('No flow selected. Create one from the toolbar.')];
+  const swatches = FLOW_COLORS.map((color) => el('button', {
+    type: 'button',
+    className: color === flow.color ? 'swatch active' : 'swatch',
+    style: `background: ${color}`,
+    'aria-label': color,
+    on: {
+      click: () => {
+        flow.color = color;
+        markDirty();
+        refreshFlowPick();
+        renderInspector();
+      },
+    },
+  }));
+  return [
+    heading('Flow'),
+    label('NAME'),
+    textField(flow.name, (v) => { flow.name = v; refreshFlowPick(); }),
+    label('COLOR'),
+    el('div', { className: 'swatches' }, swatches),
+    label('DESCRIPTION'),
+    textArea(flow.description, (v) => { flow.description = v; }),
+    button('Delete flow', 'delete', () => {
+      removeFlow(flow.id);
+      renderToolbar();
+      renderInspector();
+    }),
+  ];
+}
+
+// ---- a step of the active flow ----
+
+function stepPanel(flow, step) {
+  const stepLabel = flowLabels(flow).get(step.id) ?? '?';
+  const block = findBlock(step.blockId);
+  const parts = [heading(`Step ${stepLabel} — ${block?.name ?? '?'}`, true), label('CALLS')];
+
+  const groups = stepCallGroups(step, step.blockId);
+  if (groups.length === 0) parts.push(note('This block implements no capabilities.'));
+  for (const { cap, entries } of groups) {
+    parts.push(line(cap.name));
+    for (const entry of entries) {
+      parts.push(el('label', { className: 'row impl' },
+        el('input', {
+          type: 'checkbox',
+          checked: entryTicked(step, entry),
+          on: {
+            change: (e) => {
+              setStepCalls(flow.id, step.id, rebuildStepCalls(step, groups, entry, e.target.checked));
+              renderInspector();
+            },
+          },
+        }),
+        entry.label));
+    }
+  }
+
+  const broken = brokenCalls(step);
+  if (broken.length > 0) {
+    parts.push(label('BROKEN CALLS'));
+    for (const call of broken) {
+      parts.push(el('div', { className: 'row broken' },
+        el('span', { style: 'flex: 1 1 auto' }, brokenCallText(call)),
+        removeButton(() => {
+          setStepCalls(flow.id, step.id, step.calls.filter((c) => c !== call));
+          renderInspector();
+        })));
+    }
+  }
+
+  parts.push(
+    label('ACTION'),
+    textField(step.action, (v) => setStepAction(flow.id, step.id, v)),
+    label('NOTES'),
+    textArea(step.notes, (v) => setStepNotes(flow.id, step.id, v)),
+    button('Delete step', 'delete', () => {
+      removeStep(flow.id, step.id);
+      renderInspector();
+      refreshStepButton();
+    }),
+  );
+  return parts;
+}
+
+function readOnlyPanel(node) {
+  return [heading(node.name, true), note('Architecture is read-only in Flow mode. Switch to Arch to edit.')];
+}
+
+// ---- bucket, block, capability (arch mode) ----
+
+const NAME_LABEL = { package: 'BUCKET NAME', block: 'BLOCK NAME', capability: 'CAPABILITY NAME' };
+const MIDDLE = { package: bucketParts, block: blockParts, capability: capabilityParts };
+
+function nodePanel(kind, node) {
+  return [
+    heading('Inspector'),
+    label(NAME_LABEL[kind]),
+    textField(node.name, (v) => { node.name = v; }),
+    ...MIDDLE[kind](node),
+    label('DESCRIPTION'),
+    textArea(node.description, (v) => { node.description = v; }),
+    label('NOTES'),
+    textArea(node.notes, (v) => { node.notes = v; }),
+    button('Delete', 'delete', () => {
+      removeNode(kind, node.id);
+      renderInspector();
+      refreshStepButton();
+    }),
+  ];
+}
+
+function bucketParts(pkg) {
+  const parts = [label('MEMBERS')];
+  const members = packageMembers(pkg.id);
+  if (members.length === 0) parts.push(note('No members. New nodes join the selected bucket.'));
+  for (const m of members) parts.push(line(`${m.kind === 'block' ? '▪' : '◇'} ${m.record.name}`));
+
+  const deps = packageDepEdges().filter((d) => d.from === pkg.id);
+  if (deps.length > 0) {
+    parts.push(label('DEPENDS ON'));
+    for (const d of deps) {
+      const text = `→ ${findPackage(d.to)?.name ?? '?'}${d.circular ? '  ⚠ circular' : ''}`;
+      parts.push(el('div', {
+        className: 'inherited',
+        title: d.reasons.join('\n'),
+        style: d.circular ? 'color: var(--error)' : '',
+      }, text));
+    }
+  }
+  return parts;
+}
+
+function blockParts(block) {
+  const parts = [
+    label('BUCKET'),
+    bucketSelect('block', block),
+    label('EXTENDS'),
+    el('select', {
+      on: {
+        change: (e) => {
+          setParent(block.id, e.target.value || null);
+          renderInspector();
+        },
+      },
+    },
+    option('', '— none —', !block.parentId),
+    state.blocks.filter((b) => b !== block).map((b) => option(b.id, b.name, b.id === block.parentId))),
+    label('IMPLEMENTS'),
+  ];
+
+  if (state.capabilities.length === 0) parts.push(note('No capabilities yet.'));
+  for (const cap of state.capabilities) {
+    const own = state.implementations.some((p) => p.blockId === block.id && p.capabilityId === cap.id);
+    parts.push(el('label', { className: 'row impl' },
+      el('input', {
+        type: 'checkbox',
+        checked: own,
+        on: {
+          change: (e) => {
+            if (e.target.checked) addImpl(block.id, cap.id);
+            else removeImpl(block.id, cap.id);
+            renderInspector();
+          },
+        },
+      }),
+      cap.name));
+  }
+
+  parts.push(label('OWN PROPS'));
+  block.props.forEach((prop, i) => {
+    parts.push(propRow(block, prop, i));
+    if (REF_TYPES.has(prop.type)) parts.push(refPickerRow(block, prop));
+  });
+  parts.push(button('+ prop', 'add-btn', () => addPropRow()));
+
+  const inherited = resolveProps(block.id).filter((r) => r.owner !== block.id);
+  if (inherited.length > 0) {
+    parts.push(label('INHERITED'));
+    for (const r of inherited) {
+      parts.push(line(`${r.name}: ${propTypeLabel(r)}  ← ${findBlock(r.owner)?.name ?? '?'}`));
+    }
+  }
+  return parts;
+}
+
+function propRow(block, prop, index) {
+  return el('div', { className: 'row' },
+    textField(prop.name, (v) => { prop.name = v; }, 'name'),
+    el('select', {
+      on: {
+        change: (e) => {
+          setPropType(prop, e.target.value);
+          renderInspector();
+          markDirty();
+          focusRowSelect(index);
+        },
+      },
+    }, PROP_TYPES.map((t) => option(t, t, prop.type === t))),
+    removeButton(() => {
+      const at = block.props.indexOf(prop);
+      if (at >= 0) block.props.splice(at, 1);
+      renderInspector();
+      markDirty();
+    }));
+}
+
+function refPickerRow(block, prop) {
+  const value = refPickValue(prop);
+  const options = [option('', prop.type === 'struct' ? '— pick block —' : '— plain —', value === '')];
+  if (prop.type !== 'struct') {
+    for (const t of ['string', 'number', 'bool']) options.push(option(`native:${t}`, t, value === `native:${t}`));
+  }
+  for (const b of state.blocks) if (b !== block) options.push(option(b.id, b.name, value === b.id));
+  for (const c of state.capabilities) options.push(option(`cap:${c.id}`, `◇ ${c.name}`, value === `cap:${c.id}`));
+  return el('div', { className: 'row sub' },
+    el('span', {}, '↳ of'),
+    el('select', {
+      on: {
+        change: (e) => {
+          applyRefPick(prop, e.target.value);
+          markDirty();
+        },
+      },
+    }, options));
+}
+
+function capabilityParts(cap) {
+  const parts = [label('BUCKET'), bucketSelect('capability', cap), label('METHODS')];
+  cap.methods.forEach((sig, i) => {
+    parts.push(el('div', { className: 'row' },
+      textField(sig, (v) => { cap.methods[i] = v; }, 'draw(): void'),
+      removeButton(() => {
+        cap.methods.splice(i, 1);
+        renderInspector();
+        markDirty();
+      })));
+  });
+  parts.push(button('+ method', 'add-btn', () => addMethodRow()));
+  return parts;
+}

@@ -1,0 +1,316 @@
+// Pointer and keyboard input on the canvas: the press–drag–release gesture
+// machine (select, move, link, chain steps, pan), wheel zoom, the hover tip,
+// and the page-wide key dispatch.
+//
+// Gesture states (the `drag` record's mode; null is idle):
+//
+//   idle ──press middle / left+space──▶ panning ('pan')
+//   idle ──left press on a badge (flow)──▶ step press ('steplink', moved false)
+//   idle ──left press on a bucket eye (arch)──▶ idle, collapse toggled
+//   idle ──left press on a handle (arch)──▶ linking ('link'), rubber band shown
+//   idle ──left press on a node──▶ moving ('move'), node selected
+//   idle ──left press on empty canvas──▶ idle, selection cleared
+//   step press ──move > 4 px──▶ step linking ('steplink', moved true)
+//   any drag ──release of any button──▶ idle, after that mode's release action
+
+import {
+  ui, view, selected, markDirty, findNode, removeNode, removeStep, setStepFrom,
+} from '../model/index.js';
+import {
+  screenToWorld, setDragLink, setStepLink, nodeLines, nodeOverflows,
+} from '../canvas/index.js';
+import { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
+import { stepLinkDrop, tryConnect, zoomView, tipPlacement, DRAG_THRESHOLD_SQ } from './gestures.js';
+import { matchKey } from './keymap.js';
+import { select } from './selection.js';
+import { renderInspector, setInspector, inspectorOpen, inspectorBody } from './inspector.js';
+import { addPropRow, addMethodRow, inspectorKey } from './inspector-entry.js';
+import { setMode, toggleCollapse, addNodeAtCentre, refreshStepButton } from './toolbar.js';
+import { openSearch, clearSearch } from './search.js';
+import { toggleShortcuts, closeShortcuts, shortcutsOpen } from './shortcuts.js';
+
+/** The gesture under way between a press and the next release, or null (idle). */
+let drag = null;
+/** The space bar is held: a left press pans. */
+let spaceDown = false;
+
+const canvas = () => document.getElementById('canvas');
+const tip = () => document.getElementById('node-tip');
+
+/** The gesture state by name, for reading: idle, panning, moving, linking, step-press, step-linking. */
+export function gestureState() {
+  if (!drag) return 'idle';
+  if (drag.mode === 'steplink') return drag.moved ? 'step-linking' : 'step-press';
+  return { pan: 'panning', move: 'moving', link: 'linking' }[drag.mode];
+}
+
+function canvasPos(e) {
+  const r = canvas().getBoundingClientRect();
+  return { px: e.clientX - r.left, py: e.clientY - r.top };
+}
+
+function setCursor(cursor) {
+  canvas().style.cursor = cursor;
+}
+
+// ---- hover tip ----
+
+/** Shows the name and full rows of the node `hit` beside the pointer at canvas pixel (px, py). */
+export function showNodeTip(hit, px, py) {
+  const node = findNode(hit.kind, hit.id);
+  if (!node) {
+    hideNodeTip();
+    return;
+  }
+  const box = tip();
+  box.textContent = [node.name, ...nodeLines(hit.kind, hit.id)].join('\n');
+  // The tip keeps its line breaks and never wraps.
+  box.style.whiteSpace = 'pre';
+  box.classList.add('show');
+  const c = canvas();
+  const { x, y } = tipPlacement(px, py, box.offsetWidth, box.offsetHeight, c.clientWidth, c.clientHeight);
+  box.style.left = `${x}px`;
+  box.style.top = `${y}px`;
+}
+
+export function hideNodeTip() {
+  tip()?.classList.remove('show');
+}
+
+// ---- press ----
+
+function onPress(e) {
+  const { px, py } = canvasPos(e);
+  const w = screenToWorld(px, py);
+  hideNodeTip();
+  if (ui.hoverStepId) {
+    ui.hoverStepId = null;
+    markDirty();
+  }
+
+  if (e.button === 1 || (e.button === 0 && spaceDown)) {
+    drag = { mode: 'pan', sx: px, sy: py, otx: view.tx, oty: view.ty };
+    setCursor('grabbing');
+    e.preventDefault();
+    return;
+  }
+  if (e.button !== 0) return;
+
+  // A left press on the canvas takes the keyboard focus from any field.
+  e.preventDefault();
+  if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+
+  if (ui.mode === 'flow') {
+    const stepId = badgeAt(w.x, w.y);
+    if (stepId) {
+      drag = { mode: 'steplink', fromStepId: stepId, sx: px, sy: py, moved: false };
+      return;
+    }
+  } else {
+    const eye = bucketEyeAt(w.x, w.y);
+    if (eye) {
+      toggleCollapse(eye);
+      return;
+    }
+    const handle = handleAt(w.x, w.y);
+    if (handle) {
+      drag = { mode: 'link', fromKind: handle.kind, fromId: handle.id };
+      setDragLink({ fromKind: handle.kind, fromId: handle.id, mx: w.x, my: w.y });
+      markDirty();
+      return;
+    }
+  }
+
+  const hit = nodeAt(w.x, w.y);
+  if (!hit) {
+    select(null);
+    return;
+  }
+  select(hit.kind, hit.id);
+  const node = findNode(hit.kind, hit.id);
+  drag = { mode: 'move', kind: hit.kind, id: hit.id, ox: w.x - node.x, oy: w.y - node.y };
+}
+
+// ---- pointer move ----
+
+const DRAG_MOVES = {
+  pan(d, px, py) {
+    view.tx = d.otx + (px - d.sx);
+    view.ty = d.oty + (py - d.sy);
+    markDirty();
+  },
+  move(d, _px, _py, w) {
+    const node = findNode(d.kind, d.id);
+    if (!node) return;
+    node.x = w.x - d.ox;
+    node.y = w.y - d.oy;
+    markDirty();
+  },
+  link(d, _px, _py, w) {
+    setDragLink({ fromKind: d.fromKind, fromId: d.fromId, mx: w.x, my: w.y });
+    markDirty();
+  },
+  steplink(d, px, py, w) {
+    if (!d.moved) {
+      const dx = px - d.sx;
+      const dy = py - d.sy;
+      if (dx * dx + dy * dy > DRAG_THRESHOLD_SQ) d.moved = true;
+    }
+    if (d.moved) {
+      setStepLink({ fromStepId: d.fromStepId, mx: w.x, my: w.y });
+      markDirty();
+    }
+  },
+};
+
+function setHoverStep(stepId) {
+  if (ui.hoverStepId === stepId) return;
+  ui.hoverStepId = stepId;
+  markDirty();
+}
+
+function hover(e, px, py, w) {
+  // WHY: over other panels the pointer is not on the canvas; no tip, no
+  // hovered badge is shown for what lies hidden under them.
+  if (e.target !== canvas()) {
+    hideNodeTip();
+    setHoverStep(null);
+    return;
+  }
+  if (ui.mode === 'flow') {
+    hideNodeTip();
+    const stepId = badgeAt(w.x, w.y);
+    setHoverStep(stepId);
+    setCursor(stepId ? 'pointer' : nodeAt(w.x, w.y) ? 'move' : spaceDown ? 'grab' : 'default');
+    return;
+  }
+  const hit = nodeAt(w.x, w.y);
+  if (hit && nodeOverflows(hit.kind, hit.id)) showNodeTip(hit, px, py);
+  else hideNodeTip();
+  let cursor = 'default';
+  if (bucketEyeAt(w.x, w.y)) cursor = 'pointer';
+  else if (handleAt(w.x, w.y)) cursor = 'crosshair';
+  else if (hit) cursor = 'move';
+  else if (spaceDown) cursor = 'grab';
+  setCursor(cursor);
+}
+
+function onMove(e) {
+  const { px, py } = canvasPos(e);
+  const w = screenToWorld(px, py);
+  if (!drag) {
+    hover(e, px, py, w);
+    return;
+  }
+  hideNodeTip();
+  DRAG_MOVES[drag.mode](drag, px, py, w);
+}
+
+// ---- release ----
+
+const RELEASES = {
+  link(d, w) {
+    const hit = nodeAt(w.x, w.y);
+    if (hit && !(hit.kind === d.fromKind && hit.id === d.fromId)) {
+      tryConnect(d.fromKind, d.fromId, hit.kind, hit.id);
+      renderInspector();
+    }
+    setDragLink(null);
+    markDirty();
+  },
+  steplink(d, w) {
+    const outcome = stepLinkDrop(d.fromStepId, badgeAt(w.x, w.y), d.moved);
+    if (outcome?.action === 'select') select('step', outcome.stepId);
+    else if (outcome?.action === 'chain' && setStepFrom(ui.activeFlowId, outcome.childId, outcome.parentId)) {
+      renderInspector();
+    }
+    setStepLink(null);
+    markDirty();
+  },
+  pan() {
+    setCursor(spaceDown ? 'grab' : 'default');
+  },
+  move() {},
+};
+
+function onRelease(e) {
+  if (!drag) return;
+  const { px, py } = canvasPos(e);
+  const d = drag;
+  RELEASES[d.mode](d, screenToWorld(px, py));
+  drag = null;
+}
+
+// ---- keyboard ----
+
+/** Where the keyboard focus is, as the key table distinguishes it. */
+function focusKind() {
+  const a = document.activeElement;
+  if (!a || a === document.body || a === document.documentElement || a === canvas()) return 'canvas';
+  if (a.id === 'search') return 'search';
+  if (inspectorBody()?.contains(a)) return 'inspector';
+  return 'other';
+}
+
+function deleteSelection() {
+  const sel = selected;
+  if (sel.kind === 'step') removeStep(ui.activeFlowId, sel.id);
+  else if (ui.mode === 'flow') return;
+  else removeNode(sel.kind, sel.id);
+  renderInspector();
+  refreshStepButton();
+}
+
+const KEY_ACTIONS = {
+  closeShortcuts,
+  clearSearch,
+  toggleInspector: () => setInspector(!inspectorOpen()),
+  toggleShortcuts,
+  openSearch,
+  modeArch: () => setMode('arch'),
+  modeFlow: () => setMode('flow'),
+  addBlock: () => addNodeAtCentre('block'),
+  addCapability: () => addNodeAtCentre('capability'),
+  addBucket: () => addNodeAtCentre('package'),
+  addPropRow,
+  addMethodRow,
+  inspectorKey,
+  spaceDown: () => {
+    spaceDown = true;
+    setCursor('grab');
+  },
+  deleteSelection,
+};
+
+function onKeyDown(e) {
+  const rule = matchKey(
+    { key: e.key, code: e.code, meta: e.metaKey, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey },
+    { focus: focusKind(), overlayOpen: shortcutsOpen(), mode: ui.mode, hasSelection: !!selected },
+  );
+  if (!rule) return;
+  const done = KEY_ACTIONS[rule.action](e);
+  if (rule.prevent === true || (rule.prevent === 'ifDone' && done)) e.preventDefault();
+}
+
+function onKeyUp(e) {
+  if (e.code !== 'Space') return;
+  spaceDown = false;
+  if (!drag) setCursor('default');
+}
+
+/** Registers every pointer, wheel and key handler once. */
+export function initInteraction() {
+  const c = canvas();
+  c.addEventListener('mousedown', onPress);
+  window.addEventListener('mousemove', onMove);
+  window.addEventListener('mouseup', onRelease);
+  c.addEventListener('mouseleave', hideNodeTip);
+  c.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    const { px, py } = canvasPos(e);
+    Object.assign(view, zoomView(view, px, py, e.deltaY));
+    markDirty();
+  }, { passive: false });
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', onKeyUp);
+}

@@ -1,0 +1,24 @@
+// The keyboard-shortcuts overlay: opened by "?" or the help button, closed by
+// Esc, its × button or a press on the backdrop.
+
+const overlay = () => document.getElementById('shortcuts');
+
+export function toggleShortcuts() {
+  overlay().classList.toggle('open');
+}
+
+export function closeShortcuts() {
+  overlay().classList.remove('open');
+}
+
+export function shortcutsOpen() {
+  return overlay().classList.contains('open');
+}
+
+export function initShortcuts() {
+  document.getElementById('btn-help').addEventListener('click', toggleShortcuts);
+  document.getElementById('shortcuts-close').addEventListener('click', closeShortcuts);
+  overlay().addEventListener('mousedown', (e) => {
+    if (e.target === overlay()) closeShortcuts();
+  });
+}

@@ -1,0 +1,8 @@
+// The document formats in one import: the markdown writer and reader, the
+// replacement of the current document, and the brief export.
+
+export { KNOWN_KEYS, oneLine, slugify } from './text.js';
+export { serializeMarkdown, topoSortBlocks } from './writer.js';
+export { parseMarkdown, parsePosition } from './reader.js';
+export { applyDocument, newDocument } from './document.js';
+export { serializeBrief, formatBriefProp } from './brief.js';

@@ -1,0 +1,33 @@
+// Lets the writers run over a document other than the current one: the
+// model's derivations read `state`, so its six fields are lent for the call.
+
+import { state } from '../model/index.js';
+
+const FIELDS = ['project', 'packages', 'blocks', 'capabilities', 'implementations', 'flows'];
+
+/** Runs fn with doc's six fields in `state`, then puts the old ones back. */
+export function withDocument(doc, fn) {
+  if (!doc || doc === state) return fn();
+  const saved = FIELDS.map((f) => state[f]);
+  // WHY: swapping fields keeps one implementation of every model rule; the
+  // page is single-threaded, so nothing can observe the loan.
+  for (const f of FIELDS) state[f] = doc[f];
+  try {
+    return fn();
+  } finally {
+    FIELDS.forEach((f, i) => { state[f] = saved[i]; });
+  }
+}
+
+/** Maps from id to record for the nodes of the current document. */
+export function indexNodes() {
+  const blocks = new Map();
+  const caps = new Map();
+  const packages = new Map();
+  // WHY: the first record with an id wins, as the model's lookups find it.
+  for (const b of state.blocks) if (!blocks.has(b.id)) blocks.set(b.id, b);
+  for (const c of state.capabilities) if (!caps.has(c.id)) caps.set(c.id, c);
+  for (const p of state.packages) if (!packages.has(p.id)) packages.set(p.id, p);
+  const target = (p) => (p.refKind === 'capability' ? caps : blocks).get(p.refId) ?? null;
+  return { blocks, caps, packages, target };
+}

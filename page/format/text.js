@@ -1,0 +1,113 @@
+// Small text helpers shared by the document writer, the reader and the brief:
+// one-line values, file name stems, name orders and the node key vocabulary.
+
+/** Keys the reader takes as fields of bucket, capability and block sections. */
+export const KNOWN_KEYS = new Set([
+  'extends', 'implements', 'package', 'bucket', 'position', 'description', 'notes',
+]);
+
+/** A text or none as one line: line breaks become blanks, then trimmed. */
+export function oneLine(text) {
+  if (text == null) return '';
+  return String(text).replace(/\r?\n/g, ' ').trim();
+}
+
+/** File name stem: lower case, runs of other characters as one "-". */
+export function slugify(s) {
+  const stem = String(s ?? '')
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-/, '')
+    .replace(/-$/, '');
+  return stem || 'tarvio';
+}
+
+// WHY: names shown to people sort by the user's locale (case-insensitive
+// first, digits one by one), while lists inside lines keep the code-unit
+// order that makes them reproducible on every machine.
+const collator = new Intl.Collator();
+
+/** Compares two names the way people expect to see them listed. */
+export const compareNames = (a, b) => collator.compare(a ?? '', b ?? '');
+
+/** Compares two texts by UTF-16 code units. */
+export function compareCodeUnits(a, b) {
+  if (a < b) return -1;
+  return a > b ? 1 : 0;
+}
+
+/** A copy of the records sorted by name with the locale collation (stable). */
+export function sortByName(records) {
+  return records.slice().sort((a, b) => compareNames(a.name, b.name));
+}
+
+/** A coordinate as written: nearest integer, halves upwards, never "-0". */
+export function formatCoord(x) {
+  // WHY: Math.round rounds halves towards +Infinity; "|| 0" turns -0 into a
+  // plain 0. A value that is no finite number cannot be written usefully.
+  const r = Math.round(Number(x)) || 0;
+  if (!Number.isFinite(r)) return '0';
+  // Past 1e21 String() switches to exponent notation, which reads back wrong.
+  return Math.abs(r) < 1e21 ? String(r) : BigInt(r).toString();
+}
+
+/** The entries of an extras container, whether a Map or a plain object. */
+export function extrasEntries(extras) {
+  if (!extras) return [];
+  if (extras instanceof Map) return [...extras];
+  return Object.entries(extras);
+}
+
+// White space as the format understands it: the characters of \s.
+const WS = new Set([
+  0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x20, 0xa0, 0x1680, 0x2028, 0x2029,
+  0x202f, 0x205f, 0x3000, 0xfeff,
+]);
+
+/** Whether the UTF-16 unit at i of s is white space (false past the end). */
+export function isWs(s, i) {
+  const c = s.charCodeAt(i);
+  if (c < 0x80) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
+  return WS.has(c) || (c >= 0x2000 && c <= 0x200a);
+}
+
+/** The first index at or after i that is not white space. */
+export function skipWs(s, i) {
+  while (i < s.length && isWs(s, i)) i += 1;
+  return i;
+}
+
+/** Whether c (one character) may start an identifier. */
+export function isIdentStart(c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c === '_';
+}
+
+/** Whether c (one character) may continue an identifier. */
+export function isIdentPart(c) {
+  return isIdentStart(c) || (c >= '0' && c <= '9');
+}
+
+/** Whether the whole text is one identifier. */
+export function isIdentifier(s) {
+  if (!s || !isIdentStart(s[0])) return false;
+  for (let i = 1; i < s.length; i += 1) if (!isIdentPart(s[i])) return false;
+  return true;
+}
+
+/** Every identifier of a text, left to right (a digit run alone is none). */
+export function identifiersOf(text) {
+  const out = [];
+  const s = String(text ?? '');
+  let i = 0;
+  while (i < s.length) {
+    if (isIdentStart(s[i])) {
+      const start = i;
+      i += 1;
+      while (i < s.length && isIdentPart(s[i])) i += 1;
+      out.push(s.slice(start, i));
+    } else {
+      i += 1;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,255 @@
+// Architecture edges between blocks and capabilities, the names that method
+// signatures reference, and the bucket dependencies derived from them.
+
+import { state, ui } from './state.js';
+import { REF_TYPES } from './types.js';
+
+/** True when the bucket is collapsed and the focus view applies (not in flow mode). */
+export function isCollapsed(pkgId) {
+  return ui.collapsed.has(pkgId) && ui.mode !== 'flow';
+}
+
+/** Key of a card in the focus view's node map, e.g. block:b_3. */
+export function nodeKey(kind, id) {
+  return `${kind}:${id}`;
+}
+
+// WHY: one id table per derivation instead of a lookup per reference keeps a
+// whole-design pass linear; built afresh on every call, so never stale.
+function firstById(list) {
+  const byId = new Map();
+  for (const rec of list) if (!byId.has(rec.id)) byId.set(rec.id, rec);
+  return byId;
+}
+
+/** Document tables shared by one derivation pass. */
+function tables() {
+  const blocks = firstById(state.blocks);
+  const caps = firstById(state.capabilities);
+  // Names for signature references: every block by name (last wins), and every
+  // capability by name in document order, so one capability can skip itself.
+  const blockByName = new Map();
+  for (const b of state.blocks) blockByName.set(b.name, b);
+  const capsByName = new Map();
+  for (const c of state.capabilities) {
+    const same = capsByName.get(c.name);
+    if (same) same.push(c); else capsByName.set(c.name, [c]);
+  }
+  return { blocks, caps, blockByName, capsByName };
+}
+
+/** The node a prop references, or undefined; propRefTarget over the pass's tables. */
+function refNode(p, t) {
+  if (!p.refId) return undefined;
+  return p.refKind === 'capability' ? t.caps.get(p.refId) : t.blocks.get(p.refId);
+}
+
+const refKindOf = (p) => (p.refKind === 'capability' ? 'capability' : 'block');
+
+function isIdentStart(c) {
+  return (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
+}
+
+function isIdentPart(c) {
+  return isIdentStart(c) || (c >= 48 && c <= 57);
+}
+
+function signatureRefs(cap, t) {
+  const refs = [];
+  const seen = new Set();
+  const take = (word) => {
+    let ref = null;
+    const block = t.blockByName.get(word);
+    if (block) {
+      ref = { kind: 'block', node: block };
+    } else {
+      const named = t.capsByName.get(word);
+      if (named) {
+        // The last capability of that name other than cap itself.
+        for (let i = named.length - 1; i >= 0; i--) {
+          if (named[i] !== cap) { ref = { kind: 'capability', node: named[i] }; break; }
+        }
+      }
+    }
+    if (ref && !seen.has(ref.node)) {
+      seen.add(ref.node);
+      refs.push(ref);
+    }
+  };
+  for (const raw of cap.methods) {
+    const sig = String(raw ?? '');
+    // Identifiers: an ASCII letter or underscore, then letters, digits and
+    // underscores; anything else (a leading digit too) is skipped.
+    let i = 0;
+    while (i < sig.length) {
+      if (isIdentStart(sig.charCodeAt(i))) {
+        let j = i + 1;
+        while (j < sig.length && isIdentPart(sig.charCodeAt(j))) j++;
+        take(sig.slice(i, j));
+        i = j;
+      } else {
+        i++;
+      }
+    }
+  }
+  return refs;
+}
+
+/** Blocks and capabilities named in a capability's signatures, once each, in order of mention. */
+export function methodTypeRefs(cap) {
+  return signatureRefs(cap, tables());
+}
+
+/**
+ * Calls visit(kind, aKind, a, bKind, b) for every architecture edge, in the
+ * order of the edge list: inherit, impl, prop uses, signature uses.
+ */
+function eachArchEdge(t, visit) {
+  for (const b of state.blocks) {
+    const parent = b.parentId ? t.blocks.get(b.parentId) : undefined;
+    if (parent) visit('inherit', 'block', b, 'block', parent);
+  }
+  for (const pair of state.implementations) {
+    const b = t.blocks.get(pair.blockId);
+    const c = t.caps.get(pair.capabilityId);
+    if (b && c) visit('impl', 'capability', c, 'block', b);
+  }
+  for (const b of state.blocks) {
+    let targets = null;
+    for (const p of b.props) {
+      if (!p.refId || !REF_TYPES.has(p.type)) continue;
+      const node = refNode(p, t);
+      if (!node || node === b) continue;
+      // One edge per (block, target), however many props point there.
+      targets ??= new Set();
+      if (targets.has(node)) continue;
+      targets.add(node);
+      visit('uses', 'block', b, refKindOf(p), node);
+    }
+  }
+  for (const c of state.capabilities) {
+    for (const ref of signatureRefs(c, t)) visit('uses', 'capability', c, ref.kind, ref.node);
+  }
+}
+
+function archEdgesWith(t) {
+  const edges = [];
+  eachArchEdge(t, (kind, aKind, a, bKind, b) => {
+    edges.push({
+      aKind, aId: a.id, aPkg: a.packageId ?? null, bKind, bId: b.id, bPkg: b.packageId ?? null, kind,
+    });
+  });
+  return edges;
+}
+
+/** inherit, impl, prop uses, then signature uses edges, each group in document order. */
+export function archEdges() {
+  return archEdgesWith(tables());
+}
+
+function packageDepEdgesWith(t) {
+  const records = [];
+  const byPair = new Map();
+  // The record of (from, to), made on first use; null when the relation
+  // stays inside one bucket or lacks a bucket.
+  const recordOf = (from, to) => {
+    if (!from || !to || from === to) return null;
+    let row = byPair.get(from);
+    if (!row) byPair.set(from, (row = new Map()));
+    let rec = row.get(to);
+    if (!rec) {
+      rec = { from, to, reasons: [], circular: false };
+      row.set(to, rec);
+      records.push(rec);
+    }
+    return rec;
+  };
+  for (const b of state.blocks) {
+    const parent = b.parentId ? t.blocks.get(b.parentId) : undefined;
+    if (parent) recordOf(b.packageId, parent.packageId)?.reasons.push(`${b.name} extends ${parent.name}`);
+    for (const p of b.props) {
+      if (!p.refId || !REF_TYPES.has(p.type)) continue;
+      const node = refNode(p, t);
+      if (node) recordOf(b.packageId, node.packageId)?.reasons.push(`${b.name}.${p.name} → ${node.name}`);
+    }
+  }
+  for (const pair of state.implementations) {
+    const b = t.blocks.get(pair.blockId);
+    const c = t.caps.get(pair.capabilityId);
+    if (b && c) recordOf(b.packageId, c.packageId)?.reasons.push(`${b.name} implements ${c.name}`);
+  }
+  for (const c of state.capabilities) {
+    for (const ref of signatureRefs(c, t)) {
+      recordOf(c.packageId, ref.node.packageId)?.reasons.push(`${c.name} references ${ref.node.name}`);
+    }
+  }
+  markCircular(records, byPair);
+  return records;
+}
+
+// A dependency is circular when its target reaches its source again, that is
+// exactly when both buckets lie in one strongly connected component (from and
+// to always differ). WHY: components take one linear pass (Kosaraju, with
+// explicit stacks) where a walk per dependency would be quadratic.
+function markCircular(records, byPair) {
+  const nodes = new Set();
+  const reverse = new Map();
+  for (const rec of records) {
+    nodes.add(rec.from);
+    nodes.add(rec.to);
+    let back = reverse.get(rec.to);
+    if (!back) reverse.set(rec.to, (back = []));
+    back.push(rec.from);
+  }
+  // Pass 1: nodes in order of finishing a depth-first walk.
+  const finished = [];
+  const seen = new Set();
+  for (const start of nodes) {
+    if (seen.has(start)) continue;
+    seen.add(start);
+    const stack = [[start, [...(byPair.get(start)?.keys() ?? [])], 0]];
+    while (stack.length > 0) {
+      const top = stack[stack.length - 1];
+      const [node, next] = top;
+      if (top[2] < next.length) {
+        const m = next[top[2]++];
+        if (!seen.has(m)) {
+          seen.add(m);
+          stack.push([m, [...(byPair.get(m)?.keys() ?? [])], 0]);
+        }
+      } else {
+        finished.push(node);
+        stack.pop();
+      }
+    }
+  }
+  // Pass 2: walk the reversed graph in reverse finishing order.
+  const component = new Map();
+  for (let i = finished.length - 1; i >= 0; i--) {
+    const root = finished[i];
+    if (component.has(root)) continue;
+    component.set(root, root);
+    const stack = [root];
+    while (stack.length > 0) {
+      for (const m of reverse.get(stack.pop()) ?? []) {
+        if (!component.has(m)) { component.set(m, root); stack.push(m); }
+      }
+    }
+  }
+  for (const rec of records) rec.circular = component.get(rec.from) === component.get(rec.to);
+}
+
+/** Bucket dependencies with reasons, in order of first discovery, circular ones marked. */
+export function packageDepEdges() {
+  return packageDepEdgesWith(tables());
+}
+
+/**
+ * The architecture edges as links between records, for the focus view: each
+ * edge calls link(a, aKind, b, bKind).
+ * WHY: the focus view needs only adjacency; skipping the edge records and key
+ * texts keeps a repaint cheap.
+ */
+export function eachArchLink(link) {
+  eachArchEdge(tables(), (kind, aKind, a, bKind, b) => link(a, aKind, b, bKind));
+}

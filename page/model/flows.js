@@ -1,0 +1,172 @@
+// Flows and their steps: edits, the colour palette, derived step labels
+// (1, 2a, 2b, 3 ...), call texts, broken calls and the step-cycle test.
+
+import { hooks } from './hooks.js';
+import {
+  state, ui, selected, setSelected, markDirty, newId, findBlock, findCap, findFlow, findStep,
+} from './state.js';
+import { methodNameOf } from './types.js';
+import { resolveCapabilities } from './inheritance.js';
+
+export const FLOW_COLORS = Object.freeze(['#9fc9a2', '#9fbbe0', '#c0a8dd', '#dfa88f', '#c08532', '#daa35a']);
+
+/** Appends a flow coloured by its position in the palette rotation. */
+export function addFlow(name = 'NewFlow') {
+  const flow = {
+    id: newId('f'), name, color: FLOW_COLORS[state.flows.length % FLOW_COLORS.length],
+    description: '', steps: [],
+  };
+  state.flows.push(flow);
+  markDirty();
+  return flow;
+}
+
+export function removeFlow(flowId) {
+  const at = state.flows.findIndex((f) => f.id === flowId);
+  if (at < 0) return;
+  const flow = state.flows[at];
+  if (selected && selected.kind === 'step' && flow.steps.some((s) => s.id === selected.id)) setSelected(null);
+  state.flows.splice(at, 1);
+  if (ui.activeFlowId === flowId) ui.activeFlowId = null;
+  markDirty();
+}
+
+/** Appends a root step on a block; null when the flow or block is missing. */
+export function addStep(flowId, blockId) {
+  const flow = findFlow(flowId);
+  if (!flow || !findBlock(blockId)) return null;
+  const step = { id: newId('s'), blockId, fromId: null, calls: [], action: '', notes: '' };
+  flow.steps.push(step);
+  markDirty();
+  return step;
+}
+
+/** Removes a step; its children follow the removed step's own parent. */
+export function removeStep(flowId, stepId) {
+  const flow = findFlow(flowId);
+  if (!flow) return;
+  const at = flow.steps.findIndex((s) => s.id === stepId);
+  if (at < 0) return;
+  const step = flow.steps[at];
+  for (const s of flow.steps) if (s !== step && s.fromId === stepId) s.fromId = step.fromId || null;
+  flow.steps.splice(at, 1);
+  if (selected && selected.kind === 'step' && selected.id === stepId) setSelected(null);
+  markDirty();
+}
+
+/** Chains a step after fromId (or makes it a root); refuses step cycles. */
+export function setStepFrom(flowId, stepId, fromId) {
+  if (fromId && wouldCycleStep(flowId, stepId, fromId)) {
+    hooks.toast('Refused: would create a step cycle');
+    return false;
+  }
+  const step = findStep(flowId, stepId);
+  if (!step) return false;
+  step.fromId = fromId || null;
+  markDirty();
+  return true;
+}
+
+export function setStepCalls(flowId, stepId, calls) {
+  const step = findStep(flowId, stepId);
+  if (!step) return;
+  // WHY: a copy, so the caller's list cannot change the step behind its back.
+  step.calls = [...calls];
+  markDirty();
+}
+
+export function setStepAction(flowId, stepId, text) {
+  const step = findStep(flowId, stepId);
+  if (!step) return;
+  step.action = text;
+  markDirty();
+}
+
+export function setStepNotes(flowId, stepId, text) {
+  const step = findStep(flowId, stepId);
+  if (!step) return;
+  step.notes = text;
+  markDirty();
+}
+
+/** True when following fromId from newFromId reaches stepId or loops. */
+export function wouldCycleStep(flowId, stepId, newFromId) {
+  if (!newFromId) return false;
+  if (newFromId === stepId) return true;
+  const flow = findFlow(flowId);
+  const byId = new Map();
+  for (const s of flow ? flow.steps : []) if (!byId.has(s.id)) byId.set(s.id, s);
+  const seen = new Set();
+  let cur = newFromId;
+  while (cur) {
+    if (cur === stepId || seen.has(cur)) return true;
+    seen.add(cur);
+    const step = byId.get(cur);
+    if (!step) return false;
+    cur = step.fromId;
+  }
+  return false;
+}
+
+/** Spreadsheet-column letters of a 0-based position: a..z, aa..zz, aaa... */
+export function stepLetters(i) {
+  let n = i + 1;
+  let text = '';
+  while (n > 0) {
+    text = String.fromCharCode(97 + ((n - 1) % 26)) + text;
+    n = Math.floor((n - 1) / 26);
+  }
+  return text;
+}
+
+/** Map from step id to label, filled depth by depth in pre-order (walkthrough order). */
+export function flowLabels(flow) {
+  const labels = new Map();
+  if (!flow) return labels;
+  const children = new Map();
+  for (const s of flow.steps) if (!children.has(s.id)) children.set(s.id, []);
+  const roots = [];
+  for (const s of flow.steps) {
+    const kids = s.fromId ? children.get(s.fromId) : undefined;
+    (kids ?? roots).push(s);
+  }
+  const groups = [];
+  // WHY: an explicit stack, so a long chain cannot overflow the call stack.
+  const stack = [];
+  for (let r = roots.length - 1; r >= 0; r--) stack.push([roots[r], 0]);
+  // Each step sits in exactly one children list or among the roots, so the
+  // walk meets every reachable step once; steps on a loop (which edits and the
+  // reader refuse) are unreachable from any root and get no label.
+  while (stack.length > 0) {
+    const [step, depth] = stack.pop();
+    (groups[depth] ??= []).push(step.id);
+    const kids = children.get(step.id);
+    for (let k = kids.length - 1; k >= 0; k--) stack.push([kids[k], depth + 1]);
+  }
+  groups.forEach((group, depth) => {
+    group.forEach((id, i) => {
+      labels.set(id, group.length > 1 ? `${depth + 1}${stepLetters(i)}` : `${depth + 1}`);
+    });
+  });
+  return labels;
+}
+
+/** Display text of a call: the raw token, Cap.method or Cap; null when the capability is gone. */
+export function flowCallLabel(call) {
+  if (call.raw) return call.raw;
+  const cap = findCap(call.capabilityId);
+  if (!cap) return null;
+  return call.method ? `${cap.name}.${call.method}` : cap.name;
+}
+
+/** The step's calls that no longer fit the model, in stored order. */
+export function brokenCalls(step) {
+  const caps = new Map();
+  for (const { cap } of resolveCapabilities(step.blockId)) caps.set(cap.id, cap);
+  return step.calls.filter((call) => {
+    if (call.raw || !call.capabilityId) return true;
+    const cap = caps.get(call.capabilityId);
+    if (!cap) return true;
+    return !!call.method && !cap.methods.some((sig) => methodNameOf(sig) === call.method);
+  });
+}

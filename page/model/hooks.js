@@ -1,0 +1,29 @@
+// The model's only way to reach the page: small callbacks the page installs
+// at start-up. In Node (tests, benchmarks) they do nothing unless a test
+// installs its own.
+
+const noop = () => {};
+
+export const hooks = {
+  /** Show a short transient message (errors, refusals, confirmations). */
+  toast: noop,
+  /** Rebuild the inspector from the document and selection. */
+  renderInspector: noop,
+  /** Refresh every toolbar widget (title field, flow picker, buttons, hint). */
+  renderToolbar: noop,
+  /** The current file changed (path text or null): the page retitles itself. */
+  setCurrentFile: noop,
+};
+
+/** Installs page callbacks; keys not given keep their current hook. */
+export function installHooks(partial) {
+  for (const [key, fn] of Object.entries(partial)) {
+    if (!(key in hooks)) throw new Error(`unknown hook: ${key}`);
+    hooks[key] = typeof fn === 'function' ? fn : noop;
+  }
+}
+
+/** Puts every hook back to doing nothing (for tests). */
+export function resetHooks() {
+  for (const key of Object.keys(hooks)) hooks[key] = noop;
+}

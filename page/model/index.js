@@ -1,0 +1,11 @@
+// The document model in one import: state and view state, types, operations,
+// inheritance, bucket dependencies with the focus view, and flows.
+
+export * from './hooks.js';
+export * from './state.js';
+export * from './types.js';
+export * from './operations.js';
+export * from './inheritance.js';
+export * from './dependencies.js';
+export * from './focus.js';
+export * from './flows.js';

@@ -1,0 +1,147 @@
+// Edits of buckets, blocks, capabilities and implementation pairs, with the
+// cascades they imply, plus the current bucket and bucket membership.
+
+import { hooks } from './hooks.js';
+import {
+  state, selected, setSelected, markDirty, newId, findBlock, findNode, findPackage,
+} from './state.js';
+import { wouldCycle } from './inheritance.js';
+import { removeStep } from './flows.js';
+
+/** Appends a new block to the current bucket and returns it. */
+export function addBlock(name = 'NewBlock', x = 0, y = 0) {
+  const block = {
+    id: newId('b'), name, x, y, parentId: null, packageId: currentPackage()?.id ?? null,
+    props: [], description: '', notes: '', extras: new Map(),
+  };
+  state.blocks.push(block);
+  markDirty();
+  return block;
+}
+
+/** Appends a new capability to the current bucket and returns it. */
+export function addCapability(name = 'NewCapability', x = 0, y = 0) {
+  const cap = {
+    id: newId('c'), name, x, y, packageId: currentPackage()?.id ?? null,
+    methods: [], description: '', notes: '', extras: new Map(),
+  };
+  state.capabilities.push(cap);
+  markDirty();
+  return cap;
+}
+
+/** Appends a new bucket (never the home bucket unless there was none). */
+export function addPackage(name = 'NewBucket', x = 0, y = 0) {
+  const pkg = { id: newId('p'), name, x, y, description: '', notes: '', extras: new Map() };
+  state.packages.push(pkg);
+  markDirty();
+  return pkg;
+}
+
+/** The bucket new nodes join: the selected bucket, the selected node's bucket, else home. */
+export function currentPackage() {
+  if (selected) {
+    if (selected.kind === 'package') {
+      const pkg = findPackage(selected.id);
+      if (pkg) return pkg;
+    } else if (selected.kind === 'block' || selected.kind === 'capability') {
+      const pkg = findPackage(findNode(selected.kind, selected.id)?.packageId);
+      if (pkg) return pkg;
+    }
+  }
+  return state.packages[0] ?? null;
+}
+
+/** Blocks then capabilities of a bucket, each as {kind, record}, in list order. */
+export function packageMembers(pkgId) {
+  const members = [];
+  for (const b of state.blocks) if (b.packageId === pkgId) members.push({ kind: 'block', record: b });
+  for (const c of state.capabilities) if (c.packageId === pkgId) members.push({ kind: 'capability', record: c });
+  return members;
+}
+
+/** Removes a bucket, moving its members to the home bucket; the last bucket is kept. */
+export function removePackage(id) {
+  if (state.packages.length <= 1) {
+    hooks.toast('Refused: nodes cannot live outside a bucket');
+    return;
+  }
+  const at = state.packages.findIndex((p) => p.id === id);
+  if (at >= 0) {
+    state.packages.splice(at, 1);
+    const home = state.packages[0];
+    let moved = 0;
+    for (const b of state.blocks) if (b.packageId === id) { b.packageId = home.id; moved++; }
+    for (const c of state.capabilities) if (c.packageId === id) { c.packageId = home.id; moved++; }
+    if (moved > 0) hooks.toast(`${moved} member(s) moved to ${home.name}`);
+  }
+  if (selected && selected.kind === 'package' && selected.id === id) setSelected(null);
+  markDirty();
+}
+
+/** Moves a block or capability into an existing bucket; missing ends change nothing. */
+export function assignPackage(kind, id, packageId) {
+  const node = findNode(kind, id);
+  if (!node || !findPackage(packageId)) return;
+  node.packageId = packageId;
+  markDirty();
+}
+
+/** Removes a node with its cascades (children, pairs, steps); props keep dangling refs. */
+export function removeNode(kind, id) {
+  if (kind === 'package') {
+    removePackage(id);
+    return;
+  }
+  if (kind === 'block') {
+    const at = state.blocks.findIndex((b) => b.id === id);
+    if (at >= 0) state.blocks.splice(at, 1);
+    for (const b of state.blocks) if (b.parentId === id) b.parentId = null;
+    dropPairs((p) => p.blockId === id);
+    for (const flow of state.flows) {
+      // WHY: collect first, then remove: removing re-links the chain around each step.
+      const doomed = flow.steps.filter((s) => s.blockId === id).map((s) => s.id);
+      for (const stepId of doomed) removeStep(flow.id, stepId);
+    }
+  } else if (kind === 'capability') {
+    const at = state.capabilities.findIndex((c) => c.id === id);
+    if (at >= 0) state.capabilities.splice(at, 1);
+    dropPairs((p) => p.capabilityId === id);
+  }
+  if (selected && selected.kind === kind && selected.id === id) setSelected(null);
+  markDirty();
+}
+
+/** Links child to parent (or unlinks with none); refuses loops. */
+export function setParent(childId, parentId) {
+  if (parentId && wouldCycle(childId, parentId)) {
+    hooks.toast('Refused: would create inheritance cycle');
+    return false;
+  }
+  const child = findBlock(childId);
+  if (!child) return false;
+  child.parentId = parentId || null;
+  markDirty();
+  return true;
+}
+
+/** Records that a block implements a capability directly; an existing pair is left alone. */
+export function addImpl(blockId, capabilityId) {
+  if (state.implementations.some((p) => p.blockId === blockId && p.capabilityId === capabilityId)) return;
+  state.implementations.push({ blockId, capabilityId });
+  markDirty();
+}
+
+/** Removes every copy of the pair. */
+export function removeImpl(blockId, capabilityId) {
+  dropPairs((p) => p.blockId === blockId && p.capabilityId === capabilityId);
+  markDirty();
+}
+
+// WHY: filter in place, so anyone holding state.implementations sees the change.
+function dropPairs(doomed) {
+  const list = state.implementations;
+  let kept = 0;
+  for (const pair of list) if (!doomed(pair)) list[kept++] = pair;
+  list.length = kept;
+}

@@ -1,0 +1,171 @@
+// The one in-memory document (`state`), the view state kept beside it, the id
+// counter and the lookups by id.
+//
+// Document shape (records are plain objects; optional values are null):
+//   state.project          {title, description, notes}
+//   state.packages[]       {id:'p_N', name, x, y, description, notes, extras}
+//   state.blocks[]         {id:'b_N', name, x, y, parentId, packageId, props[], description, notes, extras}
+//       prop               {name, type, refId, refKind, elem}
+//   state.capabilities[]   {id:'c_N', name, x, y, packageId, methods[] (text), description, notes, extras}
+//   state.implementations[] {blockId, capabilityId}
+//   state.flows[]          {id:'f_N', name, color, description, steps[]}
+//       step               {id:'s_N', blockId, fromId, calls[], action, notes}
+//       call               {capabilityId, method} or {capabilityId:null, method:null, raw}
+//   `extras` is a Map (key text -> value text).
+//   WHY: a Map keeps keys in first-insertion order and is safe for any key a
+//   file may hold (a plain object would mishandle "__proto__").
+//
+// Replacing the document:
+//   replaceDocument(doc)  assigns doc's six fields onto `state` in place (the
+//                         `state` object itself is never swapped). View state
+//                         is left alone: the caller clears what it must.
+//   emptyDocument()       a detached document: empty project, five empty lists.
+//   blankDocument()       a detached document holding only the home bucket
+//                         "Zero" at (40, 40); its id comes from the running
+//                         counter, as if added with addPackage.
+// At module load `state` is empty (no bucket): the page's start-up adds "Zero"
+// so that it gets the first id, p_1.
+
+export const state = {
+  project: { title: '', description: '', notes: '' },
+  packages: [],
+  blocks: [],
+  capabilities: [],
+  implementations: [],
+  flows: [],
+};
+
+/** The six document fields, in the order files and replacements use. */
+export const DOCUMENT_FIELDS = ['project', 'packages', 'blocks', 'capabilities', 'implementations', 'flows'];
+
+// ---- view state (never written to a file) ----
+
+export const ui = { mode: 'arch', activeFlowId: null, hoverStepId: null, collapsed: new Set() };
+export const view = { tx: 0, ty: 0, scale: 1 };
+
+/** Current selection: null or {kind, id}; a selected step lives in the active flow. */
+export let selected = null;
+/** Redraw flag: true while the canvas must be repainted. */
+export let dirty = true;
+/** Node search text, trimmed and lower-cased by the caller. */
+export let searchQuery = '';
+
+export function setSelected(sel) {
+  selected = sel ? { kind: sel.kind, id: sel.id } : null;
+}
+
+export function markDirty() {
+  dirty = true;
+  revision += 1;
+}
+
+// Counts markDirty calls and document replacements. Every edit of the document
+// calls markDirty, so derived indexes keyed on this number notice every edit.
+let revision = 0;
+
+/** Changes whenever the document may have changed (markDirty, replaceDocument). */
+export function documentRevision() {
+  return revision;
+}
+
+export function clearDirty() {
+  dirty = false;
+}
+
+export function setSearchQuery(text) {
+  searchQuery = text ?? '';
+}
+
+// ---- identifiers ----
+
+let nextId = 1;
+
+/** Hands out prefix + "_" + counter; one counter for every kind, never reset. */
+export function newId(prefix) {
+  const id = `${prefix}_${nextId}`;
+  nextId += 1;
+  return id;
+}
+
+// ---- document replacement ----
+
+export function emptyDocument() {
+  return {
+    project: { title: '', description: '', notes: '' },
+    packages: [],
+    blocks: [],
+    capabilities: [],
+    implementations: [],
+    flows: [],
+  };
+}
+
+export function blankDocument() {
+  const doc = emptyDocument();
+  doc.packages.push({
+    id: newId('p'), name: 'Zero', x: 40, y: 40, description: '', notes: '', extras: new Map(),
+  });
+  return doc;
+}
+
+/** Makes doc's six fields the current document, keeping the `state` object. */
+export function replaceDocument(doc) {
+  const fresh = emptyDocument();
+  for (const key of DOCUMENT_FIELDS) state[key] = doc?.[key] ?? fresh[key];
+  revision += 1;
+}
+
+// ---- lookups: the FIRST record with the id, or null ----
+
+// WHY: the canvas walks parent links and references of thousands of nodes per
+// repaint; a linear find per step would make that quadratic. Each list keeps a
+// position index that is only a hint: a hit is used only after checking that
+// the record at that position still has the id, and anything else falls back
+// to a full scan (which refreshes the hint), so an edit can never make a lookup
+// answer wrongly.
+// ASSUMES: no two records of one list share an id (ids come from one counter),
+// so a verified hit is also the first record with that id.
+const positionHints = new WeakMap();
+
+function firstWithId(list, id) {
+  if (!id) return null;
+  const hint = positionHints.get(list);
+  if (hint !== undefined) {
+    const rec = list[hint.get(id)];
+    if (rec !== undefined && rec.id === id) return rec;
+  }
+  for (let i = 0; i < list.length; i++) {
+    if (list[i].id === id) {
+      positionHints.set(list, positionsOf(list));
+      return list[i];
+    }
+  }
+  return null;
+}
+
+function positionsOf(list) {
+  const positions = new Map();
+  for (let i = 0; i < list.length; i++) {
+    const id = list[i].id;
+    if (!positions.has(id)) positions.set(id, i);
+  }
+  return positions;
+}
+
+export function findBlock(id) { return firstWithId(state.blocks, id); }
+export function findCap(id) { return firstWithId(state.capabilities, id); }
+export function findPackage(id) { return firstWithId(state.packages, id); }
+export function findFlow(id) { return firstWithId(state.flows, id); }
+
+export function findStep(flowId, stepId) {
+  const flow = findFlow(flowId);
+  return flow ? firstWithId(flow.steps, stepId) : null;
+}
+
+/** block/capability/package only: steps are scoped to a flow, so 'step' gives null. */
+export function findNode(kind, id) {
+  if (kind === 'block') return findBlock(id);
+  if (kind === 'capability') return findCap(id);
+  if (kind === 'package') return findPackage(id);
+  return null;
+}

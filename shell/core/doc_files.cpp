@@ -1,0 +1,198 @@
+// Document file input and output with the operating system's own error texts.
+#include "core/doc_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tarvio {
+namespace {
+
+std::string os_text(int err) { return std::strerror(err); }
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// WHY: umask() can only be read by setting it, which races with other threads
+// creating files; the kernel also reports it in /proc.
+mode_t process_umask() {
+  Fd f{::open("/proc/self/status", O_RDONLY | O_CLOEXEC)};
+  if (f.fd >= 0) {
+    char buf[4096];
+    const ssize_t got = ::read(f.fd, buf, sizeof buf - 1);
+    if (got > 0) {
+      buf[got] = '\0';
+      if (const char* at = std::strstr(buf, "Umask:")) {
+        return static_cast<mode_t>(std::strtoul(at + 6, nullptr, 8) & 0777);
+      }
+    }
+  }
+  return 022;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const unsigned cc = s[i + k];
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;  // overlong
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;                            // surrogate
+    if (cp > 0x10FFFF) return false;
+    i += len;
+  }
+  return true;
+}
+
+ReadResult read_text_file(const std::string& path) {
+  ReadResult r;
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) {
+    r.error = os_text(errno);
+    return r;
+  }
+  struct stat st{};
+  if (::fstat(f.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    r.error = os_text(EISDIR);
+    return r;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(f.fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      r.error = os_text(errno);
+      return r;
+    }
+    if (got == 0) break;
+    data.append(buf, static_cast<std::size_t>(got));
+  }
+  if (!is_valid_utf8(data)) {
+    r.error = kNotUtf8Text;
+    return r;
+  }
+  r.ok = true;
+  r.text = std::move(data);
+  return r;
+}
+
+std::string write_text_file_atomic(const std::string& path, std::string_view text) {
+  if (path.empty()) return os_text(ENOENT);
+  // WHY: a link is written through, not replaced by a plain file.
+  std::string target = path;
+  struct stat lst{};
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return os_text(errno);
+    target = real;
+    std::free(real);
+  }
+
+  struct stat st{};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) return os_text(EISDIR);
+    // WHY: renaming over a file needs only the folder's write permission; a
+    // file the user made read-only must still refuse the write.
+    if (::access(target.c_str(), W_OK) != 0) return os_text(errno);
+  } else if (errno != ENOENT) {
+    return os_text(errno);
+  }
+
+  const std::string folder = folder_of(target);
+  std::string tmpl = folder + "/." + name_of(target) + ".tarvio-XXXXXX";
+  std::vector<char> tmp_name(tmpl.begin(), tmpl.end());
+  tmp_name.push_back('\0');
+  Fd f{::mkostemp(tmp_name.data(), O_CLOEXEC)};
+  if (f.fd < 0) return os_text(errno);
+  const std::string tmp(tmp_name.data());
+
+  auto fail = [&](int err) {
+    ::unlink(tmp.c_str());
+    return os_text(err);
+  };
+
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(f.fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+
+  mode_t mode = 0;
+  if (exists) {
+    mode = st.st_mode & 07777;
+    // ASSUMES: keeping the owner matters only when we may; a failure to chown
+    // (another user's file in our folder) leaves the new file ours.
+    if (::fchown(f.fd, st.st_uid, st.st_gid) != 0) { /* keep ours */ }
+  } else {
+    mode = 0666 & ~process_umask();
+  }
+  if (::fchmod(f.fd, mode) != 0) return fail(errno);
+  if (::fsync(f.fd) != 0) return fail(errno);
+  if (::close(f.fd) != 0) {
+    f.fd = -1;
+    return fail(errno);
+  }
+  f.fd = -1;
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
+
+  // WHY: the rename itself is durable only once the folder is flushed.
+  Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd >= 0) ::fsync(dir.fd);
+  return {};
+}
+
+}  // namespace tarvio

@@ -1,0 +1,74 @@
+# Writes a C++ source holding every page asset as bytes, with its path and
+# MIME type, so the program serves the page without reading files at run time.
+# Run as: cmake -DROOT=<page folder> -DOUT=<file.cpp> -P embed_assets.cmake
+
+file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/*")
+list(SORT files)
+
+function(mime_of path out)
+  string(TOLOWER "${path}" lower)
+  get_filename_component(ext "${lower}" LAST_EXT)
+  set(types
+    ".html=text/html" ".htm=text/html" ".js=text/javascript" ".mjs=text/javascript"
+    ".css=text/css" ".png=image/png" ".svg=image/svg+xml" ".json=application/json"
+    ".md=text/markdown" ".txt=text/plain" ".ico=image/x-icon" ".woff2=font/woff2")
+  set(mime "application/octet-stream")
+  foreach(pair IN LISTS types)
+    string(REPLACE "=" ";" kv "${pair}")
+    list(GET kv 0 e)
+    list(GET kv 1 m)
+    if(ext STREQUAL e)
+      set(mime "${m}")
+    endif()
+  endforeach()
+  set(${out} "${mime}" PARENT_SCOPE)
+endfunction()
+
+set(body "")
+set(table "")
+set(n 0)
+foreach(rel IN LISTS files)
+  # WHY: editor swap files and dot-files are not part of the page.
+  get_filename_component(name "${rel}" NAME)
+  if(name MATCHES "^\\." OR name MATCHES "~$")
+    continue()
+  endif()
+  file(READ "${ROOT}/${rel}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  mime_of("${rel}" mime)
+  string(APPEND body "static const char a${n}[] = {${bytes}'\\0'};\n")
+  string(APPEND table "  {\"${rel}\", \"${mime}\", std::string_view(a${n}, ${size})},\n")
+  math(EXPR n "${n} + 1")
+endforeach()
+
+set(text "// Generated from the page folder at build time; do not edit.
+#include \"core/assets.h\"
+
+#include <algorithm>
+#include <array>
+
+namespace tarvio {
+namespace {
+${body}
+const Asset kAssets[] = {
+${table}  {\"\", \"\", std::string_view()},
+};
+}  // namespace
+
+std::span<const Asset> all_assets() {
+  return std::span<const Asset>(kAssets, std::size(kAssets) - 1);
+}
+
+}  // namespace tarvio
+")
+
+# WHY: rewrite only on change, so an unchanged page does not relink the program.
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${text}")

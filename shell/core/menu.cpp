@@ -1,0 +1,65 @@
+// The menu bar table and the conversion of its accelerators.
+#include "core/menu.h"
+
+#include <cctype>
+
+namespace tarvio {
+
+const std::vector<Submenu>& menu_bar() {
+  using K = MenuEntry::Kind;
+  using S = StandardItem;
+  static const std::vector<Submenu> bar = {
+      {"Tarvio",
+       {
+           {K::standard, "", "About Tarvio", "", S::about, false},
+           {K::separator, "", "", "", S::none, false},
+           {K::standard, "", "Quit Tarvio", "CmdOrCtrl+Q", S::quit, true},
+       }},
+      {"File",
+       {
+           {K::own, "new", "New", "CmdOrCtrl+N", S::none, true},
+           {K::separator, "", "", "", S::none, false},
+           {K::own, "open", "Open\u2026", "CmdOrCtrl+O", S::none, true},
+           {K::own, "save", "Save", "CmdOrCtrl+S", S::none, true},
+           {K::own, "save_as", "Save As\u2026", "Shift+CmdOrCtrl+S", S::none, true},
+           {K::separator, "", "", "", S::none, false},
+           {K::own, "export_brief", "Export Brief\u2026", "", S::none, true},
+       }},
+      {"Edit",
+       {
+           {K::standard, "", "Undo", "CmdOrCtrl+Z", S::undo, false},
+           {K::standard, "", "Redo", "Shift+CmdOrCtrl+Z", S::redo, false},
+           {K::separator, "", "", "", S::none, false},
+           {K::standard, "", "Cut", "CmdOrCtrl+X", S::cut, false},
+           {K::standard, "", "Copy", "CmdOrCtrl+C", S::copy, false},
+           {K::standard, "", "Paste", "CmdOrCtrl+V", S::paste, false},
+           {K::standard, "", "Select All", "CmdOrCtrl+A", S::select_all, false},
+       }},
+  };
+  return bar;
+}
+
+std::string gtk_accelerator(std::string_view accelerator) {
+  std::string mods;
+  for (;;) {
+    const auto plus = accelerator.find('+');
+    if (plus == std::string_view::npos) break;
+    const std::string_view mod = accelerator.substr(0, plus);
+    accelerator.remove_prefix(plus + 1);
+    if (mod == "CmdOrCtrl" || mod == "CommandOrControl" || mod == "Ctrl" || mod == "Control") {
+      mods += "<Primary>";
+    } else if (mod == "Shift") {
+      mods += "<Shift>";
+    } else if (mod == "Alt" || mod == "Option") {
+      mods += "<Alt>";
+    } else {
+      return {};
+    }
+  }
+  if (accelerator.empty()) return {};
+  std::string key(accelerator);
+  if (key.size() == 1) key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
+  return mods + key;
+}
+
+}  // namespace tarvio

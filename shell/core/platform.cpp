@@ -1,0 +1,156 @@
+// The platform-independent half of the shell: command calls, the event queue
+// and the page's bridge script.
+#include "core/platform.h"
+
+#include <exception>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace tarvio {
+namespace {
+
+// WHY: text from files or the assistant may hold invalid UTF-8; dumping it
+// must not throw, and every string placed into JavaScript goes through JSON.
+std::string to_json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+CommandResult run_guarded(const Command& command, const nlohmann::json& args, Shell& shell) {
+  try {
+    return command.handler(args, shell);
+  } catch (const std::exception& e) {
+    return CommandResult::failure(e.what());
+  }
+}
+
+}  // namespace
+
+Shell::Shell(CommandRegistry commands) : commands_(std::move(commands)) {}
+
+void Shell::dispatch(std::function<void()> fn) { dispatch_impl(std::move(fn)); }
+
+void Shell::emit(std::string name, nlohmann::json payload) {
+  if (events_.push({std::move(name), std::move(payload)})) {
+    dispatch([this] { drain_events(); });
+  }
+}
+
+void Shell::drain_events() {
+  const auto batch = events_.take();
+  if (!batch.empty()) run_script_impl(delivery_script(batch));
+}
+
+void Shell::page_loading() { events_.set_ready(false); }
+
+void Shell::page_started() {
+  events_.set_ready(true);
+  drain_events();
+}
+
+void Shell::handle_call(std::string_view message, Reply reply) {
+  nlohmann::json call = nlohmann::json::parse(message, nullptr, false);
+  if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+    reply(CommandResult::failure("malformed command call"));
+    return;
+  }
+  const std::string name = call["cmd"].get<std::string>();
+  const Command* command = commands_.find(name);
+  if (command == nullptr) {
+    reply(CommandResult::failure("unknown command " + name));
+    return;
+  }
+  nlohmann::json args = call.contains("args") ? call["args"] : nlohmann::json::object();
+  if (args.is_null()) args = nlohmann::json::object();
+  if (const std::string error = check_args(*command, args); !error.empty()) {
+    reply(CommandResult::failure(error));
+    return;
+  }
+  args = with_defaults(*command, std::move(args));
+
+  if (command->runs == Runs::at_once) {
+    reply(run_guarded(*command, args, *this));
+    return;
+  }
+  // ASSUMES: the registry outlives every task (the shell lives until exit).
+  run_in_background_impl([this, command, args = std::move(args), reply = std::move(reply)]() mutable {
+    auto result = std::make_shared<CommandResult>(run_guarded(*command, args, *this));
+    dispatch([reply = std::move(reply), result] { reply(*result); });
+  });
+}
+
+void Shell::run_in_background_impl(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+
+PathChoice Shell::choose_open_path(const FileFilter& filter) {
+  auto promise = std::make_shared<std::promise<PathChoice>>();
+  auto answer = promise->get_future();
+  dispatch([this, filter, promise] {
+    choose_open_path_impl(filter, [promise](PathChoice c) { promise->set_value(std::move(c)); });
+  });
+  return answer.get();
+}
+
+PathChoice Shell::choose_save_path(const FileFilter& filter, const std::string& suggested_name) {
+  auto promise = std::make_shared<std::promise<PathChoice>>();
+  auto answer = promise->get_future();
+  dispatch([this, filter, suggested_name, promise] {
+    choose_save_path_impl(filter, suggested_name,
+                          [promise](PathChoice c) { promise->set_value(std::move(c)); });
+  });
+  return answer.get();
+}
+
+std::string Shell::reply_text(const CommandResult& result) {
+  nlohmann::json r = nlohmann::json::object();
+  r["ok"] = result.ok;
+  if (result.ok) {
+    r["value"] = result.value;
+  } else {
+    r["error"] = result.error;
+  }
+  return to_json_text(r);
+}
+
+std::string Shell::delivery_script(const std::vector<PageEvent>& events) {
+  nlohmann::json batch = nlohmann::json::array();
+  for (const auto& e : events) batch.push_back(nlohmann::json::array({e.name, e.payload}));
+  return "window.__tarvioDeliver(" + to_json_text(batch) + ");";
+}
+
+std::string Shell::bridge_script() {
+  return R"JS(// The shell's bridge: commands to the native side, events from it.
+(() => {
+  'use strict';
+  if (window.tarvioShell) return;
+  const channel = window.webkit.messageHandlers.tarvio;
+  const listeners = new Map();
+  const invoke = (cmd, args) =>
+    new Promise((resolve) => resolve(JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args })))
+      .then((message) => channel.postMessage(message))
+      .then((text) => {
+        const answer = JSON.parse(text);
+        if (answer.ok) return answer.value;
+        throw answer.error;
+      });
+  const listen = (event, fn) => {
+    const name = String(event);
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    const entry = (payload) => fn(payload);
+    listeners.get(name).add(entry);
+    return () => { listeners.get(name)?.delete(entry); };
+  };
+  const deliver = (batch) => {
+    for (const [name, payload] of batch) {
+      for (const fn of [...(listeners.get(name) ?? [])]) {
+        try { fn(payload); } catch (err) { console.error(err); }
+      }
+    }
+  };
+  const fixed = { enumerable: false, writable: false, configurable: false };
+  Object.defineProperty(window, 'tarvioShell', { ...fixed, value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, '__tarvioDeliver', { ...fixed, value: deliver });
+})();
+)JS";
+}
+
+}  // namespace tarvio

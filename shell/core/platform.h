@@ -1,0 +1,90 @@
+// The shell between the page and the operating system. The public methods
+// hold the logic every platform shares (command calls, argument checks, the
+// ordered event queue, blocking dialogs for workers); a platform backend
+// derives from Shell and supplies the *_impl methods.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/event_queue.h"
+
+namespace tarvio {
+
+struct FileFilter {
+  std::string name;                     // "Markdown"
+  std::vector<std::string> extensions;  // without the dot
+};
+
+// What the user chose in a file dialog.
+struct PathChoice {
+  bool cancelled = false;
+  std::string path;   // when chosen
+  std::string error;  // when the choice could not be turned into a path
+};
+
+class Shell {
+ public:
+  explicit Shell(CommandRegistry commands);
+  virtual ~Shell() = default;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Any thread: runs `fn` on the UI thread, after what is already queued.
+  void dispatch(std::function<void()> fn);
+
+  // Any thread: sends an event to the page's listeners of `name`. Events
+  // reach the page in the order emitted and wait while the page loads.
+  void emit(std::string name, nlohmann::json payload);
+
+  using Reply = std::function<void(const CommandResult&)>;
+
+  // UI thread: the page called a command; `message` is the JSON text
+  // {"cmd": name, "args": {...}}. `reply` is called once, on the UI thread.
+  void handle_call(std::string_view message, Reply reply);
+
+  // UI thread: the page begins loading (events wait) / has started (events
+  // flow, those held back first).
+  void page_loading();
+  void page_started();
+
+  // Worker threads only: shows a file dialog on the UI thread and waits.
+  PathChoice choose_open_path(const FileFilter& filter);
+  PathChoice choose_save_path(const FileFilter& filter, const std::string& suggested_name);
+
+  // UI thread: begins a native window drag; the empty string, or an error text.
+  std::string start_drag() { return start_drag_impl(); }
+
+  // The script put into the page before its own: the global `tarvioShell` object
+  // with invoke(cmd, args) -> Promise and listen(event, fn) -> stop function.
+  static std::string bridge_script();
+
+  // The JavaScript that hands `events` to the page's listeners.
+  static std::string delivery_script(const std::vector<PageEvent>& events);
+
+  // The text a reply carries back into the page: {"ok":..,"value"|"error":..}.
+  static std::string reply_text(const CommandResult& result);
+
+ protected:
+  virtual void dispatch_impl(std::function<void()> fn) = 0;
+  virtual void run_script_impl(const std::string& script) = 0;  // UI thread
+  virtual void choose_open_path_impl(const FileFilter& filter, std::function<void(PathChoice)> done) = 0;
+  virtual void choose_save_path_impl(const FileFilter& filter, const std::string& suggested_name,
+                                     std::function<void(PathChoice)> done) = 0;
+  virtual std::string start_drag_impl() = 0;
+  // Runs `task` off the UI thread; by default on a thread of its own.
+  virtual void run_in_background_impl(std::function<void()> task);
+
+ private:
+  void drain_events();
+
+  CommandRegistry commands_;
+  EventQueue events_;
+};
+
+}  // namespace tarvio

@@ -1,0 +1,46 @@
+// The desktop program's start-up: check the embedded page, open the display,
+// build the shell with its commands, show the window and run the event loop.
+#include "gtk/app.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/app_info.h"
+#include "core/assets.h"
+#include "core/commands.h"
+#include "gtk/gtk_shell.h"
+
+namespace tarvio::gtk {
+
+int run_desktop(int argc, char** argv) {
+  GtkShell::Options options;
+  for (int i = 1; i < argc; ++i) {
+    // WHY: page automation is for the windowed tests only; it is off unless
+    // the test run asks for it explicitly.
+    if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+  }
+
+  if (find_asset("index.html") == nullptr) {
+    std::fprintf(stderr, "Tarvio: this build carries no page (index.html is missing)\n");
+    return 101;
+  }
+
+  g_set_prgname("tarvio");
+  g_set_application_name(kAppName);
+  GError* error = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
+    std::fprintf(stderr, "error while running Tarvio: %s\n",
+                 error != nullptr ? error->message : "cannot open the display");
+    if (error != nullptr) g_error_free(error);
+    return 1;
+  }
+
+  // ASSUMES: the shell lives until the process ends; background tasks may
+  // still hold it while the program exits, so it is never destroyed.
+  auto* shell = new GtkShell(builtin_commands(), options);
+  shell->open_window();
+  gtk_main();
+  return 0;
+}
+
+}  // namespace tarvio::gtk

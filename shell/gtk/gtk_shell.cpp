@@ -1,0 +1,293 @@
+// The GTK backend: web view set-up (scheme, bridge, navigation policy), the UI
+// thread dispatch, file choosers and the window drag.
+#include "gtk/gtk_shell.h"
+
+#include <memory>
+#include <string_view>
+
+#include "core/app_info.h"
+#include "core/assets.h"
+#include "gtk/menu_bar.h"
+
+namespace tarvio::gtk {
+namespace {
+
+constexpr std::string_view kPagePrefix = "tarvio://app/";
+
+// ---- the page's assets under tarvio://app/ ----
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+  const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string_view u(uri ? uri : "");
+  const Asset* asset = nullptr;
+  if (u.starts_with(kPagePrefix)) {
+    g_autofree gchar* path = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);
+    if (path != nullptr) asset = find_asset(path);
+  }
+  if (asset == nullptr) {
+    g_autoptr(GError) error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri);
+    webkit_uri_scheme_request_finish_error(request, error);
+    return;
+  }
+  // WHY: the bytes are static; the stream reads them in place.
+  GInputStream* stream = g_memory_input_stream_new_from_data(asset->bytes.data(),
+                                                             static_cast<gssize>(asset->bytes.size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
+  const std::string mime(asset->mime);
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  if (mime.starts_with("text/")) {
+    // WHY: without a charset the markup's em dashes and ellipses could be
+    // decoded as Latin-1.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", (mime + "; charset=utf-8").c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+  }
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// ---- only the embedded page is ever shown ----
+
+bool is_page_uri(std::string_view uri) { return uri.starts_with(kPagePrefix); }
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view u(uri ? uri : "");
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_page_uri(u) || u == "about:blank")) return FALSE;
+  // WHY: a foreign page must never get the bridge; links to the web open in
+  // the user's browser instead, and only on a real click.
+  webkit_policy_decision_ignore(decision);
+  const bool web_link = u.starts_with("https://") || u.starts_with("http://") || u.starts_with("mailto:");
+  if (web_link && webkit_navigation_action_is_user_gesture(action)) {
+    g_autoptr(GError) error = nullptr;
+    if (!gtk_show_uri_on_window(shell->window(), uri, GDK_CURRENT_TIME, &error)) {
+      g_warning("cannot open %s: %s", uri, error->message);
+    }
+  }
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  g_printerr("DEBUG load %d\n", (int)event);
+  if (event == WEBKIT_LOAD_STARTED) shell->page_loading();
+  if (event == WEBKIT_LOAD_FINISHED) shell->page_started();
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  static_cast<GtkShell*>(data)->remember_press(*event);
+  return FALSE;  // the page still gets the press
+}
+
+// ---- the bridge: one message handler that answers each call ----
+
+gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  JSCContext* context = jsc_value_get_context(value);
+  g_object_ref(context);
+  webkit_script_message_reply_ref(reply);
+  auto answer = [context, reply](const CommandResult& result) {
+    const std::string text = Shell::reply_text(result);
+    JSCValue* out = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, out);
+    g_object_unref(out);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  };
+  if (!jsc_value_is_string(value)) {
+    answer(CommandResult::failure("malformed command call"));
+    return TRUE;
+  }
+  g_autofree gchar* text = jsc_value_to_string(value);
+  shell->handle_call(text, answer);
+  return TRUE;
+}
+
+// ---- WebDriver sessions, only when the test run asked for them ----
+
+WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<GtkShell*>(data)->web_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kAppName);
+  webkit_application_info_set_version(info, 0, 0, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+}
+
+GdkPixbuf* logo_pixbuf() {
+  const Asset* logo = find_asset("logo.png");
+  if (logo == nullptr) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(logo->bytes.data()), logo->bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf != nullptr) g_object_ref(pixbuf);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+// g_idle_add_full's side of dispatch.
+gboolean run_once(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+void free_fn(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+GtkShell::GtkShell(CommandRegistry commands, Options options) : Shell(std::move(commands)), options_(options) {}
+
+WebKitWebContext* GtkShell::make_context() {
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_register_uri_scheme(context, "tarvio", serve_asset, nullptr, nullptr);
+  // WHY: a secure, CORS-enabled scheme lets the page load its ES modules;
+  // registering it as local would block them.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "tarvio");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "tarvio");
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+  return context;
+}
+
+void GtkShell::open_window() {
+  WebKitWebContext* context = make_context();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string bridge = bridge_script();
+  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-with-reply-received::tarvio", G_CALLBACK(on_call), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "tarvio", nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  g_object_set(webkit_web_view_get_settings(view_), "enable-write-console-messages-to-stdout", TRUE, NULL); // DEBUG
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, kAppName);
+  gtk_window_set_role(window_, "main");
+  // WHY: on Linux the window keeps the desktop's own title bar; the page's
+  // content area below the menu bar is the window's 1320 x 860 inner size.
+  gtk_window_set_default_size(window_, 1320, 860);
+  if (GdkPixbuf* icon = logo_pixbuf()) {
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
+  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* menu = build_menu_bar(*this);
+  if (menu != nullptr) gtk_box_pack_start(GTK_BOX(box), menu, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
+
+  webkit_web_view_load_uri(view_, kPageUri);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void GtkShell::remember_press(const GdkEventButton& press) {
+  have_press_ = true;
+  press_x_ = press.x_root;
+  press_y_ = press.y_root;
+  press_button_ = press.button;
+  press_time_ = press.time;
+}
+
+void GtkShell::dispatch_impl(std::function<void()> fn) {
+  g_idle_add_full(G_PRIORITY_HIGH_IDLE, run_once, new std::function<void()>(std::move(fn)), free_fn);
+}
+
+void GtkShell::run_script_impl(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void GtkShell::show_chooser(GtkFileChooserNative* chooser, const FileFilter& filter,
+                            std::function<void(PathChoice)> done) {
+  GtkFileFilter* f = gtk_file_filter_new();
+  gtk_file_filter_set_name(f, filter.name.c_str());
+  for (const auto& ext : filter.extensions) gtk_file_filter_add_pattern(f, ("*." + ext).c_str());
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), f);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+
+  auto* callback = new std::function<void(PathChoice)>(std::move(done));
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                     std::unique_ptr<std::function<void(PathChoice)>> cb(static_cast<std::function<void(PathChoice)>*>(data));
+                     PathChoice choice;
+                     if (response != GTK_RESPONSE_ACCEPT) {
+                       choice.cancelled = true;
+                     } else {
+                       g_autoptr(GFile) file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+                       g_autofree gchar* path = file ? g_file_get_path(file) : nullptr;
+                       if (path == nullptr) {
+                         choice.error = "the chosen location is not a local file";
+                       } else {
+                         choice.path = path;
+                       }
+                     }
+                     (*cb)(std::move(choice));
+                     g_object_unref(dialog);
+                   }),
+                   callback);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void GtkShell::choose_open_path_impl(const FileFilter& filter, std::function<void(PathChoice)> done) {
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(nullptr, window_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  show_chooser(chooser, filter, std::move(done));
+}
+
+void GtkShell::choose_save_path_impl(const FileFilter& filter, const std::string& suggested_name,
+                                     std::function<void(PathChoice)> done) {
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(nullptr, window_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  // WHY: replacing another file by a slip of the keyboard loses it; the
+  // platform's save dialog asks first.
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested_name.c_str());
+  show_chooser(chooser, filter, std::move(done));
+}
+
+std::string GtkShell::start_drag_impl() {
+  if (!have_press_ || press_button_ != 1) return "no mouse press to drag the window with";
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window == nullptr) return "the window is not shown";
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gdk_window)));
+  GdkModifierType mask{};
+  gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
+  if (!(mask & GDK_BUTTON1_MASK)) return "the mouse button is no longer held";
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press_button_), static_cast<gint>(press_x_),
+                             static_cast<gint>(press_y_), press_time_);
+  return {};
+}
+
+}  // namespace tarvio::gtk

@@ -1,0 +1,56 @@
+// The GTK 3 + WebKit2GTK backend of the shell: one window with a menu bar
+// and the web view that shows the embedded page.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "core/platform.h"
+
+namespace tarvio::gtk {
+
+class GtkShell final : public Shell {
+ public:
+  struct Options {
+    bool automation = false;  // let a WebDriver session drive the page (tests only)
+  };
+
+  GtkShell(CommandRegistry commands, Options options);
+
+  // Builds the window `main`, its menu bar and web view, and loads the page.
+  void open_window();
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+
+  // The press that may start a window drag (kept from the web view).
+  void remember_press(const GdkEventButton& press);
+
+ protected:
+  void dispatch_impl(std::function<void()> fn) override;
+  void run_script_impl(const std::string& script) override;
+  void choose_open_path_impl(const FileFilter& filter, std::function<void(PathChoice)> done) override;
+  void choose_save_path_impl(const FileFilter& filter, const std::string& suggested_name,
+                             std::function<void(PathChoice)> done) override;
+  std::string start_drag_impl() override;
+
+ private:
+  WebKitWebContext* make_context();
+  void show_chooser(GtkFileChooserNative* chooser, const FileFilter& filter, std::function<void(PathChoice)> done);
+
+  Options options_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool have_press_ = false;
+  double press_x_ = 0, press_y_ = 0;
+  guint press_button_ = 0;
+  guint32 press_time_ = 0;
+};
+
+// The URI the window opens.
+inline constexpr const char* kPageUri = "tarvio://app/index.html";
+
+}  // namespace tarvio::gtk

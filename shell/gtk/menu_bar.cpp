@@ -1,0 +1,92 @@
+// Builds the GTK menu bar from the portable menu table.
+#include "gtk/menu_bar.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/app_info.h"
+#include "core/menu.h"
+#include "gtk/gtk_shell.h"
+
+namespace tarvio::gtk {
+namespace {
+
+struct ItemAction {
+  GtkShell* shell;
+  const MenuEntry* entry;
+};
+
+void run_standard(GtkShell& shell, StandardItem item) {
+  WebKitWebView* view = shell.web_view();
+  switch (item) {
+    case StandardItem::about:
+      gtk_show_about_dialog(shell.window(), "program-name", kAppName, "version", kAppVersion, "logo",
+                            gtk_window_get_icon(shell.window()), nullptr);
+      break;
+    case StandardItem::quit: gtk_widget_destroy(GTK_WIDGET(shell.window())); break;
+    case StandardItem::undo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO); break;
+    case StandardItem::redo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO); break;
+    case StandardItem::cut: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT); break;
+    case StandardItem::copy: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY); break;
+    case StandardItem::paste: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE); break;
+    case StandardItem::select_all:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
+    case StandardItem::none: break;
+  }
+}
+
+void on_activate(GtkMenuItem*, gpointer data) {
+  const auto* action = static_cast<ItemAction*>(data);
+  if (action->entry->kind == MenuEntry::Kind::own) {
+    action->shell->emit("menu", std::string(action->entry->id));
+  } else {
+    run_standard(*action->shell, action->entry->standard);
+  }
+}
+
+}  // namespace
+
+GtkWidget* build_menu_bar(GtkShell& shell) {
+  GtkAccelGroup* accels = gtk_accel_group_new();
+  gtk_window_add_accel_group(shell.window(), accels);
+  GtkWidget* bar = gtk_menu_bar_new();
+  for (const Submenu& sub : menu_bar()) {
+    GtkWidget* top = gtk_menu_item_new_with_label(std::string(sub.title).c_str());
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu), accels);
+    for (const MenuEntry& entry : sub.entries) {
+      if (entry.kind == MenuEntry::Kind::separator) {
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+        continue;
+      }
+      GtkWidget* item = gtk_menu_item_new_with_label(std::string(entry.label).c_str());
+      if (!entry.accelerator.empty()) {
+        const std::string accel = gtk_accelerator(entry.accelerator);
+        guint key = 0;
+        GdkModifierType mods{};
+        gtk_accelerator_parse(accel.c_str(), &key, &mods);
+        if (key == 0) {
+          std::fprintf(stderr, "Tarvio: cannot build the menu item %s: bad accelerator %s\n",
+                       std::string(entry.label).c_str(), std::string(entry.accelerator).c_str());
+          return nullptr;
+        }
+        if (entry.binds_key) {
+          gtk_widget_add_accelerator(item, "activate", accels, key, mods, GTK_ACCEL_VISIBLE);
+        } else {
+          gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), key, mods);
+        }
+      }
+      g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), new ItemAction{&shell, &entry},
+                            [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
+                            GConnectFlags{});
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  g_object_unref(accels);
+  return bar;
+}
+
+}  // namespace tarvio::gtk

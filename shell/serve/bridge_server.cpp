@@ -1,0 +1,153 @@
+// The browser-mode bridge: the embedded page, the health probe and chat
+// turns streamed as server-sent events, on the loopback interface only.
+#include "serve/bridge_server.h"
+
+#include <httplib.h>
+
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "core/assets.h"
+#include "core/chat_protocol.h"
+#include "core/chat_runner.h"
+#include "core/claude_locator.h"
+
+namespace tarvio {
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+void refuse(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+// The media type without parameters, lower-cased.
+std::string media_type(const std::string& header) {
+  std::string type = header.substr(0, header.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return type;
+}
+
+}  // namespace
+
+BridgeServer::BridgeServer(ServeOptions options)
+    : options_(options), server_(std::make_unique<httplib::Server>()) {
+  install_routes();
+}
+
+BridgeServer::~BridgeServer() = default;
+
+bool BridgeServer::bind() {
+  if (options_.port == 0) {
+    port_ = server_->bind_to_any_port(kLoopback);
+    return port_ > 0;
+  }
+  port_ = options_.port;
+  return server_->bind_to_port(kLoopback, port_);
+}
+
+std::string BridgeServer::address() const { return "http://" + std::string(kLoopback) + ":" + std::to_string(port_) + "/"; }
+
+void BridgeServer::run() { server_->listen_after_bind(); }
+
+void BridgeServer::stop() { server_->stop(); }
+
+bool BridgeServer::host_allowed(const std::string& host) const {
+  // WHY: a web site whose name is made to resolve to 127.0.0.1 (DNS
+  // rebinding) reaches this port under its own name; only our names pass.
+  const std::string port = std::to_string(port_);
+  return host == std::string(kLoopback) + ":" + port || host == "localhost:" + port;
+}
+
+bool BridgeServer::origin_allowed(const std::string& origin) const {
+  const std::string port = std::to_string(port_);
+  return origin == "http://" + std::string(kLoopback) + ":" + port || origin == "http://localhost:" + port;
+}
+
+void BridgeServer::install_routes() {
+  auto& srv = *server_;
+  srv.set_tcp_nodelay(true);  // WHY: each event is small and must leave at once.
+  srv.set_payload_max_length(options_.max_body);
+
+  srv.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (!host_allowed(req.get_header_value("Host"))) {
+      refuse(res, 403, "Forbidden: unknown host");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // WHY: other web pages open in the same browser may send requests here;
+    // a browser always names their origin, and only our own page may talk.
+    if (req.has_header("Origin") && !origin_allowed(req.get_header_value("Origin"))) {
+      refuse(res, 403, "Forbidden: foreign origin");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  srv.Get("/health", [](const httplib::Request&, httplib::Response& res) {
+    if (find_claude()) {
+      res.set_content("ok\n", "text/plain");
+    } else {
+      refuse(res, 503, "claude CLI not found. Install Claude Code or set CLAUDE_BIN.");
+    }
+  });
+
+  srv.Post("/chat", [this](const httplib::Request& req, httplib::Response& res) {
+    if (media_type(req.get_header_value("Content-Type")) != "application/json") {
+      refuse(res, 415, "Unsupported Media Type: send application/json");
+      return;
+    }
+    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+      refuse(res, 400, "Bad Request: the body is not a JSON object");
+      return;
+    }
+    // WHY: a browser page has no file of its own; a path from the request
+    // would let any caller overwrite any file the user can write.
+    body.erase("path");
+    auto chat = std::make_shared<ChatRequest>();
+    try {
+      *chat = parse_chat_request(body);
+    } catch (const ChatArgumentError& e) {
+      refuse(res, 400, std::string("Bad Request: ") + e.what());
+      return;
+    }
+    bool idle = false;
+    if (!busy_.compare_exchange_strong(idle, true)) {
+      refuse(res, 409, "Conflict: a chat turn is already running");
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [chat](std::size_t, httplib::DataSink& sink) {
+          // ASSUMES: the provider is called once per response here; the
+          // whole turn is streamed by this one call.
+          run_chat(*chat, [&sink](const nlohmann::json& event) {
+            const std::string frame =
+                "data: " + event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+            sink.write(frame.data(), frame.size());
+          });
+          sink.done();
+          return true;
+        },
+        [this](bool) { busy_ = false; });
+  });
+
+  srv.Get(R"(/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string path = req.matches[1].str().empty() ? std::string("index.html") : req.matches[1].str();
+    const Asset* asset = find_asset(path);
+    if (asset == nullptr) {
+      refuse(res, 404, "Not Found");
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(std::string(asset->bytes), std::string(asset->mime));
+  });
+}
+
+}  // namespace tarvio

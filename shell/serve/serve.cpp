@@ -1,0 +1,40 @@
+// `tarvio serve [--port N]`: runs the browser-mode bridge until stopped.
+#include "serve/serve.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "serve/bridge_server.h"
+
+namespace tarvio {
+
+int serve_main(int argc, char** argv) {
+  ServeOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--port" && i + 1 < argc) {
+      char* end = nullptr;
+      const long port = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || port < 1 || port > 65535) {
+        std::fprintf(stderr, "tarvio serve: --port needs a number from 1 to 65535\n");
+        return 2;
+      }
+      options.port = static_cast<int>(port);
+    } else {
+      std::fprintf(stderr, "usage: tarvio serve [--port N]\n");
+      return 2;
+    }
+  }
+  BridgeServer server(options);
+  if (!server.bind()) {
+    std::fprintf(stderr, "tarvio serve: cannot listen on 127.0.0.1:%d (is the port in use?)\n", options.port);
+    return 1;
+  }
+  std::printf("Tarvio is being served at %s\n", server.address().c_str());
+  std::fflush(stdout);
+  server.run();
+  return 0;
+}
+
+}  // namespace tarvio

@@ -1,0 +1,176 @@
+// The inspector's panels in real Chromium: project, flow, step, bucket,
+// block and capability, with their fields writing into the document.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startEditor } from './editor-harness.js';
+
+let editor;
+before(async () => { editor = await startEditor(); });
+after(async () => { await editor.close(); });
+
+const bodyText = (ed) => ed.page.locator('#inspector-body').evaluate((b) => [...b.children].map((c) => c.textContent).join('|'));
+
+/** Core holds Base ← Shape (Shape extends Base), IO holds Drawer (draw, clear) and Ticker. */
+async function openDesign(ed) {
+  await ed.run((m, f, e) => {
+    const core = m.state.packages[0];
+    core.name = 'Core';
+    const io = m.addPackage('IO', 40, 400);
+    const base = m.addBlock('Base', 300, 60);
+    base.props.push({ name: 'id', type: 'string', refId: null, refKind: null, elem: null });
+    const shape = m.addBlock('Shape', 300, 260);
+    m.setParent(shape.id, base.id);
+    const draw = m.addCapability('Drawer', 600, 60);
+    draw.methods.push('draw(): void', 'clear()');
+    const tick = m.addCapability('Ticker', 600, 260);
+    draw.packageId = io.id;
+    tick.packageId = io.id;
+    m.addImpl(base.id, draw.id);
+    m.addImpl(shape.id, tick.id);
+    e.renderInspector();
+  });
+}
+
+test('project panel: title follows the toolbar field both ways; Enter leaves the field', async () => {
+  const ed = await editor.open();
+  assert.equal(await bodyText(ed), 'Project|TITLE||DESCRIPTION||NOTES||Click a node to edit it, or use the toolbar to add one.');
+  const title = ed.page.locator('#inspector-body input[type="text"]');
+  await title.fill('Sketch');
+  assert.equal(await ed.page.locator('#proj-title').inputValue(), 'Sketch');
+  await ed.page.locator('#proj-title').fill('Sketch Pad');
+  assert.equal(await title.inputValue(), 'Sketch Pad');
+  assert.equal((await ed.doc()).project.title, 'Sketch Pad');
+  await title.focus();
+  await ed.page.keyboard.press('Enter');
+  assert.equal(await ed.focusedId(), 'BODY');
+  await ed.close();
+});
+
+test('block panel: extends, implements, own and inherited props, type and reference choices', async () => {
+  const ed = await editor.open();
+  await openDesign(ed);
+  await ed.run((m, f, e) => e.select('block', m.state.blocks[1].id)); // Shape
+  const body = ed.page.locator('#inspector-body');
+  assert.equal(await bodyText(ed),
+    'Inspector|BLOCK NAME||BUCKET|CoreIO|EXTENDS|— none —Base|IMPLEMENTS|Drawer|Ticker|OWN PROPS|+ prop|INHERITED|id: string  ← Base|DESCRIPTION||NOTES||Delete');
+  // Only direct implementations are ticked.
+  assert.deepEqual(await body.locator('.row.impl input').evaluateAll((c) => c.map((x) => x.checked)), [false, true]);
+  await body.locator('.row.impl input').first().check();
+  assert.equal((await ed.doc()).implementations.length, 3);
+
+  // Base may not extend Shape: the refusal stands and the old parent shows again.
+  await ed.run((m, f, e) => e.select('block', m.state.blocks[0].id));
+  await body.locator('select').nth(1).selectOption({ label: 'Shape' });
+  assert.equal(await ed.toast(), 'Refused: would create inheritance cycle');
+  assert.equal(await body.locator('select').nth(1).inputValue(), '');
+
+  // A prop turned into an array: the picker offers element types, blocks and capabilities.
+  const typeSelect = body.locator('.row:not(.impl):not(.sub) select').first();
+  await typeSelect.selectOption('array');
+  assert.equal(await ed.page.evaluate(() => document.activeElement.closest('.row') !== null && document.activeElement.tagName), 'SELECT');
+  const picker = body.locator('.row.sub select');
+  assert.deepEqual(await picker.locator('option').allTextContents(),
+    ['— plain —', 'string', 'number', 'bool', 'Shape', '◇ Drawer', '◇ Ticker']);
+  await picker.selectOption({ label: 'number' });
+  assert.deepEqual((await ed.doc()).blocks[0].props[0], { name: 'id', type: 'array', refId: null, refKind: null, elem: 'number' });
+  await picker.selectOption({ label: '◇ Ticker' });
+  let prop = (await ed.doc()).blocks[0].props[0];
+  assert.deepEqual([prop.refKind, prop.elem], ['capability', null]);
+  await typeSelect.selectOption('struct');
+  assert.deepEqual(await body.locator('.row.sub option').first().textContent(), '— pick block —');
+  await typeSelect.selectOption('bool');
+  prop = (await ed.doc()).blocks[0].props[0];
+  assert.deepEqual([prop.type, prop.refId, prop.refKind], ['bool', null, null]);
+  assert.equal(await body.locator('.row.sub').count(), 0);
+
+  await body.locator('.row button[title="remove"]').click();
+  assert.equal((await ed.doc()).blocks[0].props.length, 0);
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
+test('bucket and capability panels: members, dependencies, methods', async () => {
+  const ed = await editor.open();
+  await openDesign(ed);
+  await ed.run((m, f, e) => e.select('package', m.state.packages[0].id));
+  assert.equal(await bodyText(ed),
+    'Inspector|BUCKET NAME||MEMBERS|▪ Base|▪ Shape|DEPENDS ON|→ IO|DESCRIPTION||NOTES||Delete');
+  assert.equal(await ed.page.locator('#inspector-body .inherited').last().getAttribute('title'),
+    'Base implements Drawer\nShape implements Ticker');
+  // A dependency back makes both circular, drawn in the error colour.
+  await ed.run((m, f, e) => {
+    m.state.capabilities[0].methods.push('attach(b: Base)');
+    e.renderInspector();
+  });
+  const dep = ed.page.locator('#inspector-body .inherited').last();
+  assert.equal(await dep.textContent(), '→ IO  ⚠ circular');
+  assert.equal(await dep.evaluate((d) => getComputedStyle(d).color), 'rgb(207, 45, 86)');
+
+  await ed.run((m, f, e) => e.select('capability', m.state.capabilities[1].id)); // Ticker, no methods
+  const body = ed.page.locator('#inspector-body');
+  await body.getByText('+ method').click();
+  await ed.page.keyboard.type('tick()');
+  await ed.page.keyboard.press('Enter');
+  await ed.page.keyboard.type('stop()');
+  assert.deepEqual((await ed.doc()).capabilities[1].methods, ['tick()', 'stop()']);
+  assert.equal(await body.locator('.row input').first().getAttribute('placeholder'), 'draw(): void');
+  await body.locator('.row button[title="remove"]').first().click();
+  assert.deepEqual((await ed.doc()).capabilities[1].methods, ['stop()']);
+  await ed.close();
+});
+
+test('step panel: calls tick in a fixed order, broken calls stay until removed', async () => {
+  const ed = await editor.open();
+  await openDesign(ed);
+  await ed.run((m, f, e) => {
+    const flow = m.addFlow('Render');
+    const step = m.addStep(flow.id, m.state.blocks[1].id);
+    step.calls.push({ capabilityId: null, method: null, raw: 'Gone.run' });
+    e.setMode('flow');
+    e.select('step', step.id);
+  });
+  const body = ed.page.locator('#inspector-body');
+  assert.equal(await bodyText(ed),
+    'Step 1 — Shape|CALLS|Drawer|draw|clear|Ticker|Ticker|BROKEN CALLS|Gone.run×|ACTION||NOTES||Delete step');
+  const boxes = body.locator('.row.impl input');
+  await boxes.nth(2).check(); // Ticker
+  await boxes.nth(1).check(); // clear
+  await boxes.nth(0).check(); // draw
+  const calls = async () => (await ed.doc()).flows[0].steps[0].calls.map((c) => c.raw ?? `${c.method ?? '*'}`);
+  assert.deepEqual(await calls(), ['draw', 'clear', '*', 'Gone.run']);
+  await boxes.nth(0).uncheck();
+  assert.deepEqual(await calls(), ['clear', '*', 'Gone.run']);
+  await body.locator('.row.broken button').click();
+  assert.deepEqual(await calls(), ['clear', '*']);
+  assert.equal(await body.locator('.row.broken').count(), 0);
+
+  await body.locator('input[type="text"]').fill('paint');
+  assert.equal((await ed.doc()).flows[0].steps[0].action, 'paint');
+  await body.getByText('Delete step').click();
+  assert.equal((await ed.doc()).flows[0].steps.length, 0);
+  assert.equal(await ed.page.locator('#inspector-body h3').first().textContent(), 'Flow');
+  await ed.close();
+});
+
+test('flow panel: name, colour swatches and Delete flow', async () => {
+  const ed = await editor.open();
+  await ed.run((m, f, e) => { m.addFlow('One'); m.addFlow('Two'); e.setMode('flow'); });
+  const body = ed.page.locator('#inspector-body');
+  assert.equal(await ed.page.locator('#flow-pick-name').textContent(), 'One');
+  await body.locator('input[type="text"]').fill('Checkout');
+  assert.equal(await ed.page.locator('#flow-pick-name').textContent(), 'Checkout');
+  assert.deepEqual(await body.locator('.swatch').evaluateAll((s) => s.map((x) => x.classList.contains('active'))),
+    [true, false, false, false, false, false]);
+  await body.locator('.swatch').nth(3).click();
+  assert.equal((await ed.doc()).flows[0].color, '#dfa88f');
+  assert.ok(await body.locator('.swatch').nth(3).evaluate((x) => x.classList.contains('active')));
+  assert.equal(await ed.page.locator('#flow-pick-dot').evaluate((d) => d.style.background), 'rgb(223, 168, 143)');
+
+  await body.getByText('Delete flow').click();
+  assert.equal(await ed.page.locator('#flow-pick-name').textContent(), 'Two');
+  await body.getByText('Delete flow').click();
+  assert.equal(await bodyText(ed), 'Flow|No flow selected. Create one from the toolbar.');
+  assert.equal(await ed.page.locator('#flow-pick-name').textContent(), 'No flows');
+  await ed.close();
+});

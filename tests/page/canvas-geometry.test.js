@@ -1,0 +1,136 @@
+// Card sizes, the view transform, border points, surface sizing, bucket
+// colours and text cutting.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  addPackage, addBlock, addCapability, setParent, addImpl, setSelected, ui, view, state,
+  removePackage, dirty, clearDirty,
+} from '../../page/model/index.js';
+import {
+  nodeSize, nodeRect, screenToWorld, edgePoint, rectEdgePoint, resizeCanvas, attachCanvas,
+  pkgColor, PKG_COLORS, THEME, clipText, useContext, bucketEyeCenter,
+} from '../../page/canvas/index.js';
+import { freshCanvas, recordingContext } from './canvas-recorder.js';
+
+function prop(name, type = 'string', extra = {}) {
+  return { name, type, refId: null, refKind: null, elem: null, ...extra };
+}
+
+test('card heights follow resolved props, methods, members and collapse', () => {
+  freshCanvas();
+  const home = addPackage('Home', 0, 0);
+  setSelected({ kind: 'package', id: home.id });
+  const base = addBlock('Base');
+  base.props.push(prop('id'));
+  const child = addBlock('Child');
+  child.props.push(prop('name'));
+  setParent(child.id, base.id);
+  const drawer = addCapability('Drawer');
+  drawer.methods.push('draw(): void');
+  addImpl(base.id, drawer.id);
+  const plain = addBlock('Plain');
+  plain.props.push(prop('a'), prop('b'));
+  const empty = addBlock('Empty');
+  const cap3 = addCapability('Three');
+  cap3.methods.push('a()', 'b()', 'c()');
+
+  const h = (kind, id) => nodeSize(kind, id).h;
+  // 2 props (one inherited) + 1 inherited method: 34 + 20 + 3 × 18 + 8.
+  assert.equal(h('block', child.id), 116);
+  assert.equal(h('block', plain.id), 90);
+  assert.equal(h('block', empty.id), 54);
+  assert.equal(h('capability', cap3.id), 34 + 20 + 3 * 18);
+  const emptyBucket = addPackage('Empty');
+  assert.equal(h('package', emptyBucket.id), 54);
+  assert.equal(h('package', home.id), 34 + 20 + 6 * 18);
+  assert.equal(nodeSize('block', child.id).w, 210);
+
+  ui.collapsed.add(home.id);
+  assert.equal(h('package', home.id), 44);
+  ui.mode = 'flow';
+  assert.equal(h('package', home.id), 34 + 20 + 6 * 18, 'flow mode ignores collapse');
+
+  child.x = 12.5;
+  child.y = -3;
+  assert.deepEqual(nodeRect('block', child.id), { x: 12.5, y: -3, w: 210, h: 116 });
+  assert.deepEqual(bucketEyeCenter({ x: 10, y: 20 }), { x: 202, y: 37 });
+});
+
+test('screenToWorld inverts the view transform', () => {
+  Object.assign(view, { tx: 100, ty: -40, scale: 2 });
+  assert.deepEqual(screenToWorld(300, 60), { x: 100, y: 50 });
+  Object.assign(view, { tx: 0, ty: 0, scale: 1 });
+});
+
+test('border points leave the card where the line to the target crosses it', () => {
+  const r = { x: 0, y: 0, w: 200, h: 100 }; // centre (100, 50)
+  const cases = [
+    ['right side', 400, 50, { x: 200, y: 50 }],
+    ['left side', -100, 100, { x: 0, y: 75 }],
+    ['bottom', 100, 300, { x: 100, y: 100 }],
+    ['corner tie goes through top/bottom rule', 200, 100, { x: 200, y: 100 }],
+    ['target inside the card still lands on the border', 110, 50, { x: 200, y: 50 }],
+    ['target at the centre answers the centre', 100, 50, { x: 100, y: 50 }],
+  ];
+  for (const [name, tx, ty, want] of cases) assert.deepEqual(rectEdgePoint(r, tx, ty), want, name);
+
+  freshCanvas();
+  const p = addPackage('P', 0, 0);
+  const b = addBlock('B', 0, 0);
+  b.packageId = p.id;
+  assert.deepEqual(edgePoint('block', b.id, 105, 500), { x: 105, y: 54 });
+});
+
+test('resizeCanvas sizes the backing store by the pixel ratio and marks dirty', () => {
+  const cases = [
+    [2, 800, 600.5, 1600, 1201],
+    [undefined, 300.7, 200.2, 300, 200],
+    [1.5, 0, 0.3, 1, 1],
+  ];
+  const saved = globalThis.devicePixelRatio;
+  try {
+    for (const [dpr, w, h, bw, bh] of cases) {
+      globalThis.devicePixelRatio = dpr;
+      const ctx = recordingContext();
+      const el = { width: 0, height: 0, getContext: () => ctx, getBoundingClientRect: () => ({ width: w, height: h }) };
+      attachCanvas(el);
+      clearDirty();
+      resizeCanvas();
+      assert.deepEqual([el.width, el.height], [bw, bh], `ratio ${dpr}, ${w} × ${h}`);
+      const r = dpr || 1;
+      assert.equal(dirty, true);
+      // The base transform scales by the ratio so drawing stays in CSS pixels.
+      ctx.fillRect(0, 0, 1, 1);
+      assert.deepEqual(ctx.ops.at(-1).transform, [r, 0, 0, r, 0, 0]);
+    }
+  } finally {
+    globalThis.devicePixelRatio = saved;
+    attachCanvas(null);
+  }
+});
+
+test('bucket colours follow the bucket list position', () => {
+  freshCanvas();
+  const [a, b, c] = ['A', 'B', 'C'].map((n) => addPackage(n));
+  assert.deepEqual([a, b, c].map((p) => pkgColor(p.id)), PKG_COLORS.slice(0, 3));
+  removePackage(a.id);
+  assert.deepEqual([b, c].map((p) => pkgColor(p.id)), PKG_COLORS.slice(0, 2));
+  for (let i = 0; i < 5; i++) addPackage(`X${i}`);
+  assert.equal(pkgColor(state.packages[6].id), PKG_COLORS[0], 'the seventh bucket wraps round');
+  assert.equal(pkgColor('p_missing'), THEME.mutedSoft);
+});
+
+test('clipText keeps text that fits and otherwise cuts the longest fitting prefix', () => {
+  useContext(recordingContext({ charWidth: 10 }));
+  const cases = [
+    ['fits', 'abcde', 50, 'abcde'],
+    ['exactly the width', 'abcdefghij', 100, 'abcdefghij'],
+    ['one over', 'abcdefghijk', 100, 'abcdefghi…'],
+    ['long', 'x'.repeat(500), 35, 'xx…'],
+    ['only the ellipsis fits', 'abc', 12, '…'],
+    ['not even the ellipsis fits', 'abc', 5, '…'],
+    ['never halves an emoji', 'ab😀😀😀', 40, 'ab😀…'],
+  ];
+  for (const [name, text, max, want] of cases) assert.equal(clipText(text, max), want, name);
+});

@@ -1,0 +1,122 @@
+// Decisions behind the canvas gestures: badge drops, link drops (tryConnect),
+// wheel zoom and the hover tip's placement.
+
+import { test, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  state, ui, installHooks, resetHooks, replaceDocument, emptyDocument,
+  addPackage, addBlock, addCapability, setParent,
+} from '../../page/model/index.js';
+import { stepLinkDrop, tryConnect, zoomView, tipPlacement } from '../../page/editor/gestures.js';
+
+test('stepLinkDrop: click, drag onto another badge, drag onto itself, drag off', () => {
+  const cases = [
+    { args: ['s1', 's2', false], want: { action: 'select', stepId: 's1' } },
+    { args: ['s1', null, false], want: { action: 'select', stepId: 's1' } },
+    { args: ['s1', 's1', true], want: { action: 'select', stepId: 's1' } },
+    { args: ['s1', 's2', true], want: { action: 'chain', parentId: 's1', childId: 's2' } },
+    { args: ['s1', null, true], want: null },
+  ];
+  for (const { args, want } of cases) assert.deepEqual(stepLinkDrop(...args), want, args.join(' '));
+});
+
+let toasts;
+let n;
+beforeEach(() => {
+  replaceDocument(emptyDocument());
+  ui.mode = 'arch';
+  toasts = [];
+  installHooks({ toast: (m) => toasts.push(m) });
+  n = {
+    core: addPackage('Core'),
+    io: addPackage('IO'),
+    shape: addBlock('Shape'),
+    circle: addBlock('Circle'),
+    draw: addCapability('Drawable'),
+    save: addCapability('Saver'),
+  };
+});
+afterEach(resetHooks);
+
+/** Puts every link back: no parents, no pairs, everything in Core. */
+function unlinkAll() {
+  state.implementations.length = 0;
+  for (const b of state.blocks) b.parentId = null;
+  for (const node of [...state.blocks, ...state.capabilities]) node.packageId = n.core.id;
+  toasts.length = 0;
+}
+
+const kindOf = (rec) => ({ p: 'package', b: 'block', c: 'capability' })[rec.id[0]];
+const connect = (a, b) => tryConnect(kindOf(a), a.id, kindOf(b), b.id);
+
+test('tryConnect applies the first matching row and toasts it', () => {
+  const cases = [
+    {
+      from: 'core', to: 'io', toast: 'Bucket dependencies are derived from member references',
+      check: () => assert.equal(n.core.name, 'Core'),
+    },
+    { from: 'shape', to: 'io', toast: 'Shape moved to IO', check: () => assert.equal(n.shape.packageId, n.io.id) },
+    { from: 'io', to: 'draw', toast: 'Drawable moved to IO', check: () => assert.equal(n.draw.packageId, n.io.id) },
+    { from: 'circle', to: 'shape', toast: 'Circle extends Shape', check: () => assert.equal(n.circle.parentId, n.shape.id) },
+    {
+      from: 'draw', to: 'circle', toast: 'Circle implements Drawable',
+      check: () => assert.deepEqual(state.implementations, [{ blockId: n.circle.id, capabilityId: n.draw.id }]),
+    },
+    {
+      from: 'shape', to: 'save', toast: 'Shape implements Saver',
+      check: () => assert.deepEqual(state.implementations, [{ blockId: n.shape.id, capabilityId: n.save.id }]),
+    },
+    { from: 'draw', to: 'save', toast: null, check: () => assert.equal(state.implementations.length, 0) },
+  ];
+  for (const c of cases) {
+    unlinkAll();
+    connect(n[c.from], n[c.to]);
+    assert.deepEqual(toasts, c.toast ? [c.toast] : [], `${c.from} → ${c.to}`);
+    c.check();
+  }
+});
+
+test('tryConnect: a cycle shows only the refusal; repeats still toast; flow mode does nothing', () => {
+  setParent(n.shape.id, n.circle.id);
+  toasts.length = 0;
+  connect(n.circle, n.shape);
+  assert.deepEqual(toasts, ['Refused: would create inheritance cycle']);
+  assert.equal(n.circle.parentId, null);
+
+  connect(n.shape, n.draw);
+  connect(n.shape, n.draw);
+  assert.equal(state.implementations.length, 1, 'the pair is stored once');
+  assert.deepEqual(toasts.slice(1), ['Shape implements Drawable', 'Shape implements Drawable']);
+
+  ui.mode = 'flow';
+  toasts.length = 0;
+  connect(n.shape, n.io);
+  assert.deepEqual(toasts, []);
+  assert.notEqual(n.shape.packageId, n.io.id);
+});
+
+test('zoomView keeps the world point under the pointer and stops at 0.25 and 3', () => {
+  const v = zoomView({ tx: 10, ty: 20, scale: 1 }, 110, 220, 100);
+  assert.ok(Math.abs(v.scale - 0.8607) < 1e-4);
+  // The world point (100, 200) stays at canvas pixel (110, 220).
+  assert.ok(Math.abs(100 * v.scale + v.tx - 110) < 1e-9);
+  assert.ok(Math.abs(200 * v.scale + v.ty - 220) < 1e-9);
+  assert.ok(Math.abs(zoomView({ tx: 0, ty: 0, scale: 1 }, 0, 0, -100).scale - 1.1618) < 1e-4);
+
+  const limits = [
+    { start: { tx: 5, ty: 6, scale: 0.25 }, delta: 500 },
+    { start: { tx: 5, ty: 6, scale: 3 }, delta: -500 },
+  ];
+  for (const { start, delta } of limits) assert.deepEqual(zoomView(start, 300, 300, delta), start);
+  assert.equal(zoomView({ tx: 0, ty: 0, scale: 0.3 }, 0, 0, 1000).scale, 0.25);
+});
+
+test('tipPlacement: beside the pointer, flipped left at the right edge, pulled up at the bottom', () => {
+  const cases = [
+    { args: [100, 100, 200, 50, 800, 600], want: { x: 116, y: 116 } },
+    { args: [700, 100, 200, 50, 800, 600], want: { x: 484, y: 116 } },
+    { args: [100, 580, 200, 50, 800, 600], want: { x: 116, y: 542 } },
+    { args: [50, 10, 900, 700, 800, 600], want: { x: 8, y: 8 } },
+  ];
+  for (const { args, want } of cases) assert.deepEqual(tipPlacement(...args), want, args.join(','));
+});

@@ -1,0 +1,115 @@
+// What a block has through inheritance: props, capabilities and methods.
+
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  state, resolveProps, resolveCapabilities, resolveMethods, addImpl, removeImpl, removeNode,
+  setParent, replaceDocument, emptyDocument, ancestorChain,
+} from '../../page/model/index.js';
+import { fresh, design } from './model-fixture.js';
+
+const props = (blockId) => resolveProps(blockId).map((p) => [p.name, p.type, p.owner]);
+const capsOf = (blockId) => resolveCapabilities(blockId).map(({ cap, owner }) => [cap.name, owner]);
+
+test('resolveProps: overrides take the type and owner but keep the first position', () => {
+  fresh();
+  const { blocks: { A, B, C } } = design({
+    blocks: {
+      A: { props: ['id:string', 'kind:string'] },
+      B: { extends: 'A', props: ['kind:number', 'name:string'] },
+      C: { extends: 'B', props: ['x:string', 'x:bool', ':string', 'id:array(number)'] },
+    },
+  });
+  assert.deepEqual(props(B.id), [['id', 'string', A.id], ['kind', 'number', B.id], ['name', 'string', B.id]]);
+  assert.deepEqual(props(C.id), [
+    ['id', 'array', C.id], ['kind', 'number', B.id], ['name', 'string', B.id], ['x', 'bool', C.id], ['', 'string', C.id],
+  ]);
+  assert.equal(resolveProps(C.id)[0].elem, 'number');
+  assert.deepEqual(resolveProps('b_404'), []);
+});
+
+test('resolved props are copies with the reference fields', () => {
+  fresh();
+  const { blocks: { T, U } } = design({ blocks: { T: {}, U: { props: ['t:struct>T'] } } });
+  const [r] = resolveProps(U.id);
+  assert.deepEqual(r, { name: 't', type: 'struct', refId: T.id, refKind: null, elem: null, owner: U.id });
+  r.name = 'changed';
+  assert.equal(U.props[0].name, 't');
+});
+
+test('resolveCapabilities: each once, ancestors first, owned by the root-most implementer', () => {
+  fresh();
+  const { blocks: { A, B }, caps } = design({
+    blocks: { A: {}, B: { extends: 'A' } },
+    caps: { Drawable: { methods: ['draw(): void', 'size(): number'] }, Own: { methods: ['draw(): void'] }, Bare: {} },
+    impls: [['B', 'Own'], ['B', 'Drawable'], ['A', 'Drawable'], ['B', 'Bare'], ['B', 'Own']],
+  });
+  assert.deepEqual(capsOf(B.id), [['Drawable', A.id], ['Own', B.id], ['Bare', B.id]]);
+  assert.deepEqual(resolveMethods(B.id), [
+    { signature: 'draw(): void', capName: 'Drawable', owner: A.id },
+    { signature: 'size(): number', capName: 'Drawable', owner: A.id },
+    { signature: 'draw(): void', capName: 'Own', owner: B.id },
+  ]);
+  removeNode('capability', caps.Drawable.id);
+  assert.deepEqual(capsOf(B.id), [['Own', B.id], ['Bare', B.id]]);
+  assert.deepEqual(resolveCapabilities('b_404'), []);
+  assert.deepEqual(resolveMethods('b_404'), []);
+});
+
+test('a pair naming a missing capability is skipped', () => {
+  fresh();
+  const { blocks: { X }, caps: { K } } = design({ blocks: { X: {} }, caps: { K: {} } });
+  addImpl(X.id, 'c_404');
+  addImpl(X.id, K.id);
+  assert.deepEqual(capsOf(X.id), [['K', X.id]]);
+});
+
+test('resolution follows every kind of edit at once', () => {
+  fresh();
+  const { blocks: { A, B, Other }, caps: { K, L } } = design({
+    blocks: { A: {}, B: {}, Other: {} }, caps: { K: {}, L: {} },
+  });
+  const steps = [
+    ['addImpl on the parent-to-be', () => addImpl(A.id, K.id), []],
+    ['setParent', () => setParent(B.id, A.id), [['K', A.id]]],
+    ['addImpl on the block', () => addImpl(B.id, L.id), [['K', A.id], ['L', B.id]]],
+    ['removeImpl', () => removeImpl(A.id, K.id), [['L', B.id]]],
+    ['a pair pushed directly', () => state.implementations.push({ blockId: A.id, capabilityId: K.id }), [['K', A.id], ['L', B.id]]],
+    ['a pair rewritten in place', () => { state.implementations[0].blockId = Other.id; }, [['K', A.id]]],
+    ['a pair swapped at the same length', () => { state.implementations[1] = { blockId: B.id, capabilityId: K.id }; }, [['K', B.id]]],
+    ['the list replaced', () => replaceDocument({ ...emptyDocument(), blocks: [A, B], capabilities: [K, L] }), []],
+  ];
+  for (const [what, edit, wanted] of steps) {
+    capsOf(B.id); // resolve before the edit, so any stale grouping would show
+    edit();
+    assert.deepEqual(capsOf(B.id), wanted, what);
+  }
+});
+
+test('a block that extends itself resolves once through itself', () => {
+  fresh();
+  const { blocks: { S, T } } = design({
+    blocks: { S: { extends: 'S', props: ['a:string'] }, T: { extends: 'S', props: ['b:string'] } },
+    caps: { K: { methods: ['k()'] } },
+    impls: [['S', 'K']],
+  });
+  assert.deepEqual(props(S.id), [['a', 'string', S.id]]);
+  assert.deepEqual(props(T.id), [['a', 'string', S.id], ['b', 'string', T.id]]);
+  assert.deepEqual(capsOf(T.id), [['K', S.id]]);
+  assert.equal(resolveMethods(S.id).length, 1);
+});
+
+test('long looped ancestries stop at the first repeated parent', () => {
+  fresh();
+  // B0 <- B1 <- ... <- B39, and B0 extends B9: a loop of ten under a long tail.
+  const spec = {};
+  for (let i = 0; i < 40; i++) spec[`B${i}`] = { extends: i === 0 ? 'B9' : `B${i - 1}` };
+  const { blocks } = design({ blocks: spec });
+  const chainOf = (name) => ancestorChain(blocks[name].id).map((b) => Number(b.name.slice(1)));
+  const range = (from, to) => Array.from({ length: to - from + 1 }, (_, k) => from + k);
+  // From B39 the walk goes down the tail, round the loop, and meets B9 again.
+  assert.deepEqual(chainOf('B39'), range(0, 38));
+  // From B5 the walk goes round the loop and through B5 itself.
+  assert.deepEqual(chainOf('B5'), [...range(5, 9), ...range(0, 4)]);
+  assert.deepEqual(props(blocks.B39.id), []);
+});
