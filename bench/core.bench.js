@@ -2,13 +2,16 @@
 // design of 2,000 blocks. Goals: the derivations of one repaint under 8 ms
 // together; reading and writing the document under 30 ms each.
 
+import { loadavg, availableParallelism } from 'node:os';
 import { makeDesign } from './fixtures/design.js';
-import {
-  state, ui, archEdges, packageDepEdges, collapseView, resolveProps, resolveMethods,
-} from '../page/model/index.js';
+import * as model from '../page/model/index.js';
 import {
   parseMarkdown, serializeMarkdown, serializeBrief, applyDocument,
 } from '../page/format/index.js';
+
+const {
+  state, ui, archEdges, packageDepEdges, collapseView, resolveProps, resolveMethods,
+} = model;
 
 const RUNS = 21;
 
@@ -24,8 +27,8 @@ function median(fn) {
   return times[Math.floor(times.length / 2)];
 }
 
-// WHY: the machines that run benchmarks are often shared; a fixed loop
-// printed beside the results shows how much slower than idle this run was.
+// WHY: the machines that run benchmarks are often shared; a fixed loop and
+// the load printed beside the results tell a slow run from a slow change.
 function calibration() {
   let sum = 0;
   const t0 = performance.now();
@@ -37,10 +40,12 @@ const text = makeDesign();
 applyDocument(text);
 for (const p of state.packages.slice(0, 20)) ui.collapsed.add(p.id);
 
+// The pairs grouped by block once per pass, where the model offers that.
 const resolveAll = () => {
+  const byBlock = model.implementationsByBlock?.() ?? null;
   for (const b of state.blocks) {
     resolveProps(b.id);
-    resolveMethods(b.id);
+    resolveMethods(b.id, byBlock);
   }
 };
 const rows = [
@@ -62,7 +67,8 @@ const rows = [
 console.log(`core: ${state.blocks.length} blocks, ${state.capabilities.length} capabilities, `
   + `${state.packages.length} buckets, ${state.flows.reduce((n, f) => n + f.steps.length, 0)} steps, `
   + `${(text.length / 1024).toFixed(0)} KiB of text; medians of ${RUNS} runs`);
-console.log(`  calibration: a 10-million-step loop took ${median(calibration).toFixed(1)} ms (about 10 ms on an idle core)`);
+console.log(`  calibration: a 10-million-step loop took ${median(calibration).toFixed(1)} ms; `
+  + `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`);
 for (const [name, fn, goal] of rows) {
   const ms = median(fn);
   const verdict = goal == null ? '' : ms <= goal ? `  (goal ${goal} ms: met)` : `  (goal ${goal} ms: MISSED)`;

@@ -2,15 +2,14 @@
 // register the handlers, install the model's hooks, then the blank document,
 // the canvas size, the inspector, the toolbar, the hint and the redraw loop.
 
-import { state, installHooks, addPackage } from './model/index.js';
+import { state, ui, installHooks, addPackage } from './model/index.js';
 import { attachCanvas, resizeCanvas, loop } from './canvas/index.js';
 import {
   isShellMode, toast, renderInspector, renderToolbar, refreshHint,
   initInteraction, initToolbar, initSearch, initShortcuts, initFileButtons,
 } from './editor/index.js';
-
-/** Browser-mode file controls, hidden in the shell where the native menu has them. */
-const BROWSER_FILE_BUTTONS = ['btn-new', 'btn-open', 'btn-save', 'btn-import-wrap', 'btn-export', 'btn-export-brief'];
+import { initChat, toggleChat } from './chat/index.js';
+import { initShellMode } from './editor/shell-mode.js';
 
 function syncTitleField() {
   const field = document.getElementById('proj-title');
@@ -32,9 +31,13 @@ function start() {
     renderInspector,
     // WHY: reading or resetting a document also puts its title into the
     // toolbar's title field, and the model reaches the toolbar only here.
+    // The inspector is rebuilt before the toolbar picks the new document's
+    // first flow, so in flow mode it is rebuilt again to show that flow.
     renderToolbar: () => {
+      const activeBefore = ui.activeFlowId;
       renderToolbar();
       syncTitleField();
+      if (ui.activeFlowId !== activeBefore) renderInspector();
     },
     setCurrentFile,
   });
@@ -44,16 +47,15 @@ function start() {
   initSearch();
   initShortcuts();
   initFileButtons();
+  initChat();
   // WHY: the canvas box also changes size when side panels open or close,
   // not only when the window is resized.
   new ResizeObserver(() => resizeCanvas()).observe(canvas);
   window.addEventListener('resize', () => resizeCanvas());
 
   syncTitleField();
-  if (isShellMode) {
-    document.body.classList.add('shell-mode');
-    for (const id of BROWSER_FILE_BUTTONS) document.getElementById(id).hidden = true;
-  }
+  // Shell mode only: the window frame class, the File menu, Ctrl+R and the toolbar drag.
+  initShellMode({ toggleChat });
 
   addPackage('Zero', 40, 40);
   resizeCanvas();

@@ -3,16 +3,16 @@
 // ring; and the full rows a card's hover tip lists.
 
 import {
-  ui, selected, searchQuery, findPackage, findBlock, findCap,
+  state, ui, selected, searchQuery, findBlock, findCap,
   resolveProps, resolveMethods, packageMembers, propTypeLabel, isCollapsed,
 } from '../model/index.js';
 import { ctx } from './surface.js';
-import { THEME, FONTS, pkgColor } from './theme.js';
+import { THEME, FONTS, PKG_COLORS, pkgColor } from './theme.js';
 import {
   NODE_W, HEADER_H, ROW_H, PAD_Y, HANDLE_R, TEXT_MAX, METHOD_GAP,
-  recordRect, bucketEyeCenter, blockRows, bucketMembers,
+  recordRect, bucketEyeCenter, blockRows, bucketMembers, cardRecord, frameMemo,
 } from './geometry.js';
-import { roundRect, headerStrip, clipText } from './primitives.js';
+import { roundRect, headerStrip, textWidth, clipTextIn } from './primitives.js';
 
 const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';
@@ -32,6 +32,15 @@ function propLine(p) {
 
 function memberLine(m) {
   return `${m.kind === 'block' ? BLOCK_MARK : CAP_MARK} ${m.record.name ?? ''}`;
+}
+
+/** pkgColor, with the bucket positions looked up once per frame. */
+function bucketColor(pkgId) {
+  const index = frameMemo('bucketIndex');
+  if (!index) return pkgColor(pkgId);
+  if (index.size === 0) state.packages.forEach((p, i) => { if (!index.has(p.id)) index.set(p.id, i); });
+  const i = index.get(pkgId);
+  return i === undefined ? THEME.mutedSoft : PKG_COLORS[i % PKG_COLORS.length];
 }
 
 /** Body with its border, then the header strip over it. */
@@ -112,11 +121,11 @@ export function drawNode(kind, node) {
   drawBody(x, y, w, h, sel, THEME.hairlineStrong, isCap ? THEME.capPane : THEME.pane);
   drawText(isCap ? 'CAPABILITY' : 'BLOCK', x + 10, y + 8, FONTS.kind, isCap ? THEME.impl : THEME.muted);
 
-  const pkg = findPackage(node.packageId);
+  const pkg = cardRecord('package', node.packageId);
   if (pkg) {
     const tag = pkg.name ?? '';
-    const tw = ctx.measureText(tag).width;
-    ctx.fillStyle = pkgColor(pkg.id);
+    const tw = textWidth(FONTS.kind, tag);
+    ctx.fillStyle = bucketColor(pkg.id);
     roundRect(ctx, x + w - tw - 21, y + 6, tw + 12, 13, 6.5);
     ctx.fill();
     ctx.fillStyle = THEME.ink;
@@ -131,7 +140,7 @@ export function drawNode(kind, node) {
   let rowY = y + HEADER_H + PAD_Y;
   const row = (text, color) => {
     ctx.fillStyle = color;
-    ctx.fillText(clipText(text, TEXT_MAX), x + 10, rowY);
+    ctx.fillText(clipTextIn(FONTS.row, text, TEXT_MAX), x + 10, rowY);
     rowY += ROW_H;
   };
   if (isCap) {
@@ -151,7 +160,7 @@ export function drawNode(kind, node) {
 export function drawPackageNode(p) {
   const { x, y, w, h } = recordRect('package', p);
   const sel = isSelected('package', p.id);
-  const color = pkgColor(p.id);
+  const color = bucketColor(p.id);
   const collapsed = isCollapsed(p.id);
   const members = bucketMembers(p);
   ctx.textBaseline = 'top';
@@ -161,14 +170,14 @@ export function drawPackageNode(p) {
   const label = collapsed ? `BUCKET · ${members.length} HIDDEN` : 'BUCKET';
   drawText(label, x + 10, y + 8, FONTS.kind, THEME.ink);
   ctx.font = FONTS.name;
-  ctx.fillText(clipText(p.name ?? '', NODE_W - 46), x + 10, y + 17);
+  ctx.fillText(clipTextIn(FONTS.name, p.name ?? '', NODE_W - 46), x + 10, y + 17);
 
   if (!collapsed) {
     ctx.font = FONTS.row;
     ctx.fillStyle = THEME.body;
     let rowY = y + HEADER_H + PAD_Y;
     for (const m of members) {
-      ctx.fillText(clipText(memberLine(m), TEXT_MAX), x + 10, rowY);
+      ctx.fillText(clipTextIn(FONTS.row, memberLine(m), TEXT_MAX), x + 10, rowY);
       rowY += ROW_H;
     }
   }

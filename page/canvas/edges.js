@@ -19,13 +19,36 @@ export const CIRCULAR_LABEL = '⚠ circular';
 
 // WHY: a long dashed edge is cut into thousands of dashes along its whole
 // length, even where it runs far outside the canvas. While a frame draws, the
-// stroke is cut to the world rectangle that can show (`setEdgeClip`), with the
-// dash offset carrying the pattern on, so the visible pixels stay the same.
+// stroke is cut to the world rectangle that shows (`setEdgeClip`), widened by
+// the line's half width and a pixel of smoothing, with the dash offset
+// carrying the pattern on, so the visible pixels stay the same. Heads and
+// labels that cannot reach that rectangle are left out.
 let clip = null;
+let reach = null;
 
-/** Limits edge strokes to a world rectangle {left, top, right, bottom} (null: none). */
-export function setEdgeClip(rect) {
-  clip = rect;
+// How far outside the shown rectangle a head (length 10, line width 2) or the
+// "⚠ circular" label (about 70 wide, 14 above its anchor) can still show.
+const HEAD_REACH = 20;
+const LABEL_REACH = 120;
+
+/**
+ * Limits edge strokes to what can show of the world rectangle
+ * {left, top, right, bottom} at view scale `scale` (null: no limit).
+ */
+export function setEdgeClip(rect, scale = 1) {
+  if (!rect) {
+    clip = null;
+    reach = null;
+    return;
+  }
+  // Half the widest line (2) and one screen pixel, in world units.
+  const slack = 1 + 1 / scale;
+  clip = { left: rect.left - slack, top: rect.top - slack, right: rect.right + slack, bottom: rect.bottom + slack };
+  reach = rect;
+}
+
+function near(p, m) {
+  return !reach || (p.x >= reach.left - m && p.x <= reach.right + m && p.y >= reach.top - m && p.y <= reach.bottom + m);
 }
 
 /**
@@ -58,8 +81,13 @@ export function edgeEnds(ra, rb) {
 
 /** Draws one edge between two cards; `red` paints it in the circular colour, keeping width, dash and head. */
 export function drawArrow(fromKind, fromId, toKind, toId, kind, red = false) {
+  strokeEdge(nodeRect(fromKind, fromId), nodeRect(toKind, toId), kind, red);
+}
+
+/** drawArrow between two card rectangles. */
+export function strokeEdge(ra, rb, kind, red = false) {
   const style = EDGE_STYLES[kind];
-  const { a, b } = edgeEnds(nodeRect(fromKind, fromId), nodeRect(toKind, toId));
+  const { a, b } = edgeEnds(ra, rb);
   const color = red ? THEME.circular : style.color;
   const part = clip ? clipSegment(a, b, clip) : { t0: 0, t1: 1 };
   if (!part) return;
@@ -76,29 +104,35 @@ export function drawArrow(fromKind, fromId, toKind, toId, kind, red = false) {
   ctx.moveTo(from.x, from.y);
   ctx.lineTo(to.x, to.y);
   ctx.stroke();
-  ctx.setLineDash([]);
-  ctx.lineDashOffset = 0;
+  ctx.setLineDash(SOLID);
+  if (part.t0 > 0) ctx.lineDashOffset = 0;
 
-  const ang = Math.atan2(b.y - a.y, b.x - a.x);
-  if (style.head === 'hollow') {
-    const [p1, p2] = headCorners(b, ang, style.len, style.theta);
-    ctx.beginPath();
-    ctx.moveTo(b.x, b.y);
-    ctx.lineTo(p1.x, p1.y);
-    ctx.lineTo(p2.x, p2.y);
-    ctx.closePath();
-    ctx.fillStyle = THEME.canvas;
-    ctx.fill();
-    ctx.stroke();
-  } else {
-    strokeChevron(b, ang, style.len, style.theta);
+  if (near(b, HEAD_REACH)) {
+    const ang = Math.atan2(b.y - a.y, b.x - a.x);
+    if (style.head === 'hollow') {
+      const [p1, p2] = headCorners(b, ang, style.len, style.theta);
+      ctx.beginPath();
+      ctx.moveTo(b.x, b.y);
+      ctx.lineTo(p1.x, p1.y);
+      ctx.lineTo(p2.x, p2.y);
+      ctx.closePath();
+      ctx.fillStyle = THEME.canvas;
+      ctx.fill();
+      ctx.stroke();
+    } else {
+      strokeChevron(b, ang, style.len, style.theta);
+    }
   }
 
   if (kind === 'pkgdep-circ') {
+    const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
+    if (!near(mid, LABEL_REACH)) return;
     ctx.font = FONTS.edge;
     ctx.fillStyle = THEME.circular;
     ctx.textBaseline = 'top';
     ctx.textAlign = 'left';
-    ctx.fillText(CIRCULAR_LABEL, (a.x + b.x) / 2 + 6, (a.y + b.y) / 2 - 14);
+    ctx.fillText(CIRCULAR_LABEL, mid.x + 6, mid.y - 14);
   }
 }
+
+const SOLID = Object.freeze([]);

@@ -210,8 +210,50 @@ function drawPill(text, cx, cy) {
   ctx.fillText(text, cx, cy);
 }
 
-/** Draws the active flow's overlay and rebuilds `badgeRects`. */
-export function drawFlowOverlay() {
+// How far outside the shown rectangle a badge's outline, an arrow (width 3,
+// head 7) or a pill's outline can still show, in world units.
+const STROKE_REACH = 24;
+
+/** Whether the box spanned by `points` (grown by `m`) meets the rectangle `vis`; always when no rectangle. */
+function boxMeets(vis, m, ...points) {
+  if (!vis) return true;
+  let left = Infinity;
+  let right = -Infinity;
+  let top = Infinity;
+  let bottom = -Infinity;
+  for (const p of points) {
+    if (!p) continue;
+    if (p.x < left) left = p.x;
+    if (p.x > right) right = p.x;
+    if (p.y < top) top = p.y;
+    if (p.y > bottom) bottom = p.y;
+  }
+  return right + m >= vis.left && left - m <= vis.right && bottom + m >= vis.top && top - m <= vis.bottom;
+}
+
+/** Whether a badge-sized rectangle `r` may show in `vis`. */
+function rectMeets(vis, r) {
+  return boxMeets(vis, STROKE_REACH, { x: r.x, y: r.y }, { x: r.x + r.w, y: r.y + r.h });
+}
+
+/**
+ * Whether an arrow between two badges may show: a quadratic curve stays inside
+ * the box of its ends and control point.
+ */
+function arrowMeets(vis, a) {
+  return boxMeets(vis, STROKE_REACH, rectCenter(a.from), rectCenter(a.to), a.ctrl, ...cornersOf(a.from), ...cornersOf(a.to));
+}
+
+function cornersOf(r) {
+  return [{ x: r.x, y: r.y }, { x: r.x + r.w, y: r.y + r.h }];
+}
+
+/**
+ * Draws the active flow's overlay and rebuilds `badgeRects`. `vis`, when
+ * given, is the world rectangle the canvas shows: badges, arrows and pills
+ * that cannot reach it are not drawn (every badge is still recorded).
+ */
+export function drawFlowOverlay(vis = null) {
   badgeRects.length = 0;
   const flow = findFlow(ui.activeFlowId);
   if (!flow) return;
@@ -230,14 +272,14 @@ export function drawFlowOverlay() {
   const selectedStepId = selected && selected.kind === 'step' ? selected.id : null;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
-  for (const r of badges) drawBadge(r, labels, selectedStepId, flow.color);
+  for (const r of badges) if (rectMeets(vis, r)) drawBadge(r, labels, selectedStepId, flow.color);
 
   const hover = flow.steps.find((s) => s.id === ui.hoverStepId) || null;
   const isHot = (a) => !!hover && (a.fromStepId === hover.id || a.toStepId === hover.id);
   ctx.strokeStyle = flow.color;
   ctx.lineWidth = 2;
   ctx.globalAlpha = hover ? 0.35 : 1;
-  for (const a of arrows) if (!isHot(a)) drawBadgeArrow(a.from, a.to, a.ctrl);
+  for (const a of arrows) if (!isHot(a) && arrowMeets(vis, a)) drawBadgeArrow(a.from, a.to, a.ctrl);
 
   const pills = [];
   if (hover) {
@@ -256,6 +298,9 @@ export function drawFlowOverlay() {
 
   ctx.globalAlpha = 1;
   ctx.font = FONTS.pill;
-  for (const p of pills) drawPill(pillText(p.text), p.x, p.y);
+  for (const p of pills) {
+    // WHY: a pill is at most 30 characters of 10px text wide; 400 bounds it.
+    if (boxMeets(vis, 400, p)) drawPill(pillText(p.text), p.x, p.y);
+  }
   ctx.restore();
 }

@@ -3,8 +3,7 @@
 // opacity of flow mode and the focus view; and the redraw loop.
 
 import {
-  state, ui, view, dirty, clearDirty, findFlow, isCollapsed,
-  archEdges, packageDepEdges, collapseView, nodeKey,
+  state, ui, view, dirty, clearDirty, findFlow, isCollapsed, edgeLists, collapseView, nodeKey,
 } from '../model/index.js';
 import { ctx, cssSize } from './surface.js';
 import { THEME } from './theme.js';
@@ -12,7 +11,7 @@ import {
   NODE_W, recordRect, nodeRect, cardRecord, withFrameRects, rectCenter,
 } from './geometry.js';
 import { drawNode } from './cards.js';
-import { drawArrow, setEdgeClip } from './edges.js';
+import { strokeEdge, setEdgeClip } from './edges.js';
 import { drawFlowOverlay, badgeRects } from './flow-overlay.js';
 
 export const GRID_STEP = 40;
@@ -35,8 +34,8 @@ function drawGrid(w, h) {
   ctx.strokeStyle = THEME.grid;
   ctx.lineWidth = 1;
   ctx.beginPath();
-  for (let x = ox; x < w; x += g) { ctx.moveTo(x, 0); ctx.lineTo(x, h); }
-  for (let y = oy; y < h; y += g) { ctx.moveTo(0, y); ctx.lineTo(w, y); }
+  for (let k = 0, x = ox; x < w; x = ox + ++k * g) { ctx.moveTo(x, 0); ctx.lineTo(x, h); }
+  for (let k = 0, y = oy; y < h; y = oy + ++k * g) { ctx.moveTo(0, y); ctx.lineTo(w, y); }
   ctx.stroke();
 }
 
@@ -55,6 +54,8 @@ function dashedLine(color, ax, ay, bx, by) {
 // cannot reach it are skipped, which leaves every pixel as it would be.
 // The margins are generous upper bounds: names drawn past a card's right
 // edge, bucket tags growing leftwards, handles, rings, heads and labels.
+// ASSUMES: no character of the 13px name font is wider than 18 world units,
+// and none of the 9px tag font wider than 12.
 const EDGE_MARGIN = 90;
 const NAME_CHAR_MAX = 18;
 const TAG_CHAR_MAX = 12;
@@ -79,56 +80,80 @@ function cardInView(kind, node, vis) {
   return r.y + r.h + 3 >= vis.top;
 }
 
-function edgeInView(aKind, aId, bKind, bId, vis) {
-  const a = cardRecord(aKind, aId);
-  const b = cardRecord(bKind, bId);
-  if (!a || !b) return false;
+/** Whether an edge between the records a and b may reach the canvas. */
+function edgeInView(aKind, a, bKind, b, vis) {
   const m = EDGE_MARGIN;
   if (Math.max(a.x, b.x) + NODE_W + m < vis.left || Math.min(a.x, b.x) - m > vis.right
     || Math.min(a.y, b.y) - m > vis.bottom) return false;
+  // WHY: a card is never higher than its top, so the sizes (which resolve
+  // inheritance) are worked out only when the tops alone cannot decide.
+  if (Math.max(a.y, b.y) + m >= vis.top) return true;
   const ra = recordRect(aKind, a);
   const rb = recordRect(bKind, b);
   return Math.max(ra.y + ra.h, rb.y + rb.h) + m >= vis.top;
 }
 
+/**
+ * The opacity factors of the focus view: factor(kind, record) is the card's
+ * or bucket's factor, undefined when it is hidden; 1 for all when inactive.
+ */
+function focusFactors(focus) {
+  if (!focus.active) return () => 1;
+  const known = new Map();
+  return (kind, rec) => {
+    let f = known.get(rec);
+    if (f === undefined && !known.has(rec)) {
+      f = kind === 'package' ? focus.bucket.get(rec.id) : focus.node.get(nodeKey(kind, rec.id));
+      known.set(rec, f);
+    }
+    return f;
+  };
+}
+
 /** The architecture, bucket edges to capability cards, at the opacity rules of mode and focus view. */
 function drawArchitecture(vis) {
   const base = ui.mode === 'flow' ? FLOW_DIM : 1;
-  const focus = collapseView();
+  const { arch, packageDeps } = edgeLists();
+  const focus = collapseView(arch);
   const active = !!focus.active;
-  const nodeFactor = (kind, id) => (active ? focus.node.get(nodeKey(kind, id)) : 1);
-  const bucketFactor = (id) => (active ? focus.bucket.get(id) : 1);
+  const factor = focusFactors(focus);
 
-  for (const e of packageDepEdges()) {
-    const fa = bucketFactor(e.from);
-    const fb = bucketFactor(e.to);
+  for (const e of packageDeps) {
+    const a = cardRecord('package', e.from);
+    const b = cardRecord('package', e.to);
+    if (!a || !b || !edgeInView('package', a, 'package', b, vis)) continue;
+    const fa = factor('package', a);
+    const fb = factor('package', b);
     if (fa === undefined || fb === undefined) continue;
-    if (!edgeInView('package', e.from, 'package', e.to, vis)) continue;
     ctx.globalAlpha = base * Math.min(fa, fb);
-    drawArrow('package', e.from, 'package', e.to, e.circular ? 'pkgdep-circ' : 'pkgdep');
+    strokeEdge(recordRect('package', a), recordRect('package', b), e.circular ? 'pkgdep-circ' : 'pkgdep');
   }
 
   for (const p of state.packages) {
-    const f = bucketFactor(p.id);
-    if (f === undefined || !cardInView('package', p, vis)) continue;
+    if (!cardInView('package', p, vis)) continue;
+    const f = factor('package', p);
+    if (f === undefined) continue;
     ctx.globalAlpha = base * f;
     drawNode('package', p);
   }
 
-  for (const e of archEdges()) {
-    const fa = nodeFactor(e.aKind, e.aId);
-    const fb = nodeFactor(e.bKind, e.bId);
+  for (const e of arch) {
+    const a = cardRecord(e.aKind, e.aId);
+    const b = cardRecord(e.bKind, e.bId);
+    if (!a || !b || !edgeInView(e.aKind, a, e.bKind, b, vis)) continue;
+    const fa = factor(e.aKind, a);
+    const fb = factor(e.bKind, b);
     if (fa === undefined || fb === undefined) continue;
-    if (!edgeInView(e.aKind, e.aId, e.bKind, e.bId, vis)) continue;
     ctx.globalAlpha = base * Math.min(fa, fb);
     const red = active && (isCollapsed(e.aPkg) || isCollapsed(e.bPkg));
-    drawArrow(e.aKind, e.aId, e.bKind, e.bId, e.kind, red);
+    strokeEdge(recordRect(e.aKind, a), recordRect(e.bKind, b), e.kind, red);
   }
 
   for (const [kind, list] of [['block', state.blocks], ['capability', state.capabilities]]) {
     for (const n of list) {
-      const f = nodeFactor(kind, n.id);
-      if (f === undefined || !cardInView(kind, n, vis)) continue;
+      if (!cardInView(kind, n, vis)) continue;
+      const f = factor(kind, n);
+      if (f === undefined) continue;
       ctx.globalAlpha = base * f;
       drawNode(kind, n);
     }
@@ -159,27 +184,29 @@ export function drawAll() {
   const { w, h } = cssSize();
 
   ctx.save();
-  ctx.globalAlpha = 1;
-  ctx.setLineDash([]);
-  ctx.fillStyle = THEME.canvas;
-  ctx.fillRect(0, 0, w, h);
-  drawGrid(w, h);
+  // WHY: a failure inside one frame must not leave the view transform or the
+  // edge clip behind for the next one.
+  try {
+    ctx.globalAlpha = 1;
+    ctx.setLineDash([]);
+    ctx.fillStyle = THEME.canvas;
+    ctx.fillRect(0, 0, w, h);
+    drawGrid(w, h);
 
-  ctx.translate(view.tx, view.ty);
-  ctx.scale(view.scale, view.scale);
-  withFrameRects(() => {
+    ctx.translate(view.tx, view.ty);
+    ctx.scale(view.scale, view.scale);
     const vis = worldView(w, h);
-    const m = EDGE_MARGIN;
-    setEdgeClip({ left: vis.left - m, top: vis.top - m, right: vis.right + m, bottom: vis.bottom + m });
-    try {
+    withFrameRects(() => {
+      setEdgeClip(vis, view.scale);
       drawArchitecture(vis);
-    } finally {
       setEdgeClip(null);
-    }
-    if (ui.mode === 'flow') drawFlowOverlay();
-    drawPreviews();
-  });
-  ctx.restore();
+      if (ui.mode === 'flow') drawFlowOverlay(vis);
+      drawPreviews();
+    });
+  } finally {
+    setEdgeClip(null);
+    ctx.restore();
+  }
 }
 
 /** Draws when dirty, then asks for the next display frame; started once at start-up. */

@@ -3,7 +3,7 @@
 
 import {
   state, view, findBlock, findCap, findPackage,
-  resolveProps, resolveMethods, packageMembers, isCollapsed,
+  resolveProps, resolveMethods, packageMembers, isCollapsed, implementationsByBlock,
 } from '../model/index.js';
 
 export const NODE_W = 210;
@@ -23,9 +23,10 @@ function rowsHeight(rows) {
 
 // WHY: one repaint asks for the same card's rectangle and rows many times
 // (its card, every edge at it, its badges), and sizes resolve inheritance.
-// While a frame draws, `frame` remembers records by id, rectangles and rows;
-// it is dropped when the frame is done, so nothing derived outlives a
-// repaint and every repaint follows the latest edits.
+// While a frame draws, `frame` remembers records by id, rectangles, rows,
+// bucket members and whatever else the frame's drawing asks to keep
+// (`frameMemo`); it is dropped when the frame is done, so nothing derived
+// outlives a repaint and every repaint follows the latest edits.
 let frame = null;
 
 /** Runs `draw` with card records, rectangles and rows remembered until it returns. */
@@ -35,7 +36,9 @@ export function withFrameRects(draw) {
     records: { package: indexById(state.packages), block: indexById(state.blocks), capability: indexById(state.capabilities) },
     rects: new Map(),
     rows: new Map(),
-    members: new Map(),
+    members: null,
+    impls: null,
+    memos: new Map(),
   };
   try {
     return draw();
@@ -49,6 +52,14 @@ function indexById(list) {
   const byId = new Map();
   for (const n of list) if (!byId.has(n.id)) byId.set(n.id, n);
   return byId;
+}
+
+/** A map kept by name until the current frame is done; null outside a frame. */
+export function frameMemo(name) {
+  if (!frame) return null;
+  let memo = frame.memos.get(name);
+  if (!memo) frame.memos.set(name, (memo = new Map()));
+  return memo;
 }
 
 /** Memo of `compute()` for one record in one of the frame's maps. */
@@ -65,12 +76,31 @@ function remember(map, node, compute) {
 
 /** A block's content rows: its resolved props and methods. */
 export function blockRows(b) {
-  return remember('rows', b, () => ({ props: resolveProps(b.id), methods: resolveMethods(b.id) }));
+  return remember('rows', b, () => {
+    if (!frame) return { props: resolveProps(b.id), methods: resolveMethods(b.id) };
+    frame.impls ??= implementationsByBlock();
+    return { props: resolveProps(b.id), methods: resolveMethods(b.id, frame.impls) };
+  });
 }
 
-/** A bucket's members (blocks, then capabilities). */
+/** A bucket's members (blocks, then capabilities), as packageMembers gives them. */
 export function bucketMembers(p) {
-  return remember('members', p, () => packageMembers(p.id));
+  if (!frame) return packageMembers(p.id);
+  // WHY: one pass groups the members of every bucket, where a scan of the
+  // whole document per bucket would be quadratic.
+  frame.members ??= membersByBucket();
+  return frame.members.get(p.id) ?? [];
+}
+
+function membersByBucket() {
+  const byBucket = new Map();
+  const add = (kind, record) => {
+    const list = byBucket.get(record.packageId);
+    if (list) list.push({ kind, record }); else byBucket.set(record.packageId, [{ kind, record }]);
+  };
+  for (const b of state.blocks) add('block', b);
+  for (const c of state.capabilities) add('capability', c);
+  return byBucket;
 }
 
 /** Card size of a block record (props and methods through inheritance). */

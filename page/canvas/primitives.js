@@ -2,7 +2,7 @@
 // rectangles, the card header shape, text cut to a width, arrow heads.
 
 import { ctx } from './surface.js';
-import { HEADER_H } from './geometry.js';
+import { HEADER_H, frameMemo } from './geometry.js';
 
 const ELLIPSIS = '…';
 
@@ -49,6 +49,45 @@ export function clipText(text, maxWidth) {
     else hi = mid - 1;
   }
   return prefix(lo) + ELLIPSIS;
+}
+
+/** The per-frame map for `font` in the frame memo `name`, or null outside a frame. */
+function fontMemo(name, font) {
+  const memo = frameMemo(name);
+  if (!memo) return null;
+  let byFont = memo.get(font);
+  if (!byFont) memo.set(font, (byFont = new Map()));
+  return byFont;
+}
+
+// WHY: the same texts recur within a frame (bucket names in every tag,
+// inherited method rows in every descendant); a text's width and cut depend
+// only on the font, so each is worked out once per frame.
+
+/** Width of `text` in `font`, which must be the current font. */
+export function textWidth(font, text) {
+  const memo = fontMemo('width', font);
+  if (!memo) return ctx.measureText(text).width;
+  let w = memo.get(text);
+  if (w === undefined) {
+    w = ctx.measureText(text).width;
+    memo.set(text, w);
+  }
+  return w;
+}
+
+/** clipText of `text` to `maxWidth` in `font`, which must be the current font. */
+export function clipTextIn(font, text, maxWidth) {
+  const memo = fontMemo('clip', font);
+  if (!memo) return clipText(text, maxWidth);
+  let byWidth = memo.get(maxWidth);
+  if (!byWidth) memo.set(maxWidth, (byWidth = new Map()));
+  let cut = byWidth.get(text);
+  if (cut === undefined) {
+    cut = clipText(text, maxWidth);
+    byWidth.set(text, cut);
+  }
+  return cut;
 }
 
 /** The two back corners of an arrow head of length `len` and half-angle `theta` at `b`, pointing along `ang`. */

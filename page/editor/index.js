@@ -21,3 +21,5 @@ export { refreshHint, HINTS } from './hint.js';
 export { openSearch, clearSearch, initSearch } from './search.js';
 export { toggleShortcuts, closeShortcuts, initShortcuts } from './shortcuts.js';
 export { downloadText, initFileButtons } from './files.js';
+export { currentFilePath, setCurrentFile, nativeOpen, nativeSave, nativeSaveAs } from './native-files.js';
+export { initShellMode, runMenuAction, MENU_ACTIONS } from './shell-mode.js';

@@ -5,7 +5,7 @@
 import {
   state, ui, selected, setSelected, markDirty,
   findBlock, findFlow, findStep, findNode, findPackage,
-  PROP_TYPES, REF_TYPES, FLOW_COLORS, propTypeLabel,
+  PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
   packageDepEdges, removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep,
   flowLabels, brokenCalls,
@@ -35,7 +35,8 @@ export function inspectorOpen() {
 const heading = (text, keepCase = false) => el('h3', { className: keepCase ? 'keep-case' : '' }, text);
 const label = (text) => el('label', {}, text);
 const note = (text) => el('div', { className: 'empty' }, text);
-const line = (text) => el('div', { className: 'inherited' }, text);
+// Read-only lines keep their runs of spaces ("id: string  ← Base").
+const line = (text) => el('div', { className: 'inherited', style: 'white-space: pre-wrap' }, text);
 
 function textField(value, onText, placeholder = '') {
   return el('input', {
@@ -54,10 +55,51 @@ function textArea(value, onText) {
 const button = (text, className, onClick, title) =>
   el('button', { type: 'button', className, title: title ?? '', on: { click: onClick } }, text);
 
+// WHY: a block panel lists every capability of the design; rows scrolled out
+// of view skip layout until they come near, so a long list stays quick.
+const LONG_LIST_ROW = 'content-visibility: auto; contain-intrinsic-size: auto 24px';
+
+let checkRowTemplate = null;
+
+/**
+ * A `row impl`: a label holding a checkbox and a name; `onToggle(checked)`.
+ * WHY: cloned from one template, since a block panel lists every capability
+ * of the design and building each row piece by piece was the panel's main cost.
+ */
+function checkRow(text, checked, onToggle) {
+  checkRowTemplate ??= el('label', { className: 'row impl', style: LONG_LIST_ROW }, el('input', { type: 'checkbox' }));
+  const row = checkRowTemplate.cloneNode(true);
+  const box = row.firstChild;
+  box.checked = checked;
+  box.addEventListener('change', () => onToggle(box.checked));
+  row.append(text);
+  return row;
+}
+
 const removeButton = (onClick) => button('×', '', onClick, 'remove');
 
 function option(value, text, chosen) {
   return el('option', { value, selected: !!chosen }, text);
+}
+
+/**
+ * A select that holds only its chosen entries until it is focused or
+ * pressed, and then the whole list from `allOptions()`.
+ * WHY: block and reference pickers list every block; in a design of
+ * thousands of blocks, building and laying out those options on every
+ * rebuild made the panel take seconds.
+ */
+function lazySelect(onChange, chosenOptions, allOptions) {
+  const sel = el('select', { on: { change: onChange } }, chosenOptions);
+  let filled = false;
+  const fill = () => {
+    if (filled) return;
+    filled = true;
+    sel.replaceChildren(...allOptions());
+  };
+  sel.addEventListener('focus', fill);
+  sel.addEventListener('mousedown', fill);
+  return sel;
 }
 
 function bucketSelect(kind, node) {
@@ -157,18 +199,10 @@ function stepPanel(flow, step) {
   for (const { cap, entries } of groups) {
     parts.push(line(cap.name));
     for (const entry of entries) {
-      parts.push(el('label', { className: 'row impl' },
-        el('input', {
-          type: 'checkbox',
-          checked: entryTicked(step, entry),
-          on: {
-            change: (e) => {
-              setStepCalls(flow.id, step.id, rebuildStepCalls(step, groups, entry, e.target.checked));
-              renderInspector();
-            },
-          },
-        }),
-        entry.label));
+      parts.push(checkRow(entry.label, entryTicked(step, entry), (on) => {
+        setStepCalls(flow.id, step.id, rebuildStepCalls(step, groups, entry, on));
+        renderInspector();
+      }));
     }
   }
 
@@ -237,11 +271,10 @@ function bucketParts(pkg) {
     parts.push(label('DEPENDS ON'));
     for (const d of deps) {
       const text = `→ ${findPackage(d.to)?.name ?? '?'}${d.circular ? '  ⚠ circular' : ''}`;
-      parts.push(el('div', {
-        className: 'inherited',
-        title: d.reasons.join('\n'),
-        style: d.circular ? 'color: var(--error)' : '',
-      }, text));
+      const dep = line(text);
+      dep.title = d.reasons.join('\n');
+      if (d.circular) dep.style.color = 'var(--error)';
+      parts.push(dep);
     }
   }
   return parts;
@@ -252,35 +285,25 @@ function blockParts(block) {
     label('BUCKET'),
     bucketSelect('block', block),
     label('EXTENDS'),
-    el('select', {
-      on: {
-        change: (e) => {
-          setParent(block.id, e.target.value || null);
-          renderInspector();
-        },
+    lazySelect(
+      (e) => {
+        setParent(block.id, e.target.value || null);
+        renderInspector();
       },
-    },
-    option('', '— none —', !block.parentId),
-    state.blocks.filter((b) => b !== block).map((b) => option(b.id, b.name, b.id === block.parentId))),
+      extendsOptions(block, true),
+      () => extendsOptions(block, false),
+    ),
     label('IMPLEMENTS'),
   ];
 
   if (state.capabilities.length === 0) parts.push(note('No capabilities yet.'));
+  const ownCaps = new Set(state.implementations.filter((p) => p.blockId === block.id).map((p) => p.capabilityId));
   for (const cap of state.capabilities) {
-    const own = state.implementations.some((p) => p.blockId === block.id && p.capabilityId === cap.id);
-    parts.push(el('label', { className: 'row impl' },
-      el('input', {
-        type: 'checkbox',
-        checked: own,
-        on: {
-          change: (e) => {
-            if (e.target.checked) addImpl(block.id, cap.id);
-            else removeImpl(block.id, cap.id);
-            renderInspector();
-          },
-        },
-      }),
-      cap.name));
+    parts.push(checkRow(cap.name, ownCaps.has(cap.id), (on) => {
+      if (on) addImpl(block.id, cap.id);
+      else removeImpl(block.id, cap.id);
+      renderInspector();
+    }));
   }
 
   parts.push(label('OWN PROPS'));
@@ -300,6 +323,13 @@ function blockParts(block) {
   return parts;
 }
 
+/** "— none —" and every other block; with `chosenOnly`, just the entry that is chosen. */
+function extendsOptions(block, chosenOnly) {
+  const parent = block.parentId ? state.blocks.find((b) => b !== block && b.id === block.parentId) : null;
+  const others = chosenOnly ? (parent ? [parent] : []) : state.blocks.filter((b) => b !== block);
+  return [option('', '— none —', !parent), ...others.map((b) => option(b.id, b.name, b === parent))];
+}
+
 function propRow(block, prop, index) {
   return el('div', { className: 'row' },
     textField(prop.name, (v) => { prop.name = v; }, 'name'),
@@ -312,7 +342,11 @@ function propRow(block, prop, index) {
           focusRowSelect(index);
         },
       },
-    }, PROP_TYPES.map((t) => option(t, t, prop.type === t))),
+    },
+    PROP_TYPES.map((t) => option(t, t, prop.type === t)),
+    // WHY: a type read from a file that is none of the six (list<int>) is
+    // shown as itself rather than as "string", which it is not.
+    PROP_TYPES.includes(prop.type) ? null : option(prop.type, prop.type, true)),
     removeButton(() => {
       const at = block.props.indexOf(prop);
       if (at >= 0) block.props.splice(at, 1);
@@ -323,22 +357,33 @@ function propRow(block, prop, index) {
 
 function refPickerRow(block, prop) {
   const value = refPickValue(prop);
-  const options = [option('', prop.type === 'struct' ? '— pick block —' : '— plain —', value === '')];
-  if (prop.type !== 'struct') {
-    for (const t of ['string', 'number', 'bool']) options.push(option(`native:${t}`, t, value === `native:${t}`));
+  const emptyText = prop.type === 'struct' ? '— pick block —' : '— plain —';
+  const allOptions = () => {
+    const list = [option('', emptyText, value === '')];
+    if (prop.type !== 'struct') {
+      for (const t of ['string', 'number', 'bool']) list.push(option(`native:${t}`, t, value === `native:${t}`));
+    }
+    for (const b of state.blocks) if (b !== block) list.push(option(b.id, b.name, value === b.id));
+    for (const c of state.capabilities) list.push(option(`cap:${c.id}`, `◇ ${c.name}`, value === `cap:${c.id}`));
+    return list;
+  };
+  // Until opened, the picker holds the empty entry and the chosen one.
+  const chosen = [option('', emptyText, value === '')];
+  if (NATIVE_TYPES.has(prop.elem) && prop.type !== 'struct') chosen.push(option(value, prop.elem, true));
+  else if (value) {
+    const target = propRefTarget(prop);
+    if (target && target !== block) chosen.push(option(value, prop.refKind === 'capability' ? `◇ ${target.name}` : target.name, true));
   }
-  for (const b of state.blocks) if (b !== block) options.push(option(b.id, b.name, value === b.id));
-  for (const c of state.capabilities) options.push(option(`cap:${c.id}`, `◇ ${c.name}`, value === `cap:${c.id}`));
   return el('div', { className: 'row sub' },
     el('span', {}, '↳ of'),
-    el('select', {
-      on: {
-        change: (e) => {
-          applyRefPick(prop, e.target.value);
-          markDirty();
-        },
+    lazySelect(
+      (e) => {
+        applyRefPick(prop, e.target.value);
+        markDirty();
       },
-    }, options));
+      chosen,
+      allOptions,
+    ));
 }
 
 function capabilityParts(cap) {

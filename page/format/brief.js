@@ -3,8 +3,9 @@
 
 import {
   state, REF_TYPES, methodNameOf, propRefTarget, resolveProps, resolveCapabilities, packageMembers,
-  packageDepEdges, methodTypeRefs, flowLabels, flowCallLabel,
+  packageDepEdges, archEdges, flowLabels, flowCallLabel,
 } from '../model/index.js';
+import * as model from '../model/index.js';
 import { sortByName, compareCodeUnits, identifiersOf } from './text.js';
 import { withDocument, indexNodes } from './scope.js';
 
@@ -99,7 +100,19 @@ function reverseReferences(idx) {
       for (const ident of new Set(identifiersOf(sig))) push(mentions, ident, entry);
     }
   }
-  return { implementedBy, implementsOf, referencedBy, usedBy, mentions };
+  // The nodes each capability's signatures name (its methodTypeRefs), taken
+  // from the signature edges. WHY: one pass over all capabilities instead
+  // of a name table rebuilt for every capability.
+  const signatureRefs = new Map();
+  for (const e of archEdges()) {
+    if (e.kind !== 'uses' || e.aKind !== 'capability') continue;
+    const node = (e.bKind === 'capability' ? idx.caps : idx.blocks).get(e.bId);
+    if (node) push(signatureRefs, e.aId, node);
+  }
+  // WHY: resolving the capabilities of every block scans the pairs once
+  // when given the pairs grouped by block (older models take no grouping).
+  const byBlock = model.implementationsByBlock?.() ?? null;
+  return { implementedBy, implementsOf, referencedBy, usedBy, mentions, signatureRefs, byBlock };
 }
 
 function push(map, key, value) {
@@ -126,8 +139,8 @@ function capabilityEntry(lines, idx, rev, c) {
   lines.push(`### ${c.name ?? ''}`);
   if (c.description) lines.push(c.description, '');
   for (const sig of c.methods ?? []) lines.push(`- ${code(sig ?? '')}`);
-  const refs = methodTypeRefs(c);
-  if (refs.length) lines.push(`- references: ${refs.map((r) => r.node.name ?? '').join(', ')}`);
+  const refs = rev.signatureRefs.get(c.id);
+  if (refs) lines.push(`- references: ${refs.map((node) => node.name ?? '').join(', ')}`);
   const impl = rev.implementedBy.get(c.id);
   if (impl) lines.push(`- implemented by: ${sorted(impl).join(', ')}`);
   const refBy = rev.referencedBy.get(c.id);
@@ -157,7 +170,7 @@ function blockEntry(lines, idx, rev, b) {
   } else if (own.length) {
     lines.push(`- props: ${own.join(', ')}`);
   }
-  for (const { cap } of resolveCapabilities(b.id)) {
+  for (const { cap } of resolveCapabilities(b.id, rev.byBlock)) {
     if (cap.methods?.length) lines.push(`- methods (via ${cap.name ?? ''}): ${cap.methods.map(code).join(', ')}`);
   }
   const refs = [];
@@ -178,7 +191,7 @@ function flowEntry(lines, idx, f) {
   const labels = flowLabels(f);
   const stepById = new Map();
   const children = new Map();
-  for (const s of f.steps) {
+  for (const s of f.steps ?? []) {
     if (!stepById.has(s.id)) stepById.set(s.id, s);
     if (s.fromId) push(children, s.fromId, s);
   }

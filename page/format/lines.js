@@ -80,13 +80,15 @@ export function propItem(text) {
   return { name: text, type: 'string' };
 }
 
+const REF_WORDS = ['struct', 'array', 'map'];
+
 /**
  * A reference type text "struct(Name)", "array( Name )" … as {type, ident},
  * or null for any other type text.
  */
 export function refTypeText(text) {
   let word = null;
-  for (const w of ['struct', 'array', 'map']) if (text.startsWith(w)) word = w;
+  for (const w of REF_WORDS) if (text.startsWith(w)) word = w;
   if (!word) return null;
   let i = skipWs(text, word.length);
   if (text[i] !== '(') return null;
@@ -119,36 +121,36 @@ export function stepItem(text) {
   const q = skipWs(text, r1);
   const result = (tokenEnd, parent, at) => ({ token: text.slice(0, tokenEnd), parent, ...parts(at) });
 
-  // The last "@" inside the first run that the rest of the text fits after.
-  let run1Best = -1;
-  for (let k = r1 - 1; k > 0; k -= 1) if (text[k] === '@' && fits(k + 1)) { run1Best = k; break; }
-
   // A parent clause whose "<" is at p: {parent, at} of its best split, or null.
   const parentAt = (p) => {
-    const inRun1 = p + 1 < r1;
     const u = skipWs(text, p + 1);
     if (u >= n) return null;
-    const r = inRun1 ? r1 : runEnd(u);
-    const v = inRun1 ? q : skipWs(text, r);
+    const r = runEnd(u);
+    const v = skipWs(text, r);
     if (text[v] === '@' && fits(v + 1)) return { parent: text.slice(u, r), at: v + 1 };
-    let j = -1;
-    if (inRun1) j = run1Best > u ? run1Best : -1;
-    else for (let k = r - 1; k > u; k -= 1) if (text[k] === '@' && fits(k + 1)) { j = k; break; }
-    return j > u ? { parent: text.slice(u, j), at: j + 1 } : null;
+    for (let j = r - 1; j > u; j -= 1) {
+      if (text[j] === '@' && fits(j + 1)) return { parent: text.slice(u, j), at: j + 1 };
+    }
+    return null;
   };
 
+  // The whole first run as the token.
   if (text[q] === '@' && fits(q + 1)) return result(r1, null, q + 1);
   if (text[q] === '<') {
     const m = parentAt(q);
     if (m) return result(r1, m.parent, m.at);
   }
+  // Shorter tokens, longest first.
   for (let k = r1 - 1; k >= 1; k -= 1) {
     if (text[k] === '@') {
       if (fits(k + 1)) return result(k, null, k + 1);
-    } else if (text[k] === '<') {
+    } else if (text[k] === '<' && k === r1 - 1) {
       const m = parentAt(k);
       if (m) return result(k, m.parent, m.at);
     }
+    // WHY: a "<" followed by more of the first run cannot open the parent
+    // clause: its parent token would end where the run ends or at an "@"
+    // inside it, and both splits were already tried with a longer token.
   }
   return null;
 }

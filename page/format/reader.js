@@ -21,7 +21,7 @@ export function parsePosition(s) {
       i += 1;
       continue;
     }
-    let j = skipWs(text, x.end);
+    const j = skipWs(text, x.end);
     if (text[j] === ',') {
       const y = numberAt(text, skipWs(text, j + 1));
       // WHY: a number of hundreds of digits overflows to Infinity, which no
@@ -112,7 +112,7 @@ function preambleLine(project, line) {
     project.title = line.slice(1).trim();
   } else {
     for (const key of ['description', 'notes']) {
-      if (line.startsWith(`${key}:`)) project[key] = line.slice(key.length + 1).replace(/^\s+/, '');
+      if (line.startsWith(`${key}:`)) project[key] = line.slice(skipWs(line, key.length + 1));
     }
   }
 }
@@ -149,7 +149,7 @@ function keyOf(section, { key, value }) {
 // Pass 2: make the records, then resolve every name.
 function build({ project, nodes, flows }) {
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
-  const byName = { block: new Map(), capability: new Map(), package: new Map() };
+  const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
   const pending = [];
   let fallback = 0;
   const place = (value) => {
@@ -162,34 +162,37 @@ function build({ project, nodes, flows }) {
 
   for (const sec of nodes) {
     const { x, y } = place(sec.position);
-    const base = {
-      name: sec.name, x, y,
-      description: sec.fields.get('description') ?? '',
-      notes: sec.fields.get('notes') ?? '',
-      extras: sec.extras,
-    };
-    const bucketName = sec.fields.get('bucket') || sec.fields.get('package') || '';
+    const { name, fields, extras } = sec;
+    const description = fields.get('description') ?? '';
+    const notes = fields.get('notes') ?? '';
+    const bucketName = fields.get('bucket') || fields.get('package') || '';
+    // WHY: records are written out field by field (no spreading of a shared
+    // base), which keeps reading a large design fast.
     let rec;
     if (sec.kind === 'package') {
-      rec = { id: newId('p'), ...base };
+      rec = { id: newId('p'), name, x, y, description, notes, extras };
       doc.packages.push(rec);
     } else if (sec.kind === 'capability') {
-      rec = { id: newId('c'), ...base, packageId: null, methods: sec.methods.slice() };
+      rec = {
+        id: newId('c'), name, x, y, packageId: null, methods: sec.methods, description, notes, extras,
+      };
       doc.capabilities.push(rec);
       pending.push({ kind: 'capability', rec, bucketName });
     } else {
-      const read = sec.props.map(readProp);
+      const props = [];
+      const refs = [];
+      for (const item of sec.props) props.push(readProp(item, refs));
       rec = {
-        id: newId('b'), ...base, parentId: null, packageId: null, props: read.map((r) => r.prop),
+        id: newId('b'), name, x, y, parentId: null, packageId: null, props, description, notes, extras,
       };
       doc.blocks.push(rec);
       pending.push({
-        kind: 'block', rec, bucketName, refs: read.map((r) => r.ref),
-        extendsName: sec.fields.get('extends') ?? null,
-        implementsText: sec.fields.get('implements') ?? '',
+        kind: 'block', rec, bucketName, refs,
+        extendsName: fields.get('extends') ?? null,
+        implementsText: fields.get('implements') ?? '',
       });
     }
-    byName[sec.kind].set(sec.name, rec);
+    byName[sec.kind].set(name, rec);
   }
   if (!doc.packages.length) {
     doc.packages.push({
@@ -213,7 +216,7 @@ function build({ project, nodes, flows }) {
         const cap = part.trim() ? byName.capability.get(part.trim()) : undefined;
         if (cap) doc.implementations.push({ blockId: p.rec.id, capabilityId: cap.id });
       }
-      p.rec.props.forEach((prop, i) => resolveProp(prop, p.refs[i], byName));
+      for (let i = 0; i < p.refs.length; i += 1) resolveProp(p.rec.props[i], p.refs[i], byName);
     }
   }
 
@@ -221,18 +224,19 @@ function build({ project, nodes, flows }) {
   return doc;
 }
 
-// A prop item as {prop, ref}: the record and the name it references, if any.
-function readProp(item) {
+// A prop item as a prop record; the name it references (or null) goes to refs.
+function readProp(item, refs) {
   const { name, type } = propItem(item);
   const prop = { name, type, refId: null, refKind: null, elem: null };
   const ref = refTypeText(type);
-  if (!ref) return { prop, ref: null };
-  prop.type = ref.type;
-  if (ref.type !== 'struct' && NATIVE_TYPES.has(ref.ident)) {
-    prop.elem = ref.ident;
-    return { prop, ref: null };
+  let refName = null;
+  if (ref) {
+    prop.type = ref.type;
+    if (ref.type !== 'struct' && NATIVE_TYPES.has(ref.ident)) prop.elem = ref.ident;
+    else refName = ref.ident;
   }
-  return { prop, ref: ref.ident };
+  refs.push(refName);
+  return prop;
 }
 
 function resolveProp(prop, name, byName) {
@@ -263,18 +267,34 @@ function buildFlow(sec, index, byName) {
     raw.blockRec = byName.block.get(raw.block) ?? null;
     if (!byToken.has(raw.token)) byToken.set(raw.token, raw);
   }
-  // The nearest raw step up the token chain whose block exists.
+  // The nearest raw step up the token chain whose block exists, as its token.
+  // WHY: every token met on one walk leads to the same answer, so each is
+  // remembered; a long chain of dropped steps is walked once, not per child.
+  const live = new Map();
   const liveParent = (token) => {
-    const seen = new Set();
+    const path = [];
+    const onPath = new Set();
     let cur = token;
+    let found = null;
     for (;;) {
-      const raw = cur == null ? undefined : byToken.get(cur);
-      if (!raw) return null;
-      if (raw.blockRec) return cur;
-      if (seen.has(cur)) return null;
-      seen.add(cur);
+      if (cur == null) break;
+      if (live.has(cur)) {
+        found = live.get(cur);
+        break;
+      }
+      const raw = byToken.get(cur);
+      if (!raw) break;
+      if (raw.blockRec) {
+        found = cur;
+        break;
+      }
+      if (onPath.has(cur)) break;
+      onPath.add(cur);
+      path.push(cur);
       cur = raw.parent;
     }
+    for (const t of path) live.set(t, found);
+    return found;
   };
   const kept = [];
   for (const raw of sec.steps) {
@@ -289,28 +309,46 @@ function buildFlow(sec, index, byName) {
   }
   const stepOf = new Map();
   for (const { raw, step } of kept) if (!stepOf.has(raw)) stepOf.set(raw, step);
-  const byId = new Map(flow.steps.map((s) => [s.id, s]));
+  // A link closes a loop exactly when walking up from the new parent along
+  // the links set so far reaches the step. The step has no parent yet, so it
+  // is the top of its own tree, and the walk reaches it exactly when the
+  // parent's tree has the step at its top.
+  // WHY: the tops of the trees are kept in a union-find table, so linking a
+  // chain of thousands of steps takes linear time instead of one walk per step.
+  const top = new Map();
+  const topOf = (id) => {
+    let cur = id;
+    while (top.has(cur)) cur = top.get(cur);
+    for (let t = id; t !== cur;) {
+      const next = top.get(t);
+      top.set(t, cur);
+      t = next;
+    }
+    return cur;
+  };
   for (const { raw, step } of kept) {
     const token = liveParent(raw.parent);
     if (token == null || token === raw.token) continue;
     const parent = stepOf.get(byToken.get(token));
-    if (!parent || closesLoop(byId, step.id, parent.id)) continue;
+    if (!parent) continue;
+    const parentTop = topOf(parent.id);
+    if (parentTop === step.id) continue;
     step.fromId = parent.id;
+    top.set(step.id, parentTop);
   }
   return flow;
 }
 
-// Whether linking a step under `fromId` would close a loop of links.
-function closesLoop(byId, stepId, fromId) {
-  if (fromId === stepId) return true;
-  const seen = new Set();
-  let cur = fromId;
-  while (cur) {
-    if (cur === stepId || seen.has(cur)) return true;
-    seen.add(cur);
-    cur = byId.get(cur)?.fromId ?? null;
+// The method names of a capability, worked out once per capability and read.
+// WHY: a file may call one capability thousands of times; its signatures are
+// read once instead of once per call.
+function methodNamesOf(cap, byName) {
+  let names = byName.methodNames.get(cap);
+  if (!names) {
+    names = new Set((cap.methods ?? []).map(methodNameOf));
+    byName.methodNames.set(cap, names);
   }
-  return false;
+  return names;
 }
 
 // A call text resolved against the capabilities by name, or kept raw.
@@ -319,9 +357,7 @@ function readCall(text, byName) {
   if (dot >= 0) {
     const cap = byName.capability.get(text.slice(0, dot).trim());
     const method = text.slice(dot + 1);
-    if (cap && (cap.methods ?? []).some((sig) => methodNameOf(sig) === method)) {
-      return { capabilityId: cap.id, method };
-    }
+    if (cap && methodNamesOf(cap, byName).has(method)) return { capabilityId: cap.id, method };
   }
   const cap = byName.capability.get(text);
   if (cap) return { capabilityId: cap.id, method: null };

@@ -9,7 +9,8 @@ export const KNOWN_KEYS = new Set([
 /** A text or none as one line: line breaks become blanks, then trimmed. */
 export function oneLine(text) {
   if (text == null) return '';
-  return String(text).replace(/\r?\n/g, ' ').trim();
+  const s = String(text);
+  return (s.includes('\n') ? s.replace(/\r?\n/g, ' ') : s).trim();
 }
 
 /** File name stem: lower case, runs of other characters as one "-". */
@@ -85,13 +86,6 @@ export function isIdentStart(c) {
 /** Whether c (one character) may continue an identifier. */
 export function isIdentPart(c) {
   return isIdentStart(c) || (c >= '0' && c <= '9');
-}
-
-/** Whether the whole text is one identifier. */
-export function isIdentifier(s) {
-  if (!s || !isIdentStart(s[0])) return false;
-  for (let i = 1; i < s.length; i += 1) if (!isIdentPart(s[i])) return false;
-  return true;
 }
 
 /** Every identifier of a text, left to right (a digit run alone is none). */

@@ -119,7 +119,9 @@ function writeFlow(lines, idx, f) {
     for (const s of f.steps) {
       const block = idx.blocks.get(s.blockId);
       if (!block) continue;
-      let line = `- ${labels.get(s.id)}`;
+      // WHY: only a step on a loop of links (which edits and the reader
+      // refuse) has no label; "?" still writes it as a readable step.
+      let line = `- ${labels.get(s.id) ?? '?'}`;
       const parentLabel = s.fromId ? labels.get(s.fromId) : undefined;
       if (parentLabel) line += ` < ${parentLabel}`;
       const blockName = block.name ?? '';

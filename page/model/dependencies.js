@@ -35,7 +35,12 @@ function tables() {
     const same = capsByName.get(c.name);
     if (same) same.push(c); else capsByName.set(c.name, [c]);
   }
-  return { blocks, caps, blockByName, capsByName };
+  return { blocks, caps, blockByName, capsByName, sigRefs: [] };
+}
+
+/** Signature references of the capability at position i, worked out once per pass. */
+function sigRefsAt(t, c, i) {
+  return (t.sigRefs[i] ??= signatureRefs(c, t));
 }
 
 /** The node a prop references, or undefined; propRefTarget over the pass's tables. */
@@ -121,15 +126,16 @@ function eachArchEdge(t, visit) {
       const node = refNode(p, t);
       if (!node || node === b) continue;
       // One edge per (block, target), however many props point there.
-      targets ??= new Set();
-      if (targets.has(node)) continue;
-      targets.add(node);
+      // WHY: a block has few props; a short list beats a set per block.
+      targets ??= [];
+      if (targets.includes(node)) continue;
+      targets.push(node);
       visit('uses', 'block', b, refKindOf(p), node);
     }
   }
-  for (const c of state.capabilities) {
-    for (const ref of signatureRefs(c, t)) visit('uses', 'capability', c, ref.kind, ref.node);
-  }
+  state.capabilities.forEach((c, i) => {
+    for (const ref of sigRefsAt(t, c, i)) visit('uses', 'capability', c, ref.kind, ref.node);
+  });
 }
 
 function archEdgesWith(t) {
@@ -147,7 +153,8 @@ export function archEdges() {
   return archEdgesWith(tables());
 }
 
-function packageDepEdgesWith(t) {
+// `withReasons` false leaves the reason texts out of the records.
+function packageDepEdgesWith(t, withReasons) {
   const records = [];
   const byPair = new Map();
   // The record of (from, to), made on first use; null when the relation
@@ -158,7 +165,7 @@ function packageDepEdgesWith(t) {
     if (!row) byPair.set(from, (row = new Map()));
     let rec = row.get(to);
     if (!rec) {
-      rec = { from, to, reasons: [], circular: false };
+      rec = withReasons ? { from, to, reasons: [], circular: false } : { from, to, circular: false };
       row.set(to, rec);
       records.push(rec);
     }
@@ -166,23 +173,31 @@ function packageDepEdgesWith(t) {
   };
   for (const b of state.blocks) {
     const parent = b.parentId ? t.blocks.get(b.parentId) : undefined;
-    if (parent) recordOf(b.packageId, parent.packageId)?.reasons.push(`${b.name} extends ${parent.name}`);
+    if (parent) {
+      const rec = recordOf(b.packageId, parent.packageId);
+      if (rec && withReasons) rec.reasons.push(`${b.name} extends ${parent.name}`);
+    }
     for (const p of b.props) {
       if (!p.refId || !REF_TYPES.has(p.type)) continue;
       const node = refNode(p, t);
-      if (node) recordOf(b.packageId, node.packageId)?.reasons.push(`${b.name}.${p.name} → ${node.name}`);
+      if (!node) continue;
+      const rec = recordOf(b.packageId, node.packageId);
+      if (rec && withReasons) rec.reasons.push(`${b.name}.${p.name} → ${node.name}`);
     }
   }
   for (const pair of state.implementations) {
     const b = t.blocks.get(pair.blockId);
     const c = t.caps.get(pair.capabilityId);
-    if (b && c) recordOf(b.packageId, c.packageId)?.reasons.push(`${b.name} implements ${c.name}`);
+    if (!b || !c) continue;
+    const rec = recordOf(b.packageId, c.packageId);
+    if (rec && withReasons) rec.reasons.push(`${b.name} implements ${c.name}`);
   }
-  for (const c of state.capabilities) {
-    for (const ref of signatureRefs(c, t)) {
-      recordOf(c.packageId, ref.node.packageId)?.reasons.push(`${c.name} references ${ref.node.name}`);
+  state.capabilities.forEach((c, i) => {
+    for (const ref of sigRefsAt(t, c, i)) {
+      const rec = recordOf(c.packageId, ref.node.packageId);
+      if (rec && withReasons) rec.reasons.push(`${c.name} references ${ref.node.name}`);
     }
-  }
+  });
   markCircular(records, byPair);
   return records;
 }
@@ -241,7 +256,20 @@ function markCircular(records, byPair) {
 
 /** Bucket dependencies with reasons, in order of first discovery, circular ones marked. */
 export function packageDepEdges() {
-  return packageDepEdgesWith(tables());
+  return packageDepEdgesWith(tables(), true);
+}
+
+/**
+ * Both edge lists of the current document from one pass over it:
+ * {arch: archEdges(), packageDeps}, where packageDeps are the records of
+ * packageDepEdges() in the same order and with the same circular marks, but
+ * without their reasons.
+ * WHY: a repaint needs both lists and never the reason texts; one pass shares
+ * the id tables and the scan of every signature, and builds no texts.
+ */
+export function edgeLists() {
+  const t = tables();
+  return { arch: archEdgesWith(t), packageDeps: packageDepEdgesWith(t, false) };
 }
 
 /**

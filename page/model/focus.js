@@ -24,17 +24,44 @@ function distances(seeds, neighbours, limit) {
   return dist;
 }
 
-function linkBoth(adj, a, b) {
-  let set = adj.get(a);
-  if (!set) adj.set(a, (set = new Set()));
-  set.add(b);
-  set = adj.get(b);
-  if (!set) adj.set(b, (set = new Set()));
-  set.add(a);
+/** Undirected links between bucket ids, each pair kept once. */
+function bucketGraph() {
+  const number = new Map();
+  const ids = [];
+  const seen = new Set();
+  const adj = new Map();
+  const numberOf = (id) => {
+    let n = number.get(id);
+    if (n === undefined) { n = ids.length; number.set(id, n); ids.push(id); }
+    return n;
+  };
+  const add = (a, b) => {
+    let list = adj.get(a);
+    if (!list) adj.set(a, (list = []));
+    list.push(b);
+  };
+  return {
+    adj,
+    link(a, b) {
+      const na = numberOf(a);
+      const nb = numberOf(b);
+      // WHY: a numeric pair key; most edges repeat a pair already linked.
+      const key = na < nb ? na * 0x100000 + nb : nb * 0x100000 + na;
+      if (seen.has(key)) return;
+      seen.add(key);
+      add(a, b);
+      add(b, a);
+    },
+  };
 }
 
-/** {node: Map nodeKey->factor, bucket: Map bucketId->factor, active}; absent means hidden. */
-export function collapseView() {
+/**
+ * {node: Map nodeKey->factor, bucket: Map bucketId->factor, active}; absent means hidden.
+ * `edges`, when given, is archEdges() of the current document (a caller that
+ * has it already saves a second pass over the document); else the links are
+ * derived here.
+ */
+export function collapseView(edges = null) {
   const node = new Map();
   const bucket = new Map();
   if (ui.mode === 'flow' || ui.collapsed.size === 0) return { node, bucket, active: false };
@@ -45,26 +72,31 @@ export function collapseView() {
   const collapsed = ui.collapsed;
   for (const b of state.blocks) if (!collapsed.has(b.packageId)) node.set(nodeKey('block', b.id), 1);
   for (const c of state.capabilities) if (!collapsed.has(c.packageId)) node.set(nodeKey('capability', c.id), 1);
-  const bucketLinks = new Map();
-  eachArchLink((a, aKind, b, bKind) => {
-    const aOpen = !collapsed.has(a.packageId);
-    const bOpen = !collapsed.has(b.packageId);
+  const buckets = bucketGraph();
+  const link = (aPkg, aKind, aId, bPkg, bKind, bId) => {
+    const aOpen = !collapsed.has(aPkg);
+    const bOpen = !collapsed.has(bPkg);
     if (aOpen !== bOpen) {
-      const key = aOpen ? nodeKey(bKind, b.id) : nodeKey(aKind, a.id);
+      const key = aOpen ? nodeKey(bKind, bId) : nodeKey(aKind, aId);
       if (!node.has(key)) node.set(key, GHOST_ALPHA);
     }
     // WHY: every architecture edge between two buckets is one of the member
     // relations that make a bucket dependency (and every dependency has such
     // an edge), so with directions ignored these links are the dependency graph.
-    if (a.packageId && b.packageId && a.packageId !== b.packageId) linkBoth(bucketLinks, a.packageId, b.packageId);
-  });
+    if (aPkg && bPkg && aPkg !== bPkg) buckets.link(aPkg, bPkg);
+  };
+  if (edges) {
+    for (const e of edges) link(e.aPkg, e.aKind, e.aId, e.bPkg, e.bKind, e.bId);
+  } else {
+    eachArchLink((a, aKind, b, bKind) => link(a.packageId, aKind, a.id, b.packageId, bKind, b.id));
+  }
 
   // Buckets: reach one ring further (limit 2) over dependencies, directions ignored.
   const openBuckets = state.packages.filter((p) => !collapsed.has(p.id)).map((p) => p.id);
   if (openBuckets.length === 0) {
     for (const p of state.packages) bucket.set(p.id, 1);
   } else {
-    for (const [id, d] of distances(openBuckets, bucketLinks, 2)) bucket.set(id, d <= 1 ? 1 : GHOST_ALPHA);
+    for (const [id, d] of distances(openBuckets, buckets.adj, 2)) bucket.set(id, d <= 1 ? 1 : GHOST_ALPHA);
   }
   return { node, bucket, active: true };
 }

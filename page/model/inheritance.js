@@ -1,7 +1,7 @@
 // Single inheritance between blocks: loop checks, the ancestor chain, and what
 // a block has through it (props, capabilities, methods).
 
-import { state, findBlock, findCap, documentRevision } from './state.js';
+import { state, findBlock, findCap } from './state.js';
 
 /** True when making newParentId the parent of childId would close or meet a loop. */
 export function wouldCycle(childId, newParentId) {
@@ -66,56 +66,42 @@ export function resolveProps(blockId) {
   return [...byName.values()];
 }
 
-// WHY: the canvas resolves the methods of every block on every repaint; a scan
-// of all implementation pairs per block would make a repaint quadratic. The
-// pairs are grouped by block once per pass. The grouping is dropped at the end
-// of the current task, and rebuilt at once when the list is replaced, changes
-// length, the document revision moves (every edit calls markDirty), or a pair
-// it lists has moved or changed block.
-// ASSUMES: nobody rewrites a pair in place, or swaps one for another without
-// changing the list's length, and then asks again within the same task
-// without calling markDirty.
-let pairIndex = null;
-
-function buildPairIndex() {
-  const list = state.implementations;
+/**
+ * The capability ids of every block's own implementation pairs, in list
+ * order: Map blockId -> [capabilityId]. Built from the current document on
+ * every call.
+ * WHY: a caller that resolves the capabilities of many blocks (a repaint
+ * resolves every block it draws or joins with an edge) builds this once and
+ * passes it on, so that it does not scan every pair once per block.
+ */
+export function implementationsByBlock() {
   const byBlock = new Map();
-  for (let i = 0; i < list.length; i++) {
-    const pair = list[i];
-    const rows = byBlock.get(pair.blockId);
-    if (rows) rows.push(i); else byBlock.set(pair.blockId, [i]);
+  for (const pair of state.implementations) {
+    const caps = byBlock.get(pair.blockId);
+    if (caps) caps.push(pair.capabilityId); else byBlock.set(pair.blockId, [pair.capabilityId]);
   }
-  const index = { list, length: list.length, revision: documentRevision(), byBlock };
-  queueMicrotask(() => { if (pairIndex === index) pairIndex = null; });
-  return index;
+  return byBlock;
 }
 
-function pairIndexValid(index) {
-  return index !== null && index.list === state.implementations
-    && index.length === state.implementations.length && index.revision === documentRevision();
+/** Capability ids of a block's own pairs, from `byBlock` when given, else from the list. */
+function ownCapabilityIds(blockId, byBlock) {
+  if (byBlock) return byBlock.get(blockId) ?? [];
+  const ids = [];
+  for (const pair of state.implementations) if (pair.blockId === blockId) ids.push(pair.capabilityId);
+  return ids;
 }
 
-/** Positions of a block's own implementation pairs, in list order. */
-function pairsOf(blockId) {
-  if (!pairIndexValid(pairIndex)) pairIndex = buildPairIndex();
-  let rows = pairIndex.byBlock.get(blockId);
-  if (rows && !rows.every((i) => state.implementations[i]?.blockId === blockId)) {
-    pairIndex = buildPairIndex();
-    rows = pairIndex.byBlock.get(blockId);
-  }
-  return rows ?? [];
-}
-
-/** Implemented capabilities, each once, owned by the root-most implementer. */
-export function resolveCapabilities(blockId) {
+/**
+ * Implemented capabilities, each once, owned by the root-most implementer.
+ * `byBlock`, when given, is implementationsByBlock() of the current document.
+ */
+export function resolveCapabilities(blockId, byBlock = null) {
   const chain = resolutionChain(blockId);
   if (chain.length === 0) return [];
   const result = [];
   const taken = new Set();
-  const pairs = state.implementations;
   for (const block of chain) {
-    for (const i of pairsOf(block.id)) {
-      const capId = pairs[i].capabilityId;
+    for (const capId of ownCapabilityIds(block.id, byBlock)) {
       if (taken.has(capId)) continue;
       taken.add(capId);
       const cap = findCap(capId);
@@ -125,10 +111,10 @@ export function resolveCapabilities(blockId) {
   return result;
 }
 
-/** Every signature of every resolved capability, with the capability's name and owner. */
-export function resolveMethods(blockId) {
+/** Every signature of every resolved capability, with the capability's name and owner; `byBlock` as above. */
+export function resolveMethods(blockId, byBlock = null) {
   const methods = [];
-  for (const { cap, owner } of resolveCapabilities(blockId)) {
+  for (const { cap, owner } of resolveCapabilities(blockId, byBlock)) {
     for (const signature of cap.methods) methods.push({ signature, capName: cap.name, owner });
   }
   return methods;

@@ -117,8 +117,8 @@ std::string Shell::delivery_script(const std::vector<PageEvent>& events) {
   return "window.__tarvioDeliver(" + to_json_text(batch) + ");";
 }
 
-std::string Shell::bridge_script() {
-  return R"JS(// The shell's bridge: commands to the native side, events from it.
+std::string Shell::bridge_script(bool overlay_title_bar) {
+  std::string script = R"JS(// The shell's bridge: commands to the native side, events from it.
 (() => {
   'use strict';
   if (window.tarvioShell) return;
@@ -147,10 +147,12 @@ std::string Shell::bridge_script() {
     }
   };
   const fixed = { enumerable: false, writable: false, configurable: false };
-  Object.defineProperty(window, 'tarvioShell', { ...fixed, value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, 'tarvioShell', { ...fixed, value: Object.freeze({ invoke, listen, overlayTitleBar: OVERLAY }) });
   Object.defineProperty(window, '__tarvioDeliver', { ...fixed, value: deliver });
 })();
 )JS";
+  script.replace(script.find("OVERLAY"), 7, overlay_title_bar ? "true" : "false");
+  return script;
 }
 
 }  // namespace tarvio

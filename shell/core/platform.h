@@ -61,8 +61,9 @@ class Shell {
   std::string start_drag() { return start_drag_impl(); }
 
   // The script put into the page before its own: the global `tarvioShell` object
-  // with invoke(cmd, args) -> Promise and listen(event, fn) -> stop function.
-  static std::string bridge_script();
+  // with invoke(cmd, args) -> Promise and listen(event, fn) -> stop function,
+  // and `overlayTitleBar`: whether the window's buttons float over the page.
+  static std::string bridge_script(bool overlay_title_bar);
 
   // The JavaScript that hands `events` to the page's listeners.
   static std::string delivery_script(const std::vector<PageEvent>& events);

@@ -27,11 +27,10 @@ int run_desktop(int argc, char** argv) {
 
   g_set_prgname("tarvio");
   g_set_application_name(kAppName);
-  GError* error = nullptr;
-  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
-    std::fprintf(stderr, "error while running Tarvio: %s\n",
-                 error != nullptr ? error->message : "cannot open the display");
-    if (error != nullptr) g_error_free(error);
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = g_getenv("DISPLAY");
+    std::fprintf(stderr, "error while running Tarvio: cannot open the display %s\n",
+                 display != nullptr ? display : "(DISPLAY is not set)");
     return 1;
   }
 

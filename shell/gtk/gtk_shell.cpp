@@ -78,7 +78,6 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
-  g_printerr("DEBUG load %d\n", (int)event);
   if (event == WEBKIT_LOAD_STARTED) shell->page_loading();
   if (event == WEBKIT_LOAD_FINISHED) shell->page_started();
 }
@@ -172,7 +171,9 @@ void GtkShell::open_window() {
   WebKitWebContext* context = make_context();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string bridge = bridge_script();
+  // WHY: on Linux the desktop's own title bar stays; the page need not leave
+  // room for window buttons floating over its toolbar.
+  const std::string bridge = bridge_script(/*overlay_title_bar=*/false);
   WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
@@ -184,7 +185,6 @@ void GtkShell::open_window() {
                                        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(context);
-  g_object_set(webkit_web_view_get_settings(view_), "enable-write-console-messages-to-stdout", TRUE, NULL); // DEBUG
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);

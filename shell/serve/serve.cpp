@@ -16,8 +16,8 @@ int serve_main(int argc, char** argv) {
     if (arg == "--port" && i + 1 < argc) {
       char* end = nullptr;
       const long port = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || port < 1 || port > 65535) {
-        std::fprintf(stderr, "tarvio serve: --port needs a number from 1 to 65535\n");
+      if (end == argv[i] || *end != '\0' || port < 0 || port > 65535) {
+        std::fprintf(stderr, "tarvio serve: --port needs a number from 0 to 65535 (0: any free port)\n");
         return 2;
       }
       options.port = static_cast<int>(port);

@@ -61,7 +61,12 @@ test('block panel: extends, implements, own and inherited props, type and refere
 
   // Base may not extend Shape: the refusal stands and the old parent shows again.
   await ed.run((m, f, e) => e.select('block', m.state.blocks[0].id));
-  await body.locator('select').nth(1).selectOption({ label: 'Shape' });
+  const extendsSelect = body.locator('select').nth(1);
+  // Block lists fill when the select is first focused or pressed.
+  assert.deepEqual(await extendsSelect.locator('option').allTextContents(), ['— none —']);
+  await extendsSelect.focus();
+  assert.deepEqual(await extendsSelect.locator('option').allTextContents(), ['— none —', 'Shape']);
+  await extendsSelect.selectOption({ label: 'Shape' });
   assert.equal(await ed.toast(), 'Refused: would create inheritance cycle');
   assert.equal(await body.locator('select').nth(1).inputValue(), '');
 
@@ -70,11 +75,14 @@ test('block panel: extends, implements, own and inherited props, type and refere
   await typeSelect.selectOption('array');
   assert.equal(await ed.page.evaluate(() => document.activeElement.closest('.row') !== null && document.activeElement.tagName), 'SELECT');
   const picker = body.locator('.row.sub select');
+  await picker.focus();
   assert.deepEqual(await picker.locator('option').allTextContents(),
     ['— plain —', 'string', 'number', 'bool', 'Shape', '◇ Drawer', '◇ Ticker']);
   await picker.selectOption({ label: 'number' });
   assert.deepEqual((await ed.doc()).blocks[0].props[0], { name: 'id', type: 'array', refId: null, refKind: null, elem: 'number' });
   await picker.selectOption({ label: '◇ Ticker' });
+  await ed.run((m, f, e) => e.renderInspector());
+  assert.deepEqual(await picker.locator('option').allTextContents(), ['— plain —', '◇ Ticker'], 'a closed picker shows its choice');
   let prop = (await ed.doc()).blocks[0].props[0];
   assert.deepEqual([prop.refKind, prop.elem], ['capability', null]);
   await typeSelect.selectOption('struct');
@@ -86,6 +94,13 @@ test('block panel: extends, implements, own and inherited props, type and refere
 
   await body.locator('.row button[title="remove"]').click();
   assert.equal((await ed.doc()).blocks[0].props.length, 0);
+
+  // A type read from a file that is none of the six shows as itself.
+  await ed.run((m, f, e) => {
+    m.state.blocks[0].props.push({ name: 'ids', type: 'list<int>', refId: null, refKind: null, elem: null });
+    e.renderInspector();
+  });
+  assert.equal(await body.locator('.row select').first().evaluate((s) => s.selectedOptions[0].textContent), 'list<int>');
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });
@@ -172,5 +187,10 @@ test('flow panel: name, colour swatches and Delete flow', async () => {
   await body.getByText('Delete flow').click();
   assert.equal(await bodyText(ed), 'Flow|No flow selected. Create one from the toolbar.');
   assert.equal(await ed.page.locator('#flow-pick-name').textContent(), 'No flows');
+
+  // A document read in flow mode shows its first flow at once, in the picker and the panel.
+  await ed.load('## Flow: Imported\n');
+  assert.equal(await ed.page.locator('#flow-pick-name').textContent(), 'Imported');
+  assert.equal(await body.locator('input[type="text"]').inputValue(), 'Imported');
   await ed.close();
 });

@@ -94,12 +94,10 @@ test('chained steps draw badges, a straight arrow and a bent return arrow', () =
   assert.equal(third.path[1].t, 'Q', 'A → B again bends the other way');
   assert.ok([first, back, third].every((o) => o.strokeStyle === flow.color && o.lineWidth === 2 && o.globalAlpha === 1));
   // The bent arrow's middle lies about 18 off the straight line between the badges (y = 100).
-  const { x: ax, y: ay } = back.path[0];
-  const { cx, cy, x: bx, y: by } = back.path[1];
-  const midY = (ay + 2 * cy + by) / 4;
+  const curveMidY = (op) => (op.path[0].y + 2 * op.path[1].cy + op.path[1].y) / 4;
+  const midY = curveMidY(back);
   assert.ok(Math.abs(Math.abs(midY - 100) - 18) < 1, `middle off by ${midY - 100}`);
-  assert.ok(Math.sign(midY - 100) !== Math.sign(((third.path[0].y + 2 * third.path[1].cy + third.path[1].y) / 4) - 100));
-  void ax; void bx;
+  assert.ok(Math.sign(midY - 100) !== Math.sign(curveMidY(third) - 100), 'the third arrow bends to the other side');
 });
 
 test('hovering highlights the step\'s arrows and shows the carried actions in pills', () => {

@@ -9,7 +9,7 @@ import {
   markDirty, addFlow, addStep, setStepFrom,
 } from '../../page/model/index.js';
 import {
-  drawAll, THEME, FONTS, attachCanvas, setDragLink, setStepLink, badgeRects,
+  drawAll, THEME, FONTS, attachCanvas, setDragLink, setStepLink, badgeRects, clipSegment,
 } from '../../page/canvas/index.js';
 import { freshCanvas, texts } from './canvas-recorder.js';
 
@@ -83,7 +83,7 @@ test('a frame paints its layers bottom to top and clears dirty', () => {
 });
 
 test('each edge kind has its colour, width, dash and head', () => {
-  const { ctx, a, b, entity } = orders();
+  const { ctx, a, entity } = orders();
   // Entity also references back into A, making A ↔ B circular.
   const back = addBlock('Back', 300, 600);
   back.packageId = a.id;
@@ -107,7 +107,6 @@ test('each edge kind has its colour, width, dash and head', () => {
   assert.deepEqual([labels[0].x, labels[0].y], [labels[1].x, labels[1].y], 'both on the same spot');
   assert.deepEqual([labels[0].fillStyle, labels[0].font], [THEME.circular, FONTS.edge]);
   assert.deepEqual(labels[0].transform, [1, 0, 0, 1, 7, 0]);
-  void b;
 });
 
 test('flow mode dims the architecture to 0.75 and drops handles and eyes', () => {
@@ -203,4 +202,29 @@ test('cards and edges that cannot reach the canvas are skipped; an edge crossing
   markDirty();
   drawAll();
   assert.ok(texts(ctx).includes(order.name));
+});
+
+test('clipSegment keeps the part of a segment inside a rectangle', () => {
+  const r = { left: 0, top: 0, right: 100, bottom: 100 };
+  const cases = [
+    ['inside', { x: 10, y: 10 }, { x: 90, y: 90 }, { t0: 0, t1: 1 }],
+    ['crossing', { x: -100, y: 50 }, { x: 300, y: 50 }, { t0: 0.25, t1: 0.5 }],
+    ['outside', { x: -100, y: -10 }, { x: 300, y: -10 }, null],
+    ['past a corner', { x: 150, y: 0 }, { x: 250, y: -100 }, null],
+    ['a point inside', { x: 5, y: 5 }, { x: 5, y: 5 }, { t0: 0, t1: 1 }],
+  ];
+  for (const [name, a, b, want] of cases) assert.deepEqual(clipSegment(a, b, r), want, name);
+});
+
+test('a long dashed edge is stroked only near the canvas, its dashes in phase', () => {
+  const { ctx, order, finder } = orders();
+  finder.x = -20000;
+  finder.y = 200;
+  order.x = 20000;
+  drawAll();
+  const impl = ctx.ops.find((o) => o.op === 'stroke' && o.strokeStyle === THEME.impl && o.path.length === 2);
+  const [from, to] = impl.path;
+  assert.ok(from.x >= -90 - 1 && to.x <= 1200 + 90 + 1, `stroked from ${from.x} to ${to.x}`);
+  // The full line starts at Finder's right edge (x = -19790): the offset is the distance cut away.
+  assert.ok(Math.abs(impl.lineDashOffset - (from.x - -19790)) < 1e-6 * 40000);
 });

@@ -3,11 +3,11 @@
 // and text with the state it was drawn in. Text is measured as `charWidth`
 // per character so widths are predictable.
 
-const STYLE_KEYS = ['fillStyle', 'strokeStyle', 'lineWidth', 'globalAlpha', 'font', 'textAlign', 'textBaseline'];
+const STYLE_KEYS = ['fillStyle', 'strokeStyle', 'lineWidth', 'lineDashOffset', 'globalAlpha', 'font', 'textAlign', 'textBaseline'];
 
 export function recordingContext({ charWidth = 6 } = {}) {
   let st = {
-    fillStyle: '#000000', strokeStyle: '#000000', lineWidth: 1, globalAlpha: 1,
+    fillStyle: '#000000', strokeStyle: '#000000', lineWidth: 1, lineDashOffset: 0, globalAlpha: 1,
     font: '10px sans-serif', textAlign: 'start', textBaseline: 'alphabetic', dash: [],
     transform: [1, 0, 0, 1, 0, 0],
   };

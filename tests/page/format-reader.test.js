@@ -152,6 +152,51 @@ test('steps: tokens, parents, dropped blocks, loops and notes', () => {
   for (const [lines, expected] of cases) assert.deepEqual(read(lines), expected, lines.join(' | '));
 });
 
+test('step parents agree with the step-by-step rules on random flows', () => {
+  // The rules as written: follow dropped steps up to a kept one, then refuse
+  // a link when walking up from the parent reaches the step.
+  const expected = (raws) => {
+    const first = new Map();
+    raws.forEach((r, i) => { if (!first.has(r.token)) first.set(r.token, i); });
+    const live = (token) => {
+      const seen = new Set();
+      let cur = token;
+      while (cur != null && first.has(cur) && !raws[first.get(cur)].kept && !seen.has(cur)) {
+        seen.add(cur);
+        cur = raws[first.get(cur)].parent;
+      }
+      return cur != null && first.has(cur) && raws[first.get(cur)].kept ? cur : null;
+    };
+    const from = new Map();
+    raws.forEach((r, i) => {
+      if (!r.kept) return;
+      const token = live(r.parent);
+      if (token == null || token === r.token) return;
+      const p = first.get(token);
+      for (let cur = p; cur !== undefined; cur = from.get(cur)) if (cur === i) return;
+      from.set(i, p);
+    });
+    return raws.map((r, i) => (r.kept ? from.get(i) ?? null : undefined)).filter((x) => x !== undefined);
+  };
+  let seed = 3;
+  const rand = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return Math.floor((seed / 2147483648) * n);
+  };
+  for (let c = 0; c < 300; c += 1) {
+    const raws = [];
+    for (let i = 0, n = 1 + rand(9); i < n; i += 1) {
+      raws.push({ token: `t${rand(7)}`, parent: rand(4) ? `t${rand(7)}` : null, kept: rand(4) !== 0 });
+    }
+    const lines = raws.map((r) => `- ${r.token}${r.parent ? ` < ${r.parent}` : ''} @ ${r.kept ? 'A' : 'Gone'}`);
+    const steps = parseMarkdown(['## Block: A', '## Flow: F', 'steps:', ...lines].join('\n')).flows[0].steps;
+    const index = new Map(steps.map((st, i) => [st.id, i]));
+    const keptIndex = raws.map((r, i) => i).filter((i) => raws[i].kept);
+    const got = steps.map((st) => (st.fromId ? keptIndex[index.get(st.fromId)] : null));
+    assert.deepEqual(got, expected(raws), lines.join(' | '));
+  }
+});
+
 test('step items split like the pattern they follow', () => {
   const cases = [
     ['1 @ A:B', { token: '1', parent: null, block: 'A', calls: [], action: 'B' }],
@@ -177,7 +222,7 @@ test('step items agree with the backtracking pattern on random short texts', () 
   let seed = 7;
   const rand = (n) => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed % n;
+    return Math.floor((seed / 2147483648) * n);
   };
   for (let i = 0; i < 10000; i += 1) {
     let text = '';

@@ -1,0 +1,200 @@
+// The page inside the desktop shell, with a stand-in bridge: the File menu's
+// actions and their toasts, the current file and title, Ctrl+R and
+// Ctrl+Shift+R, and which toolbar presses ask for a window drag.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
+import { launch } from './support/browser.js';
+import { serveDir } from './support/static-server.js';
+import { Editor } from './editor-harness.js';
+
+const PAGE_DIR = fileURLToPath(new URL('../../page', import.meta.url));
+let server;
+let browser;
+
+before(async () => {
+  server = await serveDir(PAGE_DIR);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The stand-in for the shell's bridge: records calls, answers from queues
+// (`__answers[cmd]`: [{value} | {error}]) or `__defaults`, and emits events.
+function fakeBridge(overlayTitleBar) {
+  window.__calls = [];
+  window.__answers = {};
+  window.__defaults = { claude_available: true };
+  const listeners = {};
+  window.tarvioShell = {
+    overlayTitleBar,
+    invoke(cmd, args) {
+      window.__calls.push([cmd, args]);
+      const answer = window.__answers[cmd]?.shift() ?? { value: window.__defaults[cmd] ?? null };
+      return 'error' in answer ? Promise.reject(answer.error) : Promise.resolve(answer.value);
+    },
+    listen(event, fn) {
+      (listeners[event] ??= new Set()).add(fn);
+      return () => listeners[event].delete(fn);
+    },
+  };
+  window.__emit = (event, payload) => listeners[event]?.forEach((fn) => fn(payload));
+}
+
+async function openShellPage({ overlayTitleBar = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1320, height: 860 } });
+  await context.addInitScript(fakeBridge, overlayTitleBar);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${server.url}/index.html`);
+  await page.waitForFunction(() => document.getElementById('hint')?.textContent.length > 0);
+  const ed = new Editor(page, errors);
+  ed.menu = async (id) => {
+    await page.evaluate((i) => { window.__calls = []; window.__emit('menu', i); }, id);
+    // WHY: the actions are async; two frames let their promises settle.
+    await ed.frame();
+  };
+  ed.calls = () => page.evaluate(() => window.__calls);
+  ed.answer = (cmd, ...answers) => page.evaluate(([c, a]) => { window.__answers[c] = a; }, [cmd, answers]);
+  ed.title = () => page.title();
+  ed.clearToast = () => page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+  return ed;
+}
+
+test('shell mode marks the body, hides the file controls and keeps the usual toolbar padding on Linux', async () => {
+  for (const [overlay, padding] of [[false, '16px'], [true, '84px']]) {
+    const ed = await openShellPage({ overlayTitleBar: overlay });
+    const look = await ed.page.evaluate(() => ({
+      shell: document.body.classList.contains('shell-mode'),
+      hidden: ['btn-new', 'btn-open', 'btn-save', 'btn-import-wrap', 'btn-export', 'btn-export-brief']
+        .filter((id) => document.getElementById(id).offsetParent !== null),
+      padding: getComputedStyle(document.querySelector('.toolbar')).paddingLeft,
+    }));
+    assert.deepEqual(look, { shell: true, hidden: [], padding });
+    assert.deepEqual(ed.errors, []);
+    await ed.close();
+  }
+});
+
+test('open, save and save as go through the shell and keep the current file', async () => {
+  const ed = await openShellPage();
+  const text = await ed.run((m, f) => {
+    m.state.project.title = 'Pet Shop';
+    const t = f.serializeMarkdown();
+    f.newDocument();
+    return t;
+  });
+  await ed.run((m) => { m.view.tx = 50; m.view.scale = 2; });
+
+  // Open: the document, a reset view, the title and a toast.
+  await ed.answer('open_doc', { value: { path: '/home/u/designs/shop.md', text } });
+  await ed.menu('open');
+  assert.deepEqual(await ed.calls(), [['open_doc', {}]]);
+  assert.equal(await ed.run((m) => m.state.project.title), 'Pet Shop');
+  assert.deepEqual(await ed.run((m) => ({ ...m.view })), { tx: 0, ty: 0, scale: 1 });
+  assert.equal(await ed.title(), 'Tarvio — shop.md');
+  assert.equal(await ed.toast(), 'Opened shop.md');
+  assert.equal(await ed.run((m, f, e) => e.currentFilePath), '/home/u/designs/shop.md');
+
+  // Save writes the current file without asking.
+  await ed.answer('save_doc', { value: '/home/u/designs/shop.md' });
+  await ed.menu('save');
+  const [[cmd, args]] = await ed.calls();
+  assert.equal(cmd, 'save_doc');
+  assert.equal(args.path, '/home/u/designs/shop.md');
+  assert.equal(args.suggest, 'pet-shop.md');
+  assert.equal(args.text, await ed.run((m, f) => f.serializeMarkdown()));
+  assert.equal(await ed.toast(), 'Saved shop.md');
+
+  // Save As always asks; the chosen file becomes current.
+  await ed.answer('save_doc', { value: '/tmp/other.md' });
+  await ed.menu('save_as');
+  assert.equal((await ed.calls())[0][1].path, null);
+  assert.equal(await ed.title(), 'Tarvio — other.md');
+
+  // Export Brief asks for a place and leaves the current file alone.
+  await ed.answer('save_doc', { value: '/tmp/pet-shop-brief.md' });
+  await ed.menu('export_brief');
+  const [[, brief]] = await ed.calls();
+  assert.equal(brief.path, null);
+  assert.equal(brief.suggest, 'pet-shop-brief.md');
+  assert.equal(brief.text, await ed.run((m, f) => f.serializeBrief()));
+  assert.equal(await ed.toast(), 'Saved pet-shop-brief.md');
+  assert.equal(await ed.title(), 'Tarvio — other.md');
+
+  // New: a blank document without a file; the next Save asks for a place.
+  await ed.menu('new');
+  assert.equal(await ed.title(), 'Tarvio');
+  assert.equal(await ed.run((m, f, e) => e.currentFilePath), null);
+  await ed.menu('save');
+  assert.deepEqual((await ed.calls())[0][1].path, null);
+  assert.equal((await ed.calls())[0][1].suggest, 'tarvio.md');
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
+test('failures and cancels leave the document and the current file as they were', async () => {
+  const ed = await openShellPage();
+  await ed.answer('open_doc', { value: { path: '/d/a.md', text: '' } });
+  await ed.menu('open');
+  await ed.run((m) => { m.state.project.title = 'Kept'; });
+
+  const cases = [
+    { id: 'open', answer: { error: 'the file is not valid UTF-8 text' }, toast: 'Open failed: the file is not valid UTF-8 text' },
+    { id: 'open', answer: { value: null }, toast: '' },
+    { id: 'save', answer: { error: 'Permission denied' }, toast: 'Save failed: Permission denied' },
+    { id: 'save_as', answer: { value: null }, toast: '' },
+    { id: 'export_brief', answer: { error: 'No space left on device' }, toast: 'Save failed: No space left on device' },
+    { id: 'no_such_item', answer: null, toast: '' },
+  ];
+  for (const c of cases) {
+    await ed.clearToast();
+    if (c.answer) await ed.answer(c.id === 'open' ? 'open_doc' : 'save_doc', c.answer);
+    await ed.menu(c.id);
+    assert.equal(await ed.toast(), c.toast, c.id);
+    assert.equal(await ed.title(), 'Tarvio — a.md', c.id);
+    assert.equal(await ed.run((m) => m.state.project.title), 'Kept', c.id);
+  }
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
+test('Ctrl+R toggles the chat from a text field and Ctrl+Shift+R reloads the page', async () => {
+  const ed = await openShellPage();
+  await ed.page.focus('#proj-title');
+  await ed.page.keyboard.press('Control+r');
+  await ed.page.waitForFunction(() => document.body.classList.contains('chat-open'));
+  assert.equal(await ed.page.inputValue('#proj-title'), '');
+  await ed.page.keyboard.press('Control+r');
+  await ed.page.waitForFunction(() => !document.body.classList.contains('chat-open'));
+
+  await ed.page.evaluate(() => { window.__beforeReload = true; });
+  await Promise.all([ed.page.waitForEvent('load'), ed.page.keyboard.press('Control+Shift+R')]);
+  assert.equal(await ed.page.evaluate(() => window.__beforeReload), undefined);
+  await ed.close();
+});
+
+test('only presses of the primary button on the empty toolbar ask for a window drag', async () => {
+  const ed = await openShellPage();
+  const cases = [
+    ['.toolbar > .spacer', 'left', true],
+    ['.toolbar .wordmark', 'left', true],
+    ['.toolbar > .spacer', 'right', false],
+    ['#proj-title', 'left', false],
+    ['#btn-add-block', 'left', false],
+    ['#btn-help', 'left', false],
+  ];
+  for (const [selector, button, drags] of cases) {
+    await ed.page.evaluate(() => { window.__calls = []; });
+    const box = await ed.page.locator(selector).boundingBox();
+    await ed.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await ed.page.mouse.down({ button });
+    await ed.page.mouse.up({ button });
+    const drag = (await ed.calls()).filter(([c]) => c === 'start_drag');
+    assert.equal(drag.length, drags ? 1 : 0, `${selector} ${button}`);
+  }
+  await ed.close();
+});

@@ -1,0 +1,101 @@
+// A shell without a window for tests: the test thread plays the UI thread
+// (pump), scripts run in the page are recorded, dialogs answer as told.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+
+namespace tarvio::testing {
+
+class FakeShell : public Shell {
+ public:
+  explicit FakeShell(CommandRegistry commands = builtin_commands()) : Shell(std::move(commands)) {}
+
+  // What the next dialog answers, and what it was asked.
+  PathChoice next_choice;
+  int dialogs_shown = 0;
+  std::string last_suggested_name;
+  FileFilter last_filter;
+  std::string drag_error;
+
+  std::vector<std::string> scripts;  // run in the page, in order
+
+  // Runs queued UI work until `done` holds; false if it never did (5 s).
+  bool pump_until(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(mutex_);
+        if (!ready_.wait_until(lock, give_up, [&] { return !queue_.empty(); })) return done();
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+    return true;
+  }
+
+  // Runs what is queued now.
+  void pump() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+  }
+
+  // Calls a command as the page would and waits for its answer.
+  CommandResult call(const std::string& message) {
+    bool answered = false;
+    CommandResult result;
+    handle_call(message, [&](const CommandResult& r) {
+      result = r;
+      answered = true;
+    });
+    if (!pump_until([&] { return answered; })) return CommandResult::failure("no answer");
+    return result;
+  }
+
+ protected:
+  void dispatch_impl(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(fn));
+    }
+    ready_.notify_one();
+  }
+  void run_script_impl(const std::string& script) override { scripts.push_back(script); }
+  void choose_open_path_impl(const FileFilter& filter, std::function<void(PathChoice)> done) override {
+    ++dialogs_shown;
+    last_filter = filter;
+    done(next_choice);
+  }
+  void choose_save_path_impl(const FileFilter& filter, const std::string& suggested,
+                             std::function<void(PathChoice)> done) override {
+    ++dialogs_shown;
+    last_filter = filter;
+    last_suggested_name = suggested;
+    done(next_choice);
+  }
+  std::string start_drag_impl() override { return drag_error; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace tarvio::testing
