@@ -15,15 +15,14 @@ const distinctSorted = (names) => sorted([...new Set(names)]);
 
 /** A prop or resolved prop as a markdown code span, e.g. `tags: string[]`. */
 export function formatBriefProp(p) {
-  return code(briefPropText(p, propRefTarget));
+  return code(briefPropText(p));
 }
 
-// `target` finds the node a prop references, or null.
-function briefPropText(p, target) {
+function briefPropText(p) {
   const name = p.name ?? '';
   if (p.elem) return p.type === 'array' ? `${name}: ${p.elem}[]` : `${name}: map<${p.elem}>`;
   if (REF_TYPES.has(p.type) && p.refId) {
-    const targetName = target(p)?.name ?? p.type;
+    const targetName = propRefTarget(p)?.name ?? p.type;
     if (p.type === 'struct') return `${name}: ${targetName}`;
     if (p.type === 'array') return `${name}: ${targetName}[]`;
     return `${name}: map<${targetName}>`;
@@ -158,11 +157,11 @@ function blockEntry(lines, idx, rev, b) {
   if (b.description) lines.push(b.description, '');
 
   const resolved = resolveProps(b.id);
-  const own = resolved.filter((p) => p.owner === b.id).map((p) => code(briefPropText(p, idx.target)));
+  const own = resolved.filter((p) => p.owner === b.id).map((p) => code(briefPropText(p)));
   if (b.parentId) {
     if (own.length) lines.push(`- own props: ${own.join(', ')}`);
     const groups = new Map();
-    for (const p of resolved) if (p.owner !== b.id) push(groups, p.owner, code(briefPropText(p, idx.target)));
+    for (const p of resolved) if (p.owner !== b.id) push(groups, p.owner, code(briefPropText(p)));
     if (groups.size) {
       const text = [...groups].map(([owner, props]) => `${props.join(', ')} (from ${idx.blocks.get(owner)?.name ?? '?'})`);
       lines.push(`- inherited props: ${text.join('; ')}`);
@@ -176,7 +175,7 @@ function blockEntry(lines, idx, rev, b) {
   const refs = [];
   for (const p of b.props ?? []) {
     if (!REF_TYPES.has(p.type) || !p.refId || p.refId === b.id) continue;
-    const target = idx.target(p);
+    const target = propRefTarget(p);
     if (target) refs.push(`${target.name ?? ''} (via ${p.name ?? ''})`);
   }
   if (refs.length) lines.push(`- references: ${refs.join(', ')}`);

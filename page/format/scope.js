@@ -7,11 +7,13 @@ const FIELDS = ['project', 'packages', 'blocks', 'capabilities', 'implementation
 
 /** Runs fn with doc's six fields in `state`, then puts the old ones back. */
 export function withDocument(doc, fn) {
-  if (!doc || doc === state) return fn();
+  // ASSUMES: anything without a bucket list (an event handed over by a
+  // listener, say) is no document, and the current one is meant.
+  if (!doc || doc === state || !Array.isArray(doc.packages)) return fn();
   const saved = FIELDS.map((f) => state[f]);
   // WHY: swapping fields keeps one implementation of every model rule; the
   // page is single-threaded, so nothing can observe the loan.
-  for (const f of FIELDS) state[f] = doc[f];
+  for (const f of FIELDS) state[f] = doc[f] ?? (f === 'project' ? {} : []);
   try {
     return fn();
   } finally {
@@ -28,6 +30,5 @@ export function indexNodes() {
   for (const b of state.blocks) if (!blocks.has(b.id)) blocks.set(b.id, b);
   for (const c of state.capabilities) if (!caps.has(c.id)) caps.set(c.id, c);
   for (const p of state.packages) if (!packages.has(p.id)) packages.set(p.id, p);
-  const target = (p) => (p.refKind === 'capability' ? caps : blocks).get(p.refId) ?? null;
-  return { blocks, caps, packages, target };
+  return { blocks, caps, packages };
 }

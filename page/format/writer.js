@@ -1,7 +1,9 @@
 // The document writer: turns the whole design into its markdown text, the
 // text that Save writes, Export downloads and the assistant edits.
 
-import { state, REF_TYPES, flowLabels, flowCallLabel } from '../model/index.js';
+import {
+  state, REF_TYPES, propRefTarget, flowLabels, flowCallLabel,
+} from '../model/index.js';
 import {
   oneLine, sortByName, compareCodeUnits, formatCoord, extrasEntries,
 } from './text.js';
@@ -77,7 +79,7 @@ function writeCurrent() {
     textLines(lines, b);
     if (b.props?.length) {
       lines.push('props:');
-      for (const p of b.props) lines.push(`- ${p.name ?? ''}: ${typeText(idx, p)}`);
+      for (const p of b.props) lines.push(`- ${p.name ?? ''}: ${typeText(p)}`);
     }
     lines.push('');
   }
@@ -103,8 +105,8 @@ function textLines(lines, node) {
   for (const [key, value] of extrasEntries(node.extras)) lines.push(`${key}: ${value ?? ''}`);
 }
 
-function typeText(idx, p) {
-  if (REF_TYPES.has(p.type) && p.refId) return `${p.type}(${idx.target(p)?.name ?? 'unknown'})`;
+function typeText(p) {
+  if (REF_TYPES.has(p.type) && p.refId) return `${p.type}(${propRefTarget(p)?.name ?? 'unknown'})`;
   if (p.elem) return `${p.type}(${p.elem})`;
   return p.type ?? '';
 }

@@ -18,6 +18,7 @@ int run_desktop(int argc, char** argv) {
     // WHY: page automation is for the windowed tests only; it is off unless
     // the test run asks for it explicitly.
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+    if (std::strcmp(argv[i], "--report-first-paint") == 0) options.report_first_paint = true;
   }
 
   if (find_asset("index.html") == nullptr) {

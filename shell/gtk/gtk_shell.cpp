@@ -2,6 +2,7 @@
 // thread dispatch, file choosers and the window drag.
 #include "gtk/gtk_shell.h"
 
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -80,6 +81,19 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   if (event == WEBKIT_LOAD_STARTED) shell->page_loading();
   if (event == WEBKIT_LOAD_FINISHED) shell->page_started();
+}
+
+void report_first_paint(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  // WHY: two animation frames after the load, the page's first frame has
+  // been drawn (its start-up schedules the first paint on the next frame).
+  const char* wait = "new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))";
+  webkit_web_view_evaluate_javascript(view, wait, -1, nullptr, nullptr, nullptr,
+                                      +[](GObject*, GAsyncResult*, gpointer) {
+                                        std::printf("first-paint\n");
+                                        std::fflush(stdout);
+                                      },
+                                      nullptr);
 }
 
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -189,6 +203,7 @@ void GtkShell::open_window() {
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  if (options_.report_first_paint) g_signal_connect(view_, "load-changed", G_CALLBACK(report_first_paint), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, kAppName);

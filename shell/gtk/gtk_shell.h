@@ -16,6 +16,7 @@ class GtkShell final : public Shell {
  public:
   struct Options {
     bool automation = false;  // let a WebDriver session drive the page (tests only)
+    bool report_first_paint = false;  // print when the page's first frame is drawn (benchmark)
   };
 
   GtkShell(CommandRegistry commands, Options options);

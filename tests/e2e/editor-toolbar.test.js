@@ -78,6 +78,18 @@ test('modes switch the toolbar, the hint and the inspector; flows are made from 
   await ed.page.keyboard.press('a');
   assert.match(await ed.page.locator('#inspector-body h3').first().textContent(), /^Step 1 — Block1$/);
   assert.deepEqual(await visible(ed, ARCH_ONLY), [true, true, true, true]);
+  await ed.page.keyboard.press('Delete');
+  assert.deepEqual([(await ed.doc()).flows[1].steps.length, (await ed.doc()).selected], [0, null]);
+
+  // Choosing another flow while a step of this one is selected shows the new flow's panel.
+  await ed.page.keyboard.press('f');
+  await ed.run((m, f, e) => e.select('block', m.state.blocks[0].id));
+  await ed.page.locator('#btn-add-step').click();
+  assert.equal((await ed.doc()).selected.kind, 'step');
+  await ed.page.locator('#flow-pick-btn').click();
+  await ed.page.locator('#flow-menu .fm-item', { hasText: 'Flow 1' }).click();
+  assert.equal((await ed.doc()).selected, null);
+  assert.equal(await ed.page.locator('#inspector-body input[type="text"]').inputValue(), 'Flow 1');
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });

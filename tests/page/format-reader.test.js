@@ -369,6 +369,22 @@ test('long lines of "@", "<" and brackets read in linear time', () => {
   }
 });
 
+test('long chains of steps read in linear time', () => {
+  // A walk per step along its chain would take many seconds on these flows.
+  const n = 20000;
+  const chain = Array.from({ length: n }, (_, i) => `- t${i}${i ? ` < t${i - 1}` : ''} @ A`);
+  const dropped = Array.from({ length: n }, (_, i) => `- d${i}${i ? ` < d${i - 1}` : ''} @ Gone`);
+  const children = Array.from({ length: n }, (_, i) => `- c${i} < d${n - 1} @ A`);
+  const flows = [['## Flow: Chain', 'steps:', ...chain], ['## Flow: Dropped', 'steps:', '- root @ A', ...dropped, ...children]];
+  for (const lines of flows) {
+    const started = Date.now();
+    const flow = parseMarkdown(['## Block: A', ...lines].join('\n')).flows[0];
+    const took = Date.now() - started;
+    assert.ok(took < 5000, `${lines[0]}: ${took} ms`);
+    assert.equal(flow.steps.filter((st) => st.fromId).length, lines[0].endsWith('Chain') ? n - 1 : 0);
+  }
+});
+
 test('applyDocument replaces the document and the document view state', () => {
   const calls = [];
   installHooks({

@@ -1,0 +1,158 @@
+// The real desktop window under Xvfb: its size and first paint, a menu key
+// reaching the page, and open and save through the native dialogs with a
+// file typed into them. Usage: node window.mjs <tarvio binary> <work folder>
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { startSession } from './webdriver.mjs';
+
+const [binary, work] = process.argv.slice(2);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
+const xdo = (...args) => sh('xdotool', ...args);
+
+let passed = 0;
+let failed = 0;
+async function check(name, fn) {
+  try {
+    await fn();
+    passed++;
+    console.log(`ok - ${name}`);
+  } catch (err) {
+    failed++;
+    console.log(`not ok - ${name}\n  ${String(err?.stack ?? err).replaceAll('\n', '\n  ')}`);
+  }
+}
+function expect(cond, message) {
+  if (!cond) throw new Error(message);
+}
+
+/** The visible top-level windows of our program, newest last. */
+const windows = () => xdo('search', '--onlyvisible', '--classname', 'tarvio').split('\n').filter(Boolean);
+const geometry = (id) => Object.fromEntries(
+  sh('xdotool', 'getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+
+/** Waits for a window other than the main one (a dialog) and gives it the keyboard. */
+async function dialog(mainId) {
+  for (let i = 0; i < 100; i++) {
+    const other = windows().find((id) => id !== mainId);
+    if (other) {
+      xdo('windowfocus', '--sync', other);
+      // WHY: the dialog takes keys only once it has drawn itself.
+      await sleep(800);
+      return other;
+    }
+    await sleep(100);
+  }
+  throw new Error('no dialog appeared');
+}
+
+/** Types a full path into a file dialog and confirms it. */
+async function typePath(path, { saving }) {
+  if (saving) {
+    xdo('key', 'ctrl+a');
+  } else {
+    // WHY: the open dialog's location field opens on ctrl+L.
+    xdo('key', 'ctrl+l');
+    await sleep(500);
+  }
+  xdo('type', '--delay', '5', path);
+  await sleep(200);
+  xdo('key', 'Return');
+}
+
+/** RGB of one screen pixel from a screenshot. */
+function pixel(shot, x, y) {
+  const out = sh('convert', shot, '-format', `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, 'info:');
+  return out.split(',').map(Number);
+}
+
+mkdirSync(work, { recursive: true });
+const page = await startSession(binary);
+try {
+  await page.until(() => document.getElementById('hint')?.textContent.length > 0 && document.readyState === 'complete', 'the page');
+  const [mainId] = windows();
+
+  await check('the window opens at 1320 x 860 with the page painted in it', async () => {
+    const g = geometry(mainId);
+    expect(g.WIDTH === 1320 && g.HEIGHT === 860, `window is ${g.WIDTH} x ${g.HEIGHT}`);
+    const inner = await page.run(() => {
+      const canvas = document.getElementById('canvas').getBoundingClientRect();
+      return { w: innerWidth, h: innerHeight, canvasX: canvas.x, canvasY: canvas.y,
+        shell: document.body.classList.contains('shell-mode'), title: document.title };
+    });
+    expect(inner.w === 1320, `page is ${inner.w} wide`);
+    expect(inner.shell && inner.title === 'Tarvio', JSON.stringify(inner));
+    await sleep(500);
+    // WHY: SHOT_DIR keeps the screenshot for a person to look at.
+    const shot = `${process.env.SHOT_DIR || work}/window.png`;
+    sh('import', '-window', 'root', shot);
+    const top = g.Y + (860 - inner.h);  // the menu bar sits above the page
+    // The toolbar's empty middle is white; the blank document's bucket "Zero"
+    // sits at (40, 40) of the canvas with its coloured header.
+    const toolbar = pixel(shot, g.X + 700, top + 30);
+    expect(toolbar.every((c) => c >= 245), `toolbar pixel ${toolbar}`);
+    const header = pixel(shot, g.X + inner.canvasX + 40 + 60, top + inner.canvasY + 40 + 12);
+    expect(header[0] > header[2] + 40 && header[0] > 180, `bucket header pixel ${header}`);
+    const canvas = pixel(shot, g.X + inner.canvasX + 400, top + inner.canvasY + 400);
+    expect(canvas.every((c) => c >= 215), `canvas pixel ${canvas}`);
+  });
+
+  await check('the bridge answers commands, and only the embedded page is ever shown', async () => {
+    const answers = await page.run(async () => {
+      const outcome = (p) => p.then((value) => ({ value }), (error) => ({ error }));
+      return {
+        claude: typeof (await outcome(window.tarvioShell.invoke('claude_available'))).value,
+        badArgs: await outcome(window.tarvioShell.invoke('save_doc', { text: 5 })),
+        unknown: await outcome(window.tarvioShell.invoke('format_disk', {})),
+      };
+    });
+    expect(answers.claude === 'boolean', JSON.stringify(answers));
+    expect(answers.badArgs.error === 'invalid arguments for command save_doc: `text` must be a string, not a number',
+      JSON.stringify(answers.badArgs));
+    expect(answers.unknown.error === 'unknown command format_disk', JSON.stringify(answers.unknown));
+    await page.run(() => { window.__stay = 1; location.href = 'http://127.0.0.1:9/'; });
+    await sleep(700);
+    const still = await page.run(() => [location.href, window.__stay]);
+    expect(still[0] === 'tarvio://app/index.html' && still[1] === 1, `the page became ${still}`);
+  });
+
+  await check('ctrl+n in the menu reaches the page as File → New', async () => {
+    await page.run(() => { window.__seen = []; window.tarvioShell.listen('menu', (id) => window.__seen.push(id)); });
+    xdo('windowfocus', '--sync', mainId);
+    xdo('key', 'ctrl+n');
+    const toast = await page.until(() => document.getElementById('toast').textContent === 'New document' && window.__seen.join(), 'the toast');
+    expect(toast === 'new', `menu events ${toast}`);
+  });
+
+  await check('open and save through the native dialogs', async () => {
+    const source = `${work}/in.md`;
+    const text = await page.run(async () => {
+      const m = await import('./model/index.js');
+      const f = await import('./format/index.js');
+      m.state.project.title = 'Window Test';
+      const t = f.serializeMarkdown();
+      f.newDocument();
+      return t;
+    });
+    writeFileSync(source, text);
+    xdo('windowfocus', '--sync', mainId);
+    xdo('key', 'ctrl+o');
+    await dialog(mainId);
+    await typePath(source, { saving: false });
+    const opened = await page.until(() => document.title === 'Tarvio — in.md' && document.getElementById('toast').textContent, 'the opened file');
+    expect(opened === 'Opened in.md', `toast ${opened}`);
+
+    const target = `${work}/out.md`;
+    xdo('windowfocus', '--sync', mainId);
+    xdo('key', 'ctrl+shift+s');
+    await dialog(mainId);
+    await typePath(target, { saving: true });
+    const saved = await page.until(() => document.title === 'Tarvio — out.md' && document.getElementById('toast').textContent, 'the saved file');
+    expect(saved === 'Saved out.md', `toast ${saved}`);
+    expect(existsSync(target) && readFileSync(target, 'utf8') === text, 'out.md holds the document');
+  });
+} finally {
+  await page.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
