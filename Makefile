@@ -22,7 +22,7 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(TARVIO); else exec $(TARVIO) serve; fi
 
 test: build
-	$(MAKE) --no-print-directory test-page test-shell test-e2e test-window
+	$(MAKE) -k --no-print-directory test-page test-shell test-e2e test-window
 
 test-page:
 	node --test tests/page/

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "gtk/gtk_shell.h"  // kFirstPaintWait, the same wait as the program's
+
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 1;
   WebKitWebContext* context = webkit_web_context_new();
@@ -17,9 +19,8 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
-                     webkit_web_view_evaluate_javascript(
-                         v, "new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", -1,
-                         nullptr, nullptr, nullptr,
+                     webkit_web_view_call_async_javascript_function(
+                         v, tarvio::gtk::kFirstPaintWait, -1, nullptr, nullptr, nullptr, nullptr,
                          +[](GObject*, GAsyncResult*, gpointer) {
                            std::printf("first-paint\n");
                            std::fflush(stdout);

@@ -1,6 +1,8 @@
 // Benchmark: median time of one full canvas repaint of the 2,000-block design
 // in headless Chromium: architecture mode, the focus view with 20 buckets
 // collapsed, and flow mode with a 200-step flow. Goal: under 8 ms each.
+// A fixed arithmetic loop is timed beside it, so that figures taken on a busy
+// machine can be compared as multiples of it.
 
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -42,9 +44,14 @@ try {
     // the model's share of a repaint from the drawing's.
     function derive() {
       const t0 = performance.now();
-      m.packageDepEdges();
-      m.archEdges();
-      m.collapseView();
+      m.collapseView(m.edgeLists().arch);
+      return performance.now() - t0;
+    }
+    function calibration() {
+      const t0 = performance.now();
+      let sum = 0;
+      for (let i = 0; i < 3e6; i++) sum += Math.sqrt(i) * (i & 7);
+      globalThis.benchSink = sum;
       return performance.now() - t0;
     }
     function medianOf(fn) {
@@ -60,6 +67,7 @@ try {
     }
 
     const out = {};
+    out.calibration = medianOf(calibration);
     out.counts = `${m.state.blocks.length} blocks, ${m.state.capabilities.length} capabilities, `
       + `${m.state.packages.length} buckets, ${m.state.flows.length} flows`;
     out.arch = median(() => { m.ui.mode = 'arch'; m.ui.collapsed.clear(); });
@@ -78,7 +86,10 @@ try {
   }, { runs: RUNS, warmup: WARMUP });
 
   console.log(`canvas repaint (${results.counts}), median of ${RUNS}:`);
+  const cal = results.calibration;
+  console.log(`  ${'calibration loop'.padEnd(36)} ${cal.toFixed(2)} ms`);
   const line = (name, { repaint, model }) => console.log(`  ${name.padEnd(36)} ${repaint.toFixed(2)} ms`
+    + ` = ${(repaint / cal).toFixed(2)} × calibration`
     + `  (model derivations alone ${model.toFixed(2)} ms)${repaint > GOAL_MS ? `  over the ${GOAL_MS} ms goal` : ''}`);
   line('architecture mode', results.arch);
   line('focus view, 20 buckets collapsed', results.focus);

@@ -5,7 +5,7 @@
 import { state, ui, installHooks, addPackage } from './model/index.js';
 import { attachCanvas, resizeCanvas, loop } from './canvas/index.js';
 import {
-  isShellMode, toast, renderInspector, renderToolbar, refreshHint,
+  toast, renderInspector, renderToolbar, refreshHint,
   initInteraction, initToolbar, initSearch, initShortcuts, initFileButtons,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';

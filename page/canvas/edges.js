@@ -20,11 +20,18 @@ export const CIRCULAR_LABEL = '⚠ circular';
 // WHY: a long dashed edge is cut into thousands of dashes along its whole
 // length, even where it runs far outside the canvas. While a frame draws, the
 // stroke is cut to the world rectangle that shows (`setEdgeClip`), widened by
-// the line's half width and a pixel of smoothing, with the dash offset
-// carrying the pattern on, so the visible pixels stay the same. Heads and
-// labels that cannot reach that rectangle are left out.
+// a margin, with the dash offset carrying the pattern on, so the visible
+// pixels stay the same. A line that misses the rectangle (`shown`: widened by
+// its half width and a pixel) is not stroked, and heads and labels that cannot
+// reach it are left out.
 let clip = null;
+let shown = null;
 let reach = null;
+
+// The margin around the shown rectangle where strokes are cut, in world units.
+// WHY: cutting further out changes nothing visible; cutting closer moves the
+// rounding of each dash's ends, which can shift their smoothed pixels slightly.
+const CUT_MARGIN = 90;
 
 // How far outside the shown rectangle a head (length 10, line width 2) or the
 // "⚠ circular" label (about 70 wide, 14 above its anchor) can still show.
@@ -38,12 +45,15 @@ const LABEL_REACH = 120;
 export function setEdgeClip(rect, scale = 1) {
   if (!rect) {
     clip = null;
+    shown = null;
     reach = null;
     return;
   }
-  // Half the widest line (2) and one screen pixel, in world units.
-  const slack = 1 + 1 / scale;
-  clip = { left: rect.left - slack, top: rect.top - slack, right: rect.right + slack, bottom: rect.bottom + slack };
+  const m = CUT_MARGIN;
+  clip = { left: rect.left - m, top: rect.top - m, right: rect.right + m, bottom: rect.bottom + m };
+  // Half the widest line (2) and a screen pixel of smoothing, in world units.
+  const s = 1 + 1 / scale;
+  shown = { left: rect.left - s, top: rect.top - s, right: rect.right + s, bottom: rect.bottom + s };
   reach = rect;
 }
 
@@ -94,18 +104,20 @@ export function strokeEdge(ra, rb, kind, red = false) {
 
   ctx.strokeStyle = color;
   ctx.lineWidth = style.width;
-  ctx.setLineDash(style.dash);
-  const dx = b.x - a.x;
-  const dy = b.y - a.y;
-  const from = part.t0 > 0 ? { x: a.x + dx * part.t0, y: a.y + dy * part.t0 } : a;
-  const to = part.t1 < 1 ? { x: a.x + dx * part.t1, y: a.y + dy * part.t1 } : b;
-  if (part.t0 > 0) ctx.lineDashOffset = part.t0 * Math.hypot(dx, dy);
-  ctx.beginPath();
-  ctx.moveTo(from.x, from.y);
-  ctx.lineTo(to.x, to.y);
-  ctx.stroke();
-  ctx.setLineDash(SOLID);
-  if (part.t0 > 0) ctx.lineDashOffset = 0;
+  if (!shown || clipSegment(a, b, shown)) {
+    ctx.setLineDash(style.dash);
+    const dx = b.x - a.x;
+    const dy = b.y - a.y;
+    const from = part.t0 > 0 ? { x: a.x + dx * part.t0, y: a.y + dy * part.t0 } : a;
+    const to = part.t1 < 1 ? { x: a.x + dx * part.t1, y: a.y + dy * part.t1 } : b;
+    if (part.t0 > 0) ctx.lineDashOffset = part.t0 * Math.hypot(dx, dy);
+    ctx.beginPath();
+    ctx.moveTo(from.x, from.y);
+    ctx.lineTo(to.x, to.y);
+    ctx.stroke();
+    ctx.setLineDash(SOLID);
+    if (part.t0 > 0) ctx.lineDashOffset = 0;
+  }
 
   if (near(b, HEAD_REACH)) {
     const ang = Math.atan2(b.y - a.y, b.x - a.x);

@@ -237,11 +237,11 @@ function rectMeets(vis, r) {
 }
 
 /**
- * Whether an arrow between two badges may show: a quadratic curve stays inside
- * the box of its ends and control point.
+ * Whether an arrow between two badges may show: its ends lie on the badges,
+ * and a quadratic curve stays inside the box of its ends and control point.
  */
 function arrowMeets(vis, a) {
-  return boxMeets(vis, STROKE_REACH, rectCenter(a.from), rectCenter(a.to), a.ctrl, ...cornersOf(a.from), ...cornersOf(a.to));
+  return boxMeets(vis, STROKE_REACH, a.ctrl, ...cornersOf(a.from), ...cornersOf(a.to));
 }
 
 function cornersOf(r) {
@@ -299,7 +299,8 @@ export function drawFlowOverlay(vis = null) {
   ctx.globalAlpha = 1;
   ctx.font = FONTS.pill;
   for (const p of pills) {
-    // WHY: a pill is at most 30 characters of 10px text wide; 400 bounds it.
+    // ASSUMES: a pill (30 characters of 10px text) is under 800 wide, so it
+    // reaches at most 400 either side of its anchor.
     if (boxMeets(vis, 400, p)) drawPill(pillText(p.text), p.x, p.y);
   }
   ctx.restore();

@@ -85,8 +85,8 @@ function edgeInView(aKind, a, bKind, b, vis) {
   const m = EDGE_MARGIN;
   if (Math.max(a.x, b.x) + NODE_W + m < vis.left || Math.min(a.x, b.x) - m > vis.right
     || Math.min(a.y, b.y) - m > vis.bottom) return false;
-  // WHY: a card is never higher than its top, so the sizes (which resolve
-  // inheritance) are worked out only when the tops alone cannot decide.
+  // WHY: a card's bottom is below its top, so when a top reaches the view the
+  // sizes (which resolve inheritance) are not needed to decide.
   if (Math.max(a.y, b.y) + m >= vis.top) return true;
   const ra = recordRect(aKind, a);
   const rb = recordRect(bKind, b);
@@ -110,10 +110,13 @@ function focusFactors(focus) {
   };
 }
 
-/** The architecture, bucket edges to capability cards, at the opacity rules of mode and focus view. */
-function drawArchitecture(vis) {
+/**
+ * The architecture, bucket edges to capability cards, at the opacity rules of
+ * mode and focus view; `lists` are the frame's edgeLists().
+ */
+function drawArchitecture(vis, lists) {
   const base = ui.mode === 'flow' ? FLOW_DIM : 1;
-  const { arch, packageDeps } = edgeLists();
+  const { arch, archEnds, packageDeps } = lists;
   const focus = collapseView(arch);
   const active = !!focus.active;
   const factor = focusFactors(focus);
@@ -137,10 +140,11 @@ function drawArchitecture(vis) {
     drawNode('package', p);
   }
 
-  for (const e of arch) {
-    const a = cardRecord(e.aKind, e.aId);
-    const b = cardRecord(e.bKind, e.bId);
-    if (!a || !b || !edgeInView(e.aKind, a, e.bKind, b, vis)) continue;
+  for (let i = 0; i < arch.length; i++) {
+    const e = arch[i];
+    const a = archEnds[2 * i];
+    const b = archEnds[2 * i + 1];
+    if (!edgeInView(e.aKind, a, e.bKind, b, vis)) continue;
     const fa = factor(e.aKind, a);
     const fb = factor(e.bKind, b);
     if (fa === undefined || fb === undefined) continue;
@@ -196,13 +200,16 @@ export function drawAll() {
     ctx.translate(view.tx, view.ty);
     ctx.scale(view.scale, view.scale);
     const vis = worldView(w, h);
+    // WHY: the edge lists come from one pass over the document per frame, and
+    // its id tables serve every lookup of the frame.
+    const lists = edgeLists();
     withFrameRects(() => {
       setEdgeClip(vis, view.scale);
-      drawArchitecture(vis);
+      drawArchitecture(vis, lists);
       setEdgeClip(null);
       if (ui.mode === 'flow') drawFlowOverlay(vis);
       drawPreviews();
-    });
+    }, { blocks: lists.blocksById, caps: lists.capsById });
   } finally {
     setEdgeClip(null);
     ctx.restore();

@@ -3,7 +3,7 @@
 
 import {
   state, view, findBlock, findCap, findPackage,
-  resolveProps, resolveMethods, packageMembers, isCollapsed, implementationsByBlock,
+  resolveProps, resolveMethods, packageMembers, isCollapsed, implementationsByBlock, ancestorChain,
 } from '../model/index.js';
 
 export const NODE_W = 210;
@@ -29,15 +29,25 @@ function rowsHeight(rows) {
 // outlives a repaint and every repaint follows the latest edits.
 let frame = null;
 
-/** Runs `draw` with card records, rectangles and rows remembered until it returns. */
-export function withFrameRects(draw) {
+/**
+ * Runs `draw` with card records, rectangles and rows remembered until it
+ * returns. `byId`, when given, holds {blocks, caps}: id -> first record maps
+ * of the current document that the caller built already.
+ */
+export function withFrameRects(draw, byId = null) {
   if (frame) return draw();
   frame = {
-    records: { package: indexById(state.packages), block: indexById(state.blocks), capability: indexById(state.capabilities) },
+    records: {
+      package: indexById(state.packages),
+      block: byId?.blocks ?? indexById(state.blocks),
+      capability: byId?.caps ?? indexById(state.capabilities),
+    },
     rects: new Map(),
     rows: new Map(),
     members: null,
     impls: null,
+    names: null,
+    taken: null,
     memos: new Map(),
   };
   try {
@@ -105,10 +115,41 @@ function membersByBucket() {
 
 /** Card size of a block record (props and methods through inheritance). */
 export function blockSize(b) {
-  const { props, methods } = blockRows(b);
-  const p = props.length;
-  const m = methods.length;
+  const { p, m } = frame ? rowCounts(b) : { p: resolveProps(b.id).length, m: resolveMethods(b.id).length };
   return { w: NODE_W, h: rowsHeight(p + m) + (p > 0 && m > 0 ? METHOD_GAP : 0) };
+}
+
+/**
+ * How many rows resolveProps and resolveMethods give a block, counted
+ * without building them: distinct prop names along its resolution chain, and
+ * the signatures of each existing capability that the chain implements, once
+ * per capability.
+ * WHY: a frame sizes every card that an edge in view ends at, most of them
+ * far outside the canvas; only the cards drawn need their rows.
+ */
+function rowCounts(b) {
+  const block = findRecord('block', b.id);
+  if (!block) return { p: 0, m: 0 };
+  const chain = block.parentId ? ancestorChain(block.id) : [];
+  chain.push(block);
+  frame.impls ??= implementationsByBlock();
+  // WHY: two sets for the whole frame, emptied per block, spare an
+  // allocation for every card sized.
+  const names = (frame.names ??= new Set());
+  const taken = (frame.taken ??= new Set());
+  names.clear();
+  taken.clear();
+  let m = 0;
+  for (const link of chain) {
+    for (const p of link.props) names.add(p.name);
+    for (const capId of frame.impls.get(link.id) ?? []) {
+      if (taken.has(capId)) continue;
+      taken.add(capId);
+      const cap = findRecord('capability', capId);
+      if (cap) m += cap.methods.length;
+    }
+  }
+  return { p: names.size, m };
 }
 
 export function capabilitySize(c) {

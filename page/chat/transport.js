@@ -2,7 +2,7 @@
 // with its `chat-event` events, or the local HTTP bridge of browser mode.
 // Both deliver the same event payloads to one handler.
 
-import * as editor from '../editor/index.js';
+import { shell, isShellMode, currentFilePath } from '../editor/index.js';
 import { readEventStream } from './event-stream.js';
 
 const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
@@ -23,7 +23,7 @@ export const BRIDGE_URL = (() => {
 /** Whether the assistant can be used now (never throws). */
 export async function probeAssistant() {
   try {
-    if (editor.isShellMode) return (await editor.shell.invoke('claude_available', {})) === true;
+    if (isShellMode) return (await shell.invoke('claude_available', {})) === true;
     const res = await fetch(`${BRIDGE_URL}/health`, { cache: 'no-store' });
     return res.ok;
   } catch {
@@ -39,7 +39,7 @@ export async function probeAssistant() {
 export async function sendViaShell(payload, onEvent) {
   let finish;
   const finished = new Promise((resolve) => { finish = resolve; });
-  const stop = await editor.shell.listen('chat-event', (event) => {
+  const stop = await shell.listen('chat-event', (event) => {
     try {
       onEvent(event);
     } finally {
@@ -48,9 +48,7 @@ export async function sendViaShell(payload, onEvent) {
     }
   });
   try {
-    // ASSUMES: the current file's path is exported by the editor as a live
-    // binding `currentFilePath` (null when the document has no file).
-    await editor.shell.invoke('chat', { req: { ...payload, path: editor.currentFilePath ?? null } });
+    await shell.invoke('chat', { req: { ...payload, path: currentFilePath ?? null } });
     await finished;
   } finally {
     if (typeof stop === 'function') stop();

@@ -2,53 +2,48 @@
 // badges, found in the reverse of the drawing order so the topmost wins.
 
 import { state, ui, isCollapsed } from '../model/index.js';
-import { nodeRect, bucketEyeCenter, badgeRects, NODE_W, HANDLE_R, BUCKET_EYE_R } from '../canvas/index.js';
+import { recordRect, bucketEyeCenter, badgeRects, NODE_W, HANDLE_R, BUCKET_EYE_R } from '../canvas/index.js';
 
 const HANDLE_REACH = HANDLE_R + 4;
+/** No card is lower than a collapsed bucket (the header and 10). */
+const MIN_CARD_H = 44;
 
 /**
- * Visits hit candidates from the top of the drawing down: capabilities,
- * then blocks, then buckets, each kind from last to first. Members of a
- * collapsed bucket are skipped. Stops at the first visit returning a value.
- * WHY: no list is built, so a pointer move over a large design allocates
- * nothing per node.
+ * The first node, from the top of the drawing down (capabilities, then
+ * blocks, then buckets, each kind from last to first; members of a collapsed
+ * bucket skipped), for which `hit(kind, node)` holds.
  */
-function topmost(visit) {
+function topmost(hit) {
   for (const [kind, list] of [['capability', state.capabilities], ['block', state.blocks]]) {
     for (let i = list.length - 1; i >= 0; i--) {
       const node = list[i];
-      if (isCollapsed(node.packageId)) continue;
-      const hit = visit(kind, node);
-      if (hit) return hit;
+      if (hit(kind, node) && !isCollapsed(node.packageId)) return { kind, id: node.id };
     }
   }
   const pkgs = state.packages;
-  for (let i = pkgs.length - 1; i >= 0; i--) {
-    const hit = visit('package', pkgs[i]);
-    if (hit) return hit;
-  }
+  for (let i = pkgs.length - 1; i >= 0; i--) if (hit('package', pkgs[i])) return { kind: 'package', id: pkgs[i].id };
   return null;
 }
+
+// WHY (both tests): every card is NODE_W wide and starts at its position, so
+// most nodes are settled on their position alone, before their height (which
+// walks inheritance and implementations) is worked out.
 
 /** The topmost node whose card contains the point (edges included). */
 export function nodeAt(wx, wy) {
   return topmost((kind, node) => {
-    // WHY: every card is NODE_W wide and starts at its position, so most
-    // nodes are ruled out before their height (which walks inheritance) is worked out.
-    if (wx < node.x || wx > node.x + NODE_W || wy < node.y) return null;
-    const r = nodeRect(kind, node.id);
-    return wx >= r.x && wx <= r.x + r.w && wy >= r.y && wy <= r.y + r.h ? { kind, id: node.id } : null;
+    if (wx < node.x || wx > node.x + NODE_W || wy < node.y) return false;
+    return wy <= node.y + MIN_CARD_H || wy <= node.y + recordRect(kind, node).h;
   });
 }
 
 /** The topmost node whose connect handle (middle of the right edge) is within 10 units. */
 export function handleAt(wx, wy) {
   return topmost((kind, node) => {
-    if (Math.abs(wx - (node.x + NODE_W)) > HANDLE_REACH || wy < node.y - HANDLE_REACH) return null;
-    const r = nodeRect(kind, node.id);
-    const hx = wx - (r.x + r.w);
-    const hy = wy - (r.y + r.h / 2);
-    return hx * hx + hy * hy <= HANDLE_REACH * HANDLE_REACH ? { kind, id: node.id } : null;
+    const hx = wx - (node.x + NODE_W);
+    if (Math.abs(hx) > HANDLE_REACH || wy < node.y + MIN_CARD_H / 2 - HANDLE_REACH) return false;
+    const hy = wy - (node.y + recordRect(kind, node).h / 2);
+    return hx * hx + hy * hy <= HANDLE_REACH * HANDLE_REACH;
   });
 }
 

@@ -138,12 +138,14 @@ function eachArchEdge(t, visit) {
   });
 }
 
-function archEdgesWith(t) {
+// `ends`, when given, receives the two records of every edge in turn.
+function archEdgesWith(t, ends = null) {
   const edges = [];
   eachArchEdge(t, (kind, aKind, a, bKind, b) => {
     edges.push({
       aKind, aId: a.id, aPkg: a.packageId ?? null, bKind, bId: b.id, bPkg: b.packageId ?? null, kind,
     });
+    if (ends) ends.push(a, b);
   });
   return edges;
 }
@@ -153,12 +155,14 @@ export function archEdges() {
   return archEdgesWith(tables());
 }
 
-// `withReasons` false leaves the reason texts out of the records.
-function packageDepEdgesWith(t, withReasons) {
+/**
+ * A table of dependency records: recordOf(from, to) answers the record of
+ * (from, to), made on first use, or null when the relation stays inside one
+ * bucket or lacks a bucket; `records` lists them in order of first use.
+ */
+function dependencyTable(withReasons) {
   const records = [];
   const byPair = new Map();
-  // The record of (from, to), made on first use; null when the relation
-  // stays inside one bucket or lacks a bucket.
   const recordOf = (from, to) => {
     if (!from || !to || from === to) return null;
     let row = byPair.get(from);
@@ -171,33 +175,69 @@ function packageDepEdgesWith(t, withReasons) {
     }
     return rec;
   };
+  return { records, byPair, recordOf };
+}
+
+function packageDepEdgesWith(t) {
+  const { records, byPair, recordOf } = dependencyTable(true);
   for (const b of state.blocks) {
     const parent = b.parentId ? t.blocks.get(b.parentId) : undefined;
-    if (parent) {
-      const rec = recordOf(b.packageId, parent.packageId);
-      if (rec && withReasons) rec.reasons.push(`${b.name} extends ${parent.name}`);
-    }
+    if (parent) recordOf(b.packageId, parent.packageId)?.reasons.push(`${b.name} extends ${parent.name}`);
     for (const p of b.props) {
       if (!p.refId || !REF_TYPES.has(p.type)) continue;
       const node = refNode(p, t);
-      if (!node) continue;
-      const rec = recordOf(b.packageId, node.packageId);
-      if (rec && withReasons) rec.reasons.push(`${b.name}.${p.name} → ${node.name}`);
+      if (node) recordOf(b.packageId, node.packageId)?.reasons.push(`${b.name}.${p.name} → ${node.name}`);
     }
   }
   for (const pair of state.implementations) {
     const b = t.blocks.get(pair.blockId);
     const c = t.caps.get(pair.capabilityId);
-    if (!b || !c) continue;
-    const rec = recordOf(b.packageId, c.packageId);
-    if (rec && withReasons) rec.reasons.push(`${b.name} implements ${c.name}`);
+    if (b && c) recordOf(b.packageId, c.packageId)?.reasons.push(`${b.name} implements ${c.name}`);
   }
   state.capabilities.forEach((c, i) => {
     for (const ref of sigRefsAt(t, c, i)) {
-      const rec = recordOf(c.packageId, ref.node.packageId);
-      if (rec && withReasons) rec.reasons.push(`${c.name} references ${ref.node.name}`);
+      recordOf(c.packageId, ref.node.packageId)?.reasons.push(`${c.name} references ${ref.node.name}`);
     }
   });
+  markCircular(records, byPair);
+  return records;
+}
+
+/**
+ * The records of packageDepEdgesWith, without reasons, from the architecture
+ * edges of the same pass (`arch`, with their end records `ends`).
+ * WHY: those edges hold every member relation that makes a dependency, so the
+ * document need not be walked again. A dependency is recorded where its first
+ * relation is met: block by block its extends relation, then its props (the
+ * edges drop repeated and self references, which add no new pair), then
+ * implementations (bucket of the block to bucket of the capability), then
+ * signatures. The edges list extends and prop uses in two separate groups,
+ * each in block order, so the two are walked side by side.
+ */
+function packageDepsFromArch(arch, ends) {
+  const { records, byPair, recordOf } = dependencyTable(false);
+  const n = arch.length;
+  let i = 0;
+  while (i < n && arch[i].kind === 'inherit') i++;
+  const inheritEnd = i;
+  while (i < n && arch[i].kind === 'impl') i++;
+  const implEnd = i;
+  while (i < n && arch[i].aKind === 'block') i++;
+  const blockUsesEnd = i;
+  let inherit = 0;
+  let uses = implEnd;
+  for (const b of state.blocks) {
+    if (inherit < inheritEnd && ends[2 * inherit] === b) {
+      recordOf(arch[inherit].aPkg, arch[inherit].bPkg);
+      inherit++;
+    }
+    while (uses < blockUsesEnd && ends[2 * uses] === b) {
+      recordOf(arch[uses].aPkg, arch[uses].bPkg);
+      uses++;
+    }
+  }
+  for (let k = inheritEnd; k < implEnd; k++) recordOf(arch[k].bPkg, arch[k].aPkg);
+  for (let k = blockUsesEnd; k < n; k++) recordOf(arch[k].aPkg, arch[k].bPkg);
   markCircular(records, byPair);
   return records;
 }
@@ -256,20 +296,31 @@ function markCircular(records, byPair) {
 
 /** Bucket dependencies with reasons, in order of first discovery, circular ones marked. */
 export function packageDepEdges() {
-  return packageDepEdgesWith(tables(), true);
+  return packageDepEdgesWith(tables());
 }
 
 /**
  * Both edge lists of the current document from one pass over it:
- * {arch: archEdges(), packageDeps}, where packageDeps are the records of
- * packageDepEdges() in the same order and with the same circular marks, but
- * without their reasons.
- * WHY: a repaint needs both lists and never the reason texts; one pass shares
- * the id tables and the scan of every signature, and builds no texts.
+ * {arch: archEdges(), archEnds, packageDeps, blocksById, capsById}. archEnds
+ * holds the records at the two ends of each architecture edge (those of edge
+ * i at 2i and 2i + 1); packageDeps are the records of packageDepEdges() in the
+ * same order and with the same circular marks, but without their reasons;
+ * blocksById and capsById map each id to its first record, as the lookups do.
+ * WHY: a repaint needs both lists, the end records and the id tables, and
+ * never the reason texts; one pass shares the tables and the scan of every
+ * signature, and builds no texts.
  */
 export function edgeLists() {
   const t = tables();
-  return { arch: archEdgesWith(t), packageDeps: packageDepEdgesWith(t, false) };
+  const archEnds = [];
+  const arch = archEdgesWith(t, archEnds);
+  return {
+    arch,
+    archEnds,
+    packageDeps: packageDepsFromArch(arch, archEnds),
+    blocksById: t.blocks,
+    capsById: t.caps,
+  };
 }
 
 /**

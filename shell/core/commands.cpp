@@ -85,6 +85,8 @@ CommandRegistry builtin_commands() {
   registry.add({"claude_available", {}, Runs::at_once,
                 [](const nlohmann::json&, Shell&) { return CommandResult::success(claude_available()); }});
   registry.add({"chat", {{"req", kObject, true}}, Runs::at_once, [](const nlohmann::json& args, Shell& shell) {
+                  // A request that does not fit throws ChatArgumentError, whose
+                  // text is the argument error the page receives.
                   start_chat(args, [&shell](const nlohmann::json& event) { shell.emit("chat-event", event); });
                   return CommandResult::success(nullptr);
                 }});

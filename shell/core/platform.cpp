@@ -146,6 +146,9 @@ std::string Shell::bridge_script(bool overlay_title_bar) {
       }
     }
   };
+  // WHY: the page has started once its scripts ran and it finished loading;
+  // events held for it until then reach the listeners it registered.
+  window.addEventListener('load', () => window.webkit.messageHandlers.tarvioReady.postMessage(''), { once: true });
   const fixed = { enumerable: false, writable: false, configurable: false };
   Object.defineProperty(window, 'tarvioShell', { ...fixed, value: Object.freeze({ invoke, listen, overlayTitleBar: OVERLAY }) });
   Object.defineProperty(window, '__tarvioDeliver', { ...fixed, value: deliver });

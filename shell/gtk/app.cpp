@@ -38,7 +38,10 @@ int run_desktop(int argc, char** argv) {
   // ASSUMES: the shell lives until the process ends; background tasks may
   // still hold it while the program exits, so it is never destroyed.
   auto* shell = new GtkShell(builtin_commands(), options);
-  shell->open_window();
+  if (!shell->open_window()) {
+    std::fprintf(stderr, "Tarvio: start-up stopped: the menu bar could not be built\n");
+    return 1;
+  }
   gtk_main();
   return 0;
 }

@@ -77,23 +77,32 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// WHY: on Linux the title bar shows its text, so it follows the page's
+// title ("Tarvio — design.md"), which names the current file.
+void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+  const gchar* title = webkit_web_view_get_title(view);
+  gtk_window_set_title(static_cast<GtkShell*>(data)->window(), title != nullptr && *title ? title : kAppName);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* shell = static_cast<GtkShell*>(data);
-  if (event == WEBKIT_LOAD_STARTED) shell->page_loading();
-  if (event == WEBKIT_LOAD_FINISHED) shell->page_started();
+  if (event == WEBKIT_LOAD_STARTED) static_cast<GtkShell*>(data)->page_loading();
+}
+
+// WHY: WebKit reports a finished load before the page's module scripts have
+// even been fetched, so the page itself says when it has started (its load
+// event, sent by the bridge script).
+void on_page_ready(WebKitUserContentManager*, JSCValue*, gpointer data) {
+  static_cast<GtkShell*>(data)->page_started();
 }
 
 void report_first_paint(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  // WHY: two animation frames after the load, the page's first frame has
-  // been drawn (its start-up schedules the first paint on the next frame).
-  const char* wait = "new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))";
-  webkit_web_view_evaluate_javascript(view, wait, -1, nullptr, nullptr, nullptr,
-                                      +[](GObject*, GAsyncResult*, gpointer) {
-                                        std::printf("first-paint\n");
-                                        std::fflush(stdout);
-                                      },
-                                      nullptr);
+  webkit_web_view_call_async_javascript_function(view, kFirstPaintWait, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 +[](GObject*, GAsyncResult*, gpointer) {
+                                                   std::printf("first-paint\n");
+                                                   std::fflush(stdout);
+                                                 },
+                                                 nullptr);
 }
 
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -181,7 +190,7 @@ WebKitWebContext* GtkShell::make_context() {
   return context;
 }
 
-void GtkShell::open_window() {
+bool GtkShell::open_window() {
   WebKitWebContext* context = make_context();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -194,6 +203,8 @@ void GtkShell::open_window() {
   webkit_user_script_unref(script);
   g_signal_connect(content, "script-message-with-reply-received::tarvio", G_CALLBACK(on_call), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "tarvio", nullptr);
+  g_signal_connect(content, "script-message-received::tarvioReady", G_CALLBACK(on_page_ready), this);
+  webkit_user_content_manager_register_script_message_handler(content, "tarvioReady");
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
@@ -203,6 +214,7 @@ void GtkShell::open_window() {
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
   if (options_.report_first_paint) g_signal_connect(view_, "load-changed", G_CALLBACK(report_first_paint), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -219,13 +231,15 @@ void GtkShell::open_window() {
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menu = build_menu_bar(*this);
-  if (menu != nullptr) gtk_box_pack_start(GTK_BOX(box), menu, FALSE, FALSE, 0);
+  if (menu == nullptr) return false;
+  gtk_box_pack_start(GTK_BOX(box), menu, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
   webkit_web_view_load_uri(view_, kPageUri);
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+  return true;
 }
 
 void GtkShell::remember_press(const GdkEventButton& press) {

@@ -22,7 +22,8 @@ class GtkShell final : public Shell {
   GtkShell(CommandRegistry commands, Options options);
 
   // Builds the window `main`, its menu bar and web view, and loads the page.
-  void open_window();
+  // False (with a message on standard error) when the menu bar cannot be built.
+  bool open_window();
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
@@ -50,6 +51,15 @@ class GtkShell final : public Shell {
   guint press_button_ = 0;
   guint32 press_time_ = 0;
 };
+
+// The body of an async function that resolves once the page has loaded and
+// drawn two frames: its first paint (the page draws on its first frame).
+inline constexpr const char* kFirstPaintWait =
+    "await new Promise((done) => {"
+    "  const frames = () => requestAnimationFrame(() => requestAnimationFrame(done));"
+    "  if (document.readyState === 'complete') frames(); else addEventListener('load', frames, { once: true });"
+    "});"
+    "return true;";
 
 // The URI the window opens.
 inline constexpr const char* kPageUri = "tarvio://app/index.html";

@@ -120,10 +120,18 @@ void BridgeServer::install_routes() {
       refuse(res, 409, "Conflict: a chat turn is already running");
       return;
     }
+    // WHY: the turn is released as soon as it is over (before the stream's
+    // last chunk, so a client that sends again at once is not refused), or
+    // when the response is dropped without running it; exactly once, so a
+    // late release never frees a newer turn.
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    auto release = [this, held] {
+      if (held->exchange(false)) busy_ = false;
+    };
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [chat](std::size_t, httplib::DataSink& sink) {
+        [chat, release](std::size_t, httplib::DataSink& sink) {
           // ASSUMES: the provider is called once per response here; the
           // whole turn is streamed by this one call.
           run_chat(*chat, [&sink](const nlohmann::json& event) {
@@ -131,10 +139,11 @@ void BridgeServer::install_routes() {
                 "data: " + event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
             sink.write(frame.data(), frame.size());
           });
+          release();
           sink.done();
           return true;
         },
-        [this](bool) { busy_ = false; });
+        [release](bool) { release(); });
   });
 
   srv.Get(R"(/(.*))", [](const httplib::Request& req, httplib::Response& res) {

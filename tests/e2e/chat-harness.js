@@ -46,7 +46,7 @@ export async function startServe({ claude = true, env = {} } = {}) {
     /** What the fake assistant saw on its last run: {argv, cwd, stdin}. */
     record: () => JSON.parse(fs.readFileSync(record, 'utf8')),
     async stop() {
-      if (child.exitCode === null) {
+      if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((r) => child.once('exit', r));
         child.kill();
         await exited;

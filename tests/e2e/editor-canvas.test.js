@@ -168,11 +168,12 @@ test('wheel zooms around the pointer within 0.25–3; space-drag and middle-drag
   const box = await ed.page.locator('#canvas').boundingBox();
   await ed.page.mouse.move(box.x + 300, box.y + 200);
   await ed.page.mouse.wheel(0, 100);
-  await ed.page.waitForFunction(() => true);
+  await ed.until((m) => m.view.scale !== 1);
   let v = (await ed.doc()).view;
   assert.ok(Math.abs(v.scale - Math.exp(-0.15)) < 1e-6, `scale ${v.scale}`);
   assert.ok(Math.abs(300 - v.tx - 300 * v.scale) < 1e-6, 'the world origin of the pointer stays put');
   for (let i = 0; i < 12; i++) await ed.page.mouse.wheel(0, 400);
+  await ed.until((m) => m.view.scale === 0.25);
   v = (await ed.doc()).view;
   assert.equal(v.scale, 0.25);
 

@@ -50,6 +50,16 @@ export class Editor {
     }, [fn.toString(), arg]);
   }
 
+  /** Runs `fn` as `run` does until it answers a truthy value (events arrive asynchronously). */
+  async until(fn, arg, timeoutMs = 5000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const value = await this.run(fn, arg);
+      if (value || Date.now() > end) return value;
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  }
+
   /** The document as plain data (ids included). */
   doc() {
     return this.run((m) => JSON.parse(JSON.stringify({

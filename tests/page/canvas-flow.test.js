@@ -181,3 +181,21 @@ test('two cards on one spot give a zero-length edge whose head points along +x',
   assert.deepEqual(line.path, [{ t: 'M', x: 155, y: 77 }, { t: 'L', x: 155, y: 77 }]);
   assert.ok(head.path[0].x < 155 && head.path[2].x < 155, 'head corners lie behind, to the left');
 });
+
+test('given the shown rectangle, only badges, arrows and pills that can reach it are drawn; every badge is recorded', () => {
+  // Badges sit on y = 90..110, the first on x = 8..28; the arrows run between them.
+  const cases = [
+    // [name, shown rectangle, badge texts drawn, arrows drawn]
+    ['all of it', { left: -100, top: -100, right: 2000, bottom: 2000 }, ['1', '3', '2', '4'], 3],
+    ['far below', { left: -100, top: 1000, right: 2000, bottom: 2000 }, [], 0],
+    ['just under the badges', { left: -100, top: 120, right: 2000, bottom: 2000 }, ['1', '3', '2', '4'], 3],
+    ['only card A, which the arrows reach', { left: -100, top: -100, right: 200, bottom: 2000 }, ['1', '3'], 3],
+  ];
+  for (const [name, vis, drawn, arrows] of cases) {
+    const { ctx } = chain();
+    drawFlowOverlay(vis);
+    assert.equal(badgeRects.length, 4, name);
+    assert.deepEqual(texts(ctx), drawn, name);
+    assert.equal(arrowStrokes(ctx).length, arrows, name);
+  }
+});

@@ -228,3 +228,26 @@ test('a long dashed edge is stroked only near the canvas, its dashes in phase', 
   // The full line starts at Finder's right edge (x = -19790): the offset is the distance cut away.
   assert.ok(Math.abs(impl.lineDashOffset - (from.x - -19790)) < 1e-6 * 40000);
 });
+
+test('an edge line that misses the canvas is not stroked, and a head far outside it is not drawn', () => {
+  const { ctx, order, entity } = orders();
+  // Order extends Entity; both 54 high. Lines run from y + 27, so a card at
+  // y = -27 - k gives a horizontal edge k above the canvas's top edge.
+  const cases = [
+    // [name, Order (x, y), Entity (x, y), line stroked, head drawn]
+    ['40 above the canvas', [100, -67], [800, -67], false, false],
+    ['half a pixel above', [100, -27.5], [800, -27.5], true, true],
+    ['crossing, head far right', [100, 300], [5000, 300], true, false],
+    ['crossing, head in view', [5000, 300], [100, 300], true, true],
+  ];
+  for (const [name, [ox, oy], [ex, ey], line, head] of cases) {
+    Object.assign(order, { x: ox, y: oy, props: [] });
+    Object.assign(entity, { x: ex, y: ey, props: [] });
+    ctx.ops.length = 0;
+    markDirty();
+    drawAll();
+    const strokes = ctx.ops.filter((o) => o.op === 'stroke' && o.strokeStyle === THEME.inherit);
+    assert.equal(strokes.some((o) => o.path.length === 2), line, `${name}: line`);
+    assert.equal(ctx.ops.some((o) => o.op === 'fill' && o.fillStyle === THEME.canvas && o.path.length === 4), head, `${name}: head`);
+  }
+});

@@ -9,9 +9,12 @@ import {
 } from '../../page/model/index.js';
 import {
   nodeSize, nodeRect, screenToWorld, edgePoint, rectEdgePoint, resizeCanvas, attachCanvas,
-  pkgColor, PKG_COLORS, THEME, clipText, useContext, bucketEyeCenter,
+  pkgColor, PKG_COLORS, THEME, clipText, useContext, bucketEyeCenter, withFrameRects,
+  blockRows, bucketMembers, clipTextIn, textWidth,
 } from '../../page/canvas/index.js';
+import { packageMembers, resolveProps, resolveMethods } from '../../page/model/index.js';
 import { freshCanvas, recordingContext } from './canvas-recorder.js';
+import { mixedDesign } from './model-fixture.js';
 
 function prop(name, type = 'string', extra = {}) {
   return { name, type, refId: null, refKind: null, elem: null, ...extra };
@@ -55,6 +58,42 @@ test('card heights follow resolved props, methods, members and collapse', () => 
   child.y = -3;
   assert.deepEqual(nodeRect('block', child.id), { x: 12.5, y: -3, w: 210, h: 116 });
   assert.deepEqual(bucketEyeCenter({ x: 10, y: 20 }), { x: 202, y: 37 });
+});
+
+test('within a frame, sizes, rows and members equal those worked out alone', () => {
+  for (const seed of [1, 2, 3, 4, 5, 6, 7, 8]) {
+    freshCanvas();
+    mixedDesign(seed);
+    const kinds = [['block', state.blocks], ['capability', state.capabilities], ['package', state.packages]];
+    const alone = kinds.map(([kind, list]) => list.map((n) => nodeSize(kind, n.id)));
+    const rowsAlone = state.blocks.map((b) => ({ props: resolveProps(b.id), methods: resolveMethods(b.id) }));
+    withFrameRects(() => {
+      assert.deepEqual(kinds.map(([kind, list]) => list.map((n) => nodeSize(kind, n.id))), alone, `seed ${seed}`);
+      assert.deepEqual(state.blocks.map(blockRows), rowsAlone, `seed ${seed}`);
+      for (const p of state.packages) assert.deepEqual(bucketMembers(p), packageMembers(p.id));
+    });
+  }
+});
+
+test('within a frame a text is measured and cut once per font', () => {
+  const ctx = freshCanvas();
+  let measured = 0;
+  const measure = ctx.measureText.bind(ctx);
+  ctx.measureText = (text) => { measured += 1; return measure(text); };
+  const wide = 'x'.repeat(40);
+  withFrameRects(() => {
+    assert.equal(clipTextIn('12px mono', wide, 60), clipText(wide, 60));
+    assert.equal(textWidth('12px mono', 'abc'), 18);
+    const before = measured;
+    clipTextIn('12px mono', wide, 60);
+    textWidth('12px mono', 'abc');
+    assert.equal(measured, before, 'answered from the frame');
+    textWidth('9px mono', 'abc');
+    assert.equal(measured, before + 1, 'another font is measured afresh');
+  });
+  measured = 0;
+  textWidth('12px mono', 'abc');
+  assert.equal(measured, 1, 'nothing is kept after the frame');
 });
 
 test('screenToWorld inverts the view transform', () => {

@@ -69,3 +69,33 @@ function prop(text, out) {
   }
   return p;
 }
+
+/** A seeded design with chains, loops, self and missing references, repeated pairs and named signatures. */
+export function mixedDesign(seed) {
+  fresh();
+  let s = seed;
+  const pick = (n) => { s = (s * 48271) % 2147483647; return s % n; };
+  for (let i = 0; i < 6; i++) addPackage(`P${i}`);
+  const bucket = () => (pick(8) === 0 ? null : state.packages[pick(6)].id);
+  for (let i = 0; i < 8; i++) addCapability(`C${pick(5)}`).packageId = bucket();
+  for (let i = 0; i < 16; i++) {
+    const b = addBlock(`B${i}`);
+    b.packageId = bucket();
+    if (pick(3) !== 0) b.parentId = pick(6) === 0 ? 'b_404' : state.blocks[pick(i + 1)].id;
+    for (let k = pick(4); k > 0; k--) {
+      const toCap = pick(3) === 0;
+      const list = toCap ? state.capabilities : state.blocks;
+      b.props.push({
+        name: `r${pick(3)}`, type: ['struct', 'array', 'map', 'string'][pick(4)], refId: list[pick(list.length)].id,
+        refKind: toCap ? 'capability' : null, elem: null,
+      });
+    }
+    for (let k = pick(3); k > 0; k--) {
+      state.implementations.push({ blockId: b.id, capabilityId: pick(7) === 0 ? 'c_404' : state.capabilities[pick(8)].id });
+    }
+  }
+  for (const c of state.capabilities) {
+    for (let k = pick(3); k > 0; k--) c.methods.push(`m${k}(x: B${pick(20)}, y: C${pick(6)}): ${pick(2) ? `B${pick(16)}` : 'void'}`);
+  }
+  for (const p of state.packages) if (pick(3) === 0) ui.collapsed.add(p.id);
+}

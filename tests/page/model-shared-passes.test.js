@@ -5,46 +5,24 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  state, ui, archEdges, packageDepEdges, edgeLists, collapseView, implementationsByBlock,
-  resolveCapabilities, resolveMethods, addPackage, addBlock, addCapability,
+  state, archEdges, packageDepEdges, edgeLists, collapseView, implementationsByBlock,
+  resolveCapabilities, resolveMethods,
 } from '../../page/model/index.js';
-import { fresh } from './model-fixture.js';
+import { mixedDesign } from './model-fixture.js';
 
-/** A seeded design with chains, loops, self and missing references, repeated pairs and named signatures. */
-function mixedDesign(seed) {
-  fresh();
-  let s = seed;
-  const pick = (n) => { s = (s * 48271) % 2147483647; return s % n; };
-  for (let i = 0; i < 6; i++) addPackage(`P${i}`);
-  const bucket = () => (pick(8) === 0 ? null : state.packages[pick(6)].id);
-  for (let i = 0; i < 8; i++) addCapability(`C${pick(5)}`).packageId = bucket();
-  for (let i = 0; i < 16; i++) {
-    const b = addBlock(`B${i}`);
-    b.packageId = bucket();
-    if (pick(3) !== 0) b.parentId = pick(6) === 0 ? 'b_404' : state.blocks[pick(i + 1)].id;
-    for (let k = pick(4); k > 0; k--) {
-      const toCap = pick(3) === 0;
-      const list = toCap ? state.capabilities : state.blocks;
-      b.props.push({
-        name: `r${pick(3)}`, type: ['struct', 'array', 'map', 'string'][pick(4)], refId: list[pick(list.length)].id,
-        refKind: toCap ? 'capability' : null, elem: null,
-      });
-    }
-    for (let k = pick(3); k > 0; k--) {
-      state.implementations.push({ blockId: b.id, capabilityId: pick(7) === 0 ? 'c_404' : state.capabilities[pick(8)].id });
-    }
-  }
-  for (const c of state.capabilities) {
-    for (let k = pick(3); k > 0; k--) c.methods.push(`m${k}(x: B${pick(20)}, y: C${pick(6)}): ${pick(2) ? `B${pick(16)}` : 'void'}`);
-  }
-  for (const p of state.packages) if (pick(3) === 0) ui.collapsed.add(p.id);
-}
-
-test('one pass gives both edge lists; the dependencies without their reasons', () => {
+test('one pass gives both edge lists with the end records; the dependencies without their reasons', () => {
   for (const seed of [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]) {
     mixedDesign(seed);
-    const { arch, packageDeps } = edgeLists();
+    const { arch, archEnds, packageDeps, blocksById, capsById } = edgeLists();
     assert.deepEqual(arch, archEdges(), `seed ${seed}`);
+    const first = (kind, id) => (kind === 'block' ? state.blocks : state.capabilities).find((n) => n.id === id);
+    arch.forEach((e, i) => {
+      assert.equal(archEnds[2 * i], first(e.aKind, e.aId));
+      assert.equal(archEnds[2 * i + 1], first(e.bKind, e.bId));
+    });
+    assert.equal(archEnds.length, 2 * arch.length);
+    for (const b of state.blocks) assert.equal(blocksById.get(b.id), first('block', b.id));
+    for (const c of state.capabilities) assert.equal(capsById.get(c.id), first('capability', c.id));
     assert.deepEqual(packageDeps, packageDepEdges().map(({ reasons, ...rest }) => rest), `seed ${seed}`);
     assert.ok(packageDeps.length > 0 && arch.length > 0);
   }

@@ -20,6 +20,8 @@ export async function startSession(binary) {
       method,
       headers: { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      // WHY: a program that dies at start leaves the driver waiting for ever.
+      signal: AbortSignal.timeout(60000),
     });
     const json = await res.json();
     if (json.value?.error) throw new Error(`${path}: ${json.value.error} ${json.value.message}`);
@@ -34,9 +36,15 @@ export async function startSession(binary) {
       await new Promise((r) => setTimeout(r, 100));
     }
   }
-  const session = await request('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
-  });
+  let session;
+  try {
+    session = await request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+  } catch (err) {
+    driver.kill();
+    throw err;
+  }
   const sid = session.sessionId;
   return {
     /** Runs `fn(...args)` in the page (its source, so no closures) and returns its value. */

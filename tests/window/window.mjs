@@ -1,7 +1,7 @@
 // The real desktop window under Xvfb: its size and first paint, a menu key
 // reaching the page, and open and save through the native dialogs with a
 // file typed into them. Usage: node window.mjs <tarvio binary> <work folder>
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { startSession } from './webdriver.mjs';
 
@@ -67,7 +67,24 @@ function pixel(shot, x, y) {
 }
 
 mkdirSync(work, { recursive: true });
-const page = await startSession(binary);
+
+await check('without a display the program stops with its message and a failure status', async () => {
+  const { DISPLAY, WAYLAND_DISPLAY, ...env } = process.env;
+  const run = spawnSync(binary, [], { env, encoding: 'utf8', timeout: 20000 });
+  expect(run.status === 1, `status ${run.status}`);
+  expect(run.stderr.startsWith('error while running Tarvio: '), `stderr ${run.stderr}`);
+  const version = spawnSync(binary, ['--version'], { encoding: 'utf8' });
+  expect(version.stdout === 'Tarvio 0.0.1\n', `--version printed ${version.stdout}`);
+});
+
+let page;
+try {
+  page = await startSession(binary);
+} catch (err) {
+  console.log(`not ok - the window starts under WebDriver\n  ${err}`);
+  console.log(`${passed} passed, ${failed + 1} failed`);
+  process.exit(1);
+}
 try {
   await page.until(() => document.getElementById('hint')?.textContent.length > 0 && document.readyState === 'complete', 'the page');
   const [mainId] = windows();
@@ -124,6 +141,16 @@ try {
     expect(toast === 'new', `menu events ${toast}`);
   });
 
+  await check('the usual editing keys work in the page\'s text fields', async () => {
+    await page.run(() => { const f = document.getElementById('proj-title'); f.value = ''; f.focus(); });
+    xdo('windowfocus', '--sync', mainId);
+    xdo('type', '--delay', '20', 'Shop');
+    xdo('key', 'ctrl+a', 'ctrl+x');
+    await page.until(() => document.getElementById('proj-title').value === '', 'the cut');
+    xdo('key', 'ctrl+v', 'ctrl+v');
+    await page.until(() => document.getElementById('proj-title').value === 'ShopShop', 'the pastes');
+  });
+
   await check('open and save through the native dialogs', async () => {
     const source = `${work}/in.md`;
     const text = await page.run(async () => {
@@ -141,6 +168,7 @@ try {
     await typePath(source, { saving: false });
     const opened = await page.until(() => document.title === 'Tarvio — in.md' && document.getElementById('toast').textContent, 'the opened file');
     expect(opened === 'Opened in.md', `toast ${opened}`);
+    expect(xdo('getwindowname', mainId) === 'Tarvio — in.md', 'the title bar names the file');
 
     const target = `${work}/out.md`;
     xdo('windowfocus', '--sync', mainId);

@@ -1,0 +1,112 @@
+// The chat panel in the desktop window with the fake assistant: availability,
+// a streamed turn through `chat` and `chat-event`, an edit of the current
+// file that reloads the diagram, and a refused request.
+// Usage: node chat-shell.mjs <tarvio binary>
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startSession } from './webdriver.mjs';
+
+const [binary] = process.argv.slice(2);
+const root = fileURLToPath(new URL('../..', import.meta.url));
+const work = mkdtempSync(path.join(tmpdir(), 'tarvio-chat-window-'));
+mkdirSync(path.join(work, 'tmp'));
+mkdirSync(path.join(work, 'docs'));
+// The window inherits these through WebDriver: the fake assistant and a
+// private temporary folder for its work folder.
+process.env.CLAUDE_BIN = path.join(root, 'tests/support/fake-claude');
+process.env.TMPDIR = path.join(work, 'tmp');
+process.env.FAKE_CLAUDE_RECORD = path.join(work, 'record.json');
+
+let passed = 0;
+let failed = 0;
+async function check(name, fn) {
+  try {
+    await fn();
+    passed++;
+    console.log(`ok - ${name}`);
+  } catch (err) {
+    failed++;
+    console.log(`not ok - ${name}\n  ${String(err?.stack ?? err).replaceAll('\n', '\n  ')}`);
+  }
+}
+function expect(cond, message) {
+  if (!cond) throw new Error(message);
+}
+
+let page;
+try {
+  page = await startSession(binary);
+} catch (err) {
+  console.log(`not ok - the window starts under WebDriver\n  ${err}`);
+  console.log('0 passed, 1 failed');
+  process.exit(1);
+}
+
+/** Sends `text` from the panel and waits until the turn is over; returns the log. */
+async function send(text) {
+  await page.run(async (t) => {
+    document.getElementById('chat-text').value = t;
+    const chat = await import('./chat/index.js');
+    await chat.sendChat();
+  }, text);
+  return page.run(() => [...document.querySelectorAll('#chat-log > .msg')].map((l) => [l.className, l.textContent]));
+}
+
+try {
+  await page.until(() => document.getElementById('hint')?.textContent.length > 0 && document.readyState === 'complete', 'the page');
+
+  await check('the assistant is found and the panel opens', async () => {
+    await page.until(() => document.body.classList.contains('chat-ready'), 'the chat tab');
+    await page.run(() => document.getElementById('chat-tab').click());
+    const open = await page.until(() => document.body.classList.contains('chat-open')
+      && document.getElementById('chat').classList.contains('open')
+      && document.activeElement.id, 'the open panel');
+    expect(open === 'chat-text', `focus in ${open}`);
+  });
+
+  await check('a turn streams through the shell into a bubble', async () => {
+    const log = await send('hello');
+    expect(JSON.stringify(log) === JSON.stringify([['msg user', 'hello'], ['msg claude', 'Hello, world.\nBye.']]),
+      JSON.stringify(log));
+    const argv = JSON.parse(readFileSync(process.env.FAKE_CLAUDE_RECORD, 'utf8')).argv;
+    expect(argv[1].includes(`document is at ${path.join(work, 'tmp', 'tarvio', 'current.md')} , in`), argv[1].slice(0, 200));
+  });
+
+  await check('an edit of the current file reloads the diagram and continues the session', async () => {
+    const file = path.join(work, 'docs', 'design.md');
+    writeFileSync(file, 'stale\n');
+    await page.run(async (p) => (await import('./editor/index.js')).setCurrentFile(p), file);
+    const log = await send('#edit');
+    const names = await page.run(async () => (await import('./model/index.js')).state.packages.map((p) => p.name));
+    expect(JSON.stringify(names) === '["Zero","Edited"]', `packages ${names}`);
+    const toast = await page.run(() => document.getElementById('toast').textContent);
+    expect(toast === 'Diagram updated by Claude', `toast ${toast}`);
+    expect(readFileSync(file, 'utf8').includes('## Bucket: Edited'), 'the current file holds the edit');
+    const rec = JSON.parse(readFileSync(process.env.FAKE_CLAUDE_RECORD, 'utf8'));
+    expect(rec.cwd === path.join(work, 'docs'), `ran in ${rec.cwd}`);
+    expect(rec.argv.slice(-2).join(' ') === '--resume fake-session-2', rec.argv.slice(-2).join(' '));
+    expect(log.some(([c, t]) => c === 'msg meta' && t === 'EDIT'), JSON.stringify(log));
+  });
+
+  await check('a refused chat request ends the turn with its error line', async () => {
+    const out = await page.run(async () => {
+      const chat = await import('./chat/index.js');
+      const events = [];
+      try {
+        await chat.sendViaShell({ message: 42 }, (e) => events.push(e));
+        return { events };
+      } catch (err) {
+        return { failure: String(err), events };
+      }
+    });
+    // WHY: the key is not `error`, which the WebDriver client takes for its own.
+    expect(out.failure === 'invalid arguments for command chat: in `req`, `message` must be a string' && out.events.length === 0, JSON.stringify(out));
+  });
+} finally {
+  await page.close();
+  rmSync(work, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
