@@ -4,24 +4,13 @@
 // A fixed arithmetic loop is timed beside it, so that figures taken on a busy
 // machine can be compared as multiples of it.
 
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { serveDir } from '../tests/e2e/support/static-server.js';
-import { launch } from '../tests/e2e/support/browser.js';
+import { withEditorPage } from './support/page.js';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const RUNS = Number(process.env.BENCH_RUNS || 15);
 const WARMUP = 3;
 const GOAL_MS = 8;
 
-const server = await serveDir(root);
-const browser = await launch();
-try {
-  const page = await browser.newPage({ viewport: { width: 1320, height: 860 } });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${server.url}/page/index.html`);
-  await page.waitForFunction(() => document.getElementById('canvas').width > 1);
+await withEditorPage(() => document.getElementById('canvas').width > 1, async (page) => {
 
   const results = await page.evaluate(async ({ runs, warmup }) => {
     const { makeDesign } = await import('/bench/fixtures/design.js');
@@ -94,8 +83,4 @@ try {
   line('architecture mode', results.arch);
   line('focus view, 20 buckets collapsed', results.focus);
   line(`flow mode, ${results.flowSteps}-step flow`, results.flow);
-  if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

@@ -2,24 +2,13 @@
 // of one pointer-move hit test (nodeAt plus handleAt) and of one inspector
 // rebuild for a block with 20 props. Goals: under 1 ms and under 8 ms.
 
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { serveDir } from '../tests/e2e/support/static-server.js';
-import { launch } from '../tests/e2e/support/browser.js';
+import { withEditorPage } from './support/page.js';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const RUNS = Number(process.env.BENCH_RUNS || 41);
 const HIT_GOAL_MS = 1;
 const INSPECTOR_GOAL_MS = 8;
 
-const server = await serveDir(root);
-const browser = await launch();
-try {
-  const page = await browser.newPage({ viewport: { width: 1320, height: 860 } });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${server.url}/page/index.html`);
-  await page.waitForFunction(() => document.getElementById('hint').textContent.length > 0);
+await withEditorPage(() => document.getElementById('hint').textContent.length > 0, async (page) => {
 
   const results = await page.evaluate(async ({ runs }) => {
     const { makeDesign } = await import('/bench/fixtures/design.js');
@@ -81,8 +70,4 @@ try {
   const line = (name, ms, goal) => console.log(`  ${name.padEnd(44)} ${ms.toFixed(3)} ms${ms > goal ? `  (over the ${goal} ms goal)` : ''}`);
   line('pointer-move hit test (nodeAt + handleAt)', results.hit, HIT_GOAL_MS);
   line(`inspector rebuild, 20-prop block (${results.rows} rows)`, results.rebuild, INSPECTOR_GOAL_MS);
-  if (errors.length) console.log(`page errors: ${errors.join('; ')}`);
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

@@ -2,7 +2,9 @@
 // badges, found in the reverse of the drawing order so the topmost wins.
 
 import { state, ui, isCollapsed } from '../model/index.js';
-import { recordRect, bucketEyeCenter, badgeRects, NODE_W, HANDLE_R, BUCKET_EYE_R } from '../canvas/index.js';
+import {
+  recordRect, bucketEyeCenter, badgeRects, withFrameRects, NODE_W, HANDLE_R, BUCKET_EYE_R,
+} from '../canvas/index.js';
 
 const HANDLE_REACH = HANDLE_R + 4;
 /** No card is lower than a collapsed bucket (the header and 10). */
@@ -14,6 +16,12 @@ const MIN_CARD_H = 44;
  * bucket skipped), for which `hit(kind, node)` holds.
  */
 function topmost(hit) {
+  // WHY: one test may size many cards; inside a frame scope the id maps and
+  // the grouping of implementations are built once for this test and dropped.
+  return withFrameRects(() => topmostIn(hit));
+}
+
+function topmostIn(hit) {
   for (const [kind, list] of [['capability', state.capabilities], ['block', state.blocks]]) {
     for (let i = list.length - 1; i >= 0; i--) {
       const node = list[i];

@@ -1,7 +1,7 @@
 // Single inheritance between blocks: loop checks, the ancestor chain, and what
 // a block has through it (props, capabilities, methods).
 
-import { state, findBlock, findCap, documentRevision } from './state.js';
+import { state, findBlock, findCap } from './state.js';
 
 /** True when making newParentId the parent of childId would close or meet a loop. */
 export function wouldCycle(childId, newParentId) {
@@ -83,52 +83,14 @@ export function implementationsByBlock() {
   return byBlock;
 }
 
-// WHY: callers that resolve the capabilities of every block without passing
-// implementationsByBlock() (the design brief does) would otherwise scan all
-// pairs once per block, which is quadratic. For them the pairs are grouped by
-// block once per pass. The grouping is dropped at the end of the current
-// task, and rebuilt at once when the list is replaced, changes length, the
-// document revision moves (every edit calls markDirty), or a pair it lists
-// has moved or changed block. The canvas passes its own grouping per frame
-// and never uses this one.
-// ASSUMES: nobody rewrites a pair in place, or swaps one for another without
-// changing the list's length, and then asks again within the same task
-// without calling markDirty.
-let pairIndex = null;
-
-function buildPairIndex() {
-  const list = state.implementations;
-  const byBlock = new Map();
-  for (let i = 0; i < list.length; i++) {
-    const pair = list[i];
-    const rows = byBlock.get(pair.blockId);
-    if (rows) rows.push(i); else byBlock.set(pair.blockId, [i]);
-  }
-  const index = { list, length: list.length, revision: documentRevision(), byBlock };
-  queueMicrotask(() => { if (pairIndex === index) pairIndex = null; });
-  return index;
-}
-
-function pairIndexValid(index) {
-  return index !== null && index.list === state.implementations
-    && index.length === state.implementations.length && index.revision === documentRevision();
-}
-
-/** Positions of a block's own implementation pairs, in list order. */
-function pairsOf(blockId) {
-  if (!pairIndexValid(pairIndex)) pairIndex = buildPairIndex();
-  let rows = pairIndex.byBlock.get(blockId);
-  if (rows && !rows.every((i) => state.implementations[i]?.blockId === blockId)) {
-    pairIndex = buildPairIndex();
-    rows = pairIndex.byBlock.get(blockId);
-  }
-  return rows ?? [];
-}
-
 /** Capability ids of a block's own pairs, from `byBlock` when given. */
 function ownCapabilityIds(blockId, byBlock) {
   if (byBlock) return byBlock.get(blockId) ?? [];
-  return pairsOf(blockId).map((i) => state.implementations[i].capabilityId);
+  // WHY: no grouping is kept between calls, so it can never go stale; callers
+  // that resolve many blocks pass implementationsByBlock() of one moment.
+  const ids = [];
+  for (const pair of state.implementations) if (pair.blockId === blockId) ids.push(pair.capabilityId);
+  return ids;
 }
 
 /**

@@ -26,14 +26,7 @@
 // At module load `state` is empty (no bucket): the page's start-up adds "Zero"
 // so that it gets the first id, p_1.
 
-export const state = {
-  project: { title: '', description: '', notes: '' },
-  packages: [],
-  blocks: [],
-  capabilities: [],
-  implementations: [],
-  flows: [],
-};
+export const state = emptyDocument();
 
 /** The six document fields, in the order files and replacements use. */
 export const DOCUMENT_FIELDS = ['project', 'packages', 'blocks', 'capabilities', 'implementations', 'flows'];
@@ -56,16 +49,6 @@ export function setSelected(sel) {
 
 export function markDirty() {
   dirty = true;
-  revision += 1;
-}
-
-// Counts markDirty calls and document replacements. Every edit of the document
-// calls markDirty, so derived indexes keyed on this number notice every edit.
-let revision = 0;
-
-/** Changes whenever the document may have changed (markDirty, replaceDocument). */
-export function documentRevision() {
-  return revision;
 }
 
 export function clearDirty() {
@@ -112,7 +95,6 @@ export function blankDocument() {
 export function replaceDocument(doc) {
   const fresh = emptyDocument();
   for (const key of DOCUMENT_FIELDS) state[key] = doc?.[key] ?? fresh[key];
-  revision += 1;
 }
 
 // ---- lookups: the FIRST record with the id, or null ----

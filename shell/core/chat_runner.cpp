@@ -163,6 +163,7 @@ struct StreamState {
   std::optional<std::string> session_id;
   std::string reply;
   bool text_since_tool = false;  // text was forwarded since the last tool
+  bool at_line_start = true;     // the last text forwarded ended a line
 };
 
 void handle_line(const std::string& line, StreamState& st, const ChatEmit& emit) {
@@ -179,7 +180,10 @@ void handle_line(const std::string& line, StreamState& st, const ChatEmit& emit)
       const json delta = ev->value("delta", json());
       if (delta.is_object() && delta.value("type", json()) == "text_delta" && delta.value("text", json()).is_string()) {
         const std::string text = delta["text"].get<std::string>();
-        if (!text.empty()) st.text_since_tool = true;
+        if (!text.empty()) {
+          st.text_since_tool = true;
+          st.at_line_start = text.back() == '\n';
+        }
         send(emit, chat_text_event(text));
       }
     } else if (ev_type == "content_block_start") {
@@ -188,10 +192,11 @@ void handle_line(const std::string& line, StreamState& st, const ChatEmit& emit)
       if (block.value("type", json()) == "tool_use" && block.value("name", json()).is_string()) {
         st.text_since_tool = false;
         send(emit, chat_tool_event(block["name"].get<std::string>()));
-      } else if (block.value("type", json()) == "text" && st.text_since_tool) {
+      } else if (block.value("type", json()) == "text" && st.text_since_tool && !st.at_line_start) {
         // WHY: the page appends pieces into one bubble; without a break the
         // last sentence of one text block and the first of the next are glued.
         send(emit, chat_text_event("\n"));
+        st.at_line_start = true;
       }
     }
   } else if (*type == "result") {

@@ -115,6 +115,16 @@ TEST_F(RunnerTest, ReplyTurnStreamsTextThenOneDone) {
   EXPECT_EQ(events, expected);
 }
 
+TEST_F(RunnerTest, NoExtraLineBreakWhenTheTextAlreadyEndedOne) {
+  const auto events = run(request("#lines"));
+  const std::vector<json> expected = {
+      {{"type", "text"}, {"text", "Line.\n"}},
+      {{"type", "text"}, {"text", "Next."}},
+      tarvio::chat_done_event("fake-session-2", "Line.\nNext.", "## Bucket: Zero\n", false),
+  };
+  EXPECT_EQ(events, expected);
+}
+
 TEST_F(RunnerTest, ArgumentsPromptAndWorkingDirectoryWithoutCurrentFile) {
   auto req = request("What is Zero?\nTell me.");
   req.model = "gpt";
