@@ -10,7 +10,7 @@ import {
 } from '../page/format/index.js';
 
 const {
-  state, ui, archEdges, packageDepEdges, collapseView, resolveProps, resolveMethods,
+  state, ui, archEdges, packageDepEdges, edgeLists, collapseView, resolveProps, resolveMethods,
 } = model;
 
 const RUNS = 21;
@@ -40,9 +40,9 @@ const text = makeDesign();
 applyDocument(text);
 for (const p of state.packages.slice(0, 20)) ui.collapsed.add(p.id);
 
-// The pairs grouped by block once per pass, where the model offers that.
+// The pairs grouped by block once per pass, as the canvas does per frame.
 const resolveAll = () => {
-  const byBlock = model.implementationsByBlock?.() ?? null;
+  const byBlock = model.implementationsByBlock();
   for (const b of state.blocks) {
     resolveProps(b.id);
     resolveMethods(b.id, byBlock);
@@ -56,10 +56,17 @@ const rows = [
   ['packageDepEdges', () => packageDepEdges(), null],
   ['collapseView (20 buckets collapsed)', () => collapseView(), null],
   ['resolveProps+resolveMethods, every block', resolveAll, null],
-  ['one repaint: all derivations above', () => {
+  ['all derivations above, each on its own', () => {
     archEdges();
     packageDepEdges();
     collapseView();
+    resolveAll();
+  }, null],
+  // WHY: the canvas takes both edge lists from one pass and feeds the focus
+  // view its architecture edges; the goal is about what a frame computes.
+  ['one repaint, as the canvas derives it', () => {
+    const lists = edgeLists();
+    collapseView(lists.arch);
     resolveAll();
   }, 8],
 ];

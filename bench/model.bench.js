@@ -12,14 +12,29 @@ const GOAL_MS = 8;
 
 applyDocument(makeDesign({ blocks: 2000, capabilities: 500, buckets: 40 }));
 
+// WHY: a caller resolving many blocks groups the implementation pairs once
+// and passes the grouping on, as the canvas does for every frame.
+function resolveAll() {
+  const byBlock = m.implementationsByBlock();
+  for (const b of m.state.blocks) {
+    m.resolveProps(b.id);
+    m.resolveMethods(b.id, byBlock);
+  }
+}
+
 function repaintDerivations() {
   m.archEdges();
   m.packageDepEdges();
   m.collapseView();
-  for (const b of m.state.blocks) {
-    m.resolveProps(b.id);
-    m.resolveMethods(b.id);
-  }
+  resolveAll();
+}
+
+// What the canvas derives for one frame: one pass for both edge lists, the
+// focus view from its architecture edges, and the rows of every card.
+function canvasRepaint() {
+  const lists = m.edgeLists();
+  m.collapseView(lists.arch);
+  resolveAll();
 }
 
 function median(fn) {
@@ -43,5 +58,9 @@ m.ui.collapsed.clear();
 for (const p of m.state.packages.slice(0, 20)) m.ui.collapsed.add(p.id);
 line('collapseView, 20 buckets collapsed', median(() => m.collapseView()));
 line('resolveProps of every block', median(() => { for (const b of m.state.blocks) m.resolveProps(b.id); }));
-line('resolveMethods of every block', median(() => { for (const b of m.state.blocks) m.resolveMethods(b.id); }));
-line('all of them (one repaint)', median(repaintDerivations), GOAL_MS);
+line('resolveMethods of every block', median(() => {
+  const byBlock = m.implementationsByBlock();
+  for (const b of m.state.blocks) m.resolveMethods(b.id, byBlock);
+}));
+line('all of them, each on its own', median(repaintDerivations));
+line('one repaint, as the canvas derives it', median(canvasRepaint), GOAL_MS);

@@ -2,7 +2,7 @@
 // its text once from left to right, so reading a line takes time linear in
 // its length whatever it holds (no backtracking pattern matching).
 
-import { isWs, skipWs, isIdentStart, isIdentPart } from './text.js';
+import { isWs, skipWs, trimmedSlice, isIdentStart, isIdentPart } from './text.js';
 
 const SECTION_WORDS = [['Flow', 'flow'], ['Block', 'block'], ['Capability', 'capability'], ['Package', 'package'], ['Bucket', 'package']];
 
@@ -14,12 +14,14 @@ const SECTION_WORDS = [['Flow', 'flow'], ['Block', 'block'], ['Capability', 'cap
 export function sectionHeader(line) {
   if (line.charCodeAt(0) !== 35 || line.charCodeAt(1) !== 35 || !isWs(line, 2)) return null;
   const at = skipWs(line, 2);
-  for (const [word, kind] of SECTION_WORDS) {
+  for (let w = 0; w < SECTION_WORDS.length; w += 1) {
+    const word = SECTION_WORDS[w][0];
+    const kind = SECTION_WORDS[w][1];
     if (!line.startsWith(word, at) || line[at + word.length] !== ':') continue;
-    const rest = line.slice(at + word.length + 1);
+    const from = at + word.length + 1;
     // WHY: the name must hold one character, and may be blanks only: the
     // writer writes an empty name as "## Flow: " and reads it back empty.
-    return rest.length ? { kind, name: rest.trim() } : null;
+    return from < line.length ? { kind, name: trimmedSlice(line, from, line.length) } : null;
   }
   return null;
 }
@@ -32,36 +34,29 @@ export function itemText(line) {
     // Blanks only: two or more keep the last one as the text.
     return line.length - 1 >= 2 ? line[line.length - 1] : null;
   }
-  return line.slice(start).trimEnd();
+  return trimmedSlice(line, start, line.length);
 }
 
-/** {key, value} of a key line — or null. The value keeps trailing blanks. */
-export function keyLine(line) {
-  if (!isIdentStartCode(line.charCodeAt(0))) return null;
-  let i = 1;
-  for (;;) {
-    const c = line.charCodeAt(i);
+/**
+ * Where the key of the key line held in text from `from` up to `to` ends
+ * (at its ":"), or -1 when that line is no key line. A key line is a key
+ * (an ASCII letter or "_", then letters, digits, "_" and "-") and a colon;
+ * its value follows after any blanks, trailing blanks kept.
+ */
+export function keyEndAt(text, from, to) {
+  if (from >= to || !isIdentStartCode(text.charCodeAt(from))) return -1;
+  let i = from + 1;
+  while (i < to) {
+    const c = text.charCodeAt(i);
     if (isIdentStartCode(c) || (c >= 48 && c <= 57) || c === 45) i += 1;
     else break;
   }
-  if (line.charCodeAt(i) !== 58) return null;
-  return { key: line.slice(0, i), value: line.slice(skipWs(line, i + 1)) };
+  return i < to && text.charCodeAt(i) === 58 ? i : -1;
 }
 
 // An ASCII letter or "_" (NaN past the end is neither).
 function isIdentStartCode(c) {
   return (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || c === 95;
-}
-
-/** The trimmed note of a note line (blanks, ">", note) — or null. */
-export function noteText(line) {
-  const at = skipWs(line, 0);
-  return line[at] === '>' ? line.slice(at + 1).trim() : null;
-}
-
-/** Whether the line is empty or white space only. */
-export function isBlank(line) {
-  return skipWs(line, 0) === line.length;
 }
 
 /**
@@ -71,11 +66,11 @@ export function isBlank(line) {
 export function propItem(text) {
   const colon = text.indexOf(':');
   if (colon === 0 && isWs(text, 1)) {
-    const type = text.slice(1).trim();
+    const type = trimmedSlice(text, 1, text.length);
     if (type) return { name: '', type };
   }
   if (colon >= 1 && colon < text.length - 1) {
-    return { name: text.slice(0, colon).trim(), type: text.slice(colon + 1).trim() };
+    return { name: trimmedSlice(text, 0, colon), type: trimmedSlice(text, colon + 1, text.length) };
   }
   return { name: text, type: 'string' };
 }
@@ -110,43 +105,27 @@ export function refTypeText(text) {
  * the longest, and the block name the shortest.
  */
 export function stepItem(text) {
-  const n = text.length;
   // WHY: the preferred split is found by trying candidates in order of
   // preference; each candidate asks whether the text after its "@" fits,
   // which tables built in one pass answer in constant time.
-  const { fits, parts } = suffixTables(text);
-  const runEnd = (i) => { while (i < n && !isWs(text, i)) i += 1; return i; };
-  const r1 = runEnd(0);
+  const suffix = new StepSuffix(text);
+  const r1 = runEnd(text, 0);
   if (r1 === 0) return null;
   const q = skipWs(text, r1);
-  const result = (tokenEnd, parent, at) => ({ token: text.slice(0, tokenEnd), parent, ...parts(at) });
-
-  // A parent clause whose "<" is at p: {parent, at} of its best split, or null.
-  const parentAt = (p) => {
-    const u = skipWs(text, p + 1);
-    if (u >= n) return null;
-    const r = runEnd(u);
-    const v = skipWs(text, r);
-    if (text[v] === '@' && fits(v + 1)) return { parent: text.slice(u, r), at: v + 1 };
-    for (let j = r - 1; j > u; j -= 1) {
-      if (text[j] === '@' && fits(j + 1)) return { parent: text.slice(u, j), at: j + 1 };
-    }
-    return null;
-  };
 
   // The whole first run as the token.
-  if (text[q] === '@' && fits(q + 1)) return result(r1, null, q + 1);
+  if (text[q] === '@' && suffix.fits(q + 1)) return stepResult(text, suffix, r1, null, q + 1);
   if (text[q] === '<') {
-    const m = parentAt(q);
-    if (m) return result(r1, m.parent, m.at);
+    const m = parentAt(text, suffix, q);
+    if (m) return stepResult(text, suffix, r1, m.parent, m.at);
   }
   // Shorter tokens, longest first.
   for (let k = r1 - 1; k >= 1; k -= 1) {
     if (text[k] === '@') {
-      if (fits(k + 1)) return result(k, null, k + 1);
+      if (suffix.fits(k + 1)) return stepResult(text, suffix, k, null, k + 1);
     } else if (text[k] === '<' && k === r1 - 1) {
-      const m = parentAt(k);
-      if (m) return result(k, m.parent, m.at);
+      const m = parentAt(text, suffix, k);
+      if (m) return stepResult(text, suffix, k, m.parent, m.at);
     }
     // WHY: a "<" followed by more of the first run cannot open the parent
     // clause: its parent token would end where the run ends or at an "@"
@@ -155,18 +134,57 @@ export function stepItem(text) {
   return null;
 }
 
-// For a position a just after an "@": whether the rest of the text is
-// "block [ [calls] ] [: action]" (fits), and its parts (parts).
-function suffixTables(text) {
+// The end of the run of non-blank characters starting at i.
+function runEnd(text, i) {
+  while (i < text.length && !isWs(text, i)) i += 1;
+  return i;
+}
+
+function stepResult(text, suffix, tokenEnd, parent, at) {
+  const c = suffix.nextSpecial(at);
+  suffix.tail(c);
+  const close = suffix.close;
+  const calls = close < 0 ? [] : text.slice(c + 1, close).split(',').map((s) => s.trim()).filter(Boolean);
+  return {
+    token: text.slice(0, tokenEnd), parent, block: trimmedSlice(text, at, c), calls,
+    action: text.slice(suffix.actionAt),
+  };
+}
+
+// A parent clause whose "<" is at p: {parent, at} of its best split, or null.
+function parentAt(text, suffix, p) {
   const n = text.length;
-  // WHY: most step items fit at the first "@" tried, so the first checks scan
-  // the text directly; only a text that makes the caller try several places
-  // pays for tables that answer every later check in constant time.
-  let checks = 0;
-  let nextSpecial = (i) => { while (i < n && text[i] !== '[' && text[i] !== ':') i += 1; return i; };
-  let nextClose = (i) => { while (i < n && text[i] !== ']') i += 1; return i; };
-  let nextSolid = (i) => skipWs(text, i);
-  const buildTables = () => {
+  const u = skipWs(text, p + 1);
+  if (u >= n) return null;
+  const r = runEnd(text, u);
+  const v = skipWs(text, r);
+  if (text[v] === '@' && suffix.fits(v + 1)) return { parent: text.slice(u, r), at: v + 1 };
+  for (let j = r - 1; j > u; j -= 1) {
+    if (text[j] === '@' && suffix.fits(j + 1)) return { parent: text.slice(u, j), at: j + 1 };
+  }
+  return null;
+}
+
+// For a position a just after an "@": whether the rest of the text is
+// "block [ [calls] ] [: action]" (fits), and where its parts lie.
+// WHY: most step items fit at the first "@" tried, so the first checks scan
+// the text directly; only a text that makes the caller try several places
+// pays for tables that answer every later check in constant time.
+class StepSuffix {
+  constructor(text) {
+    this.text = text;
+    this.checks = 0;
+    this.special = null;
+    this.closeAt = null;
+    this.solid = null;
+    // Results of the last tail(): the "]" of the calls (or -1), where the action starts.
+    this.close = -1;
+    this.actionAt = 0;
+  }
+
+  buildTables() {
+    const { text } = this;
+    const n = text.length;
     const special = new Int32Array(n + 2);
     const close = new Int32Array(n + 2);
     const solid = new Int32Array(n + 2);
@@ -178,32 +196,57 @@ function suffixTables(text) {
       close[i] = c === ']' ? i : close[i + 1];
       solid[i] = isWs(text, i) ? solid[i + 1] : i;
     }
-    nextSpecial = (i) => special[i];
-    nextClose = (i) => close[i];
-    nextSolid = (i) => solid[i];
-  };
-  // Where the text after the block name, starting at c, continues.
-  const tail = (c) => {
-    if (c === n) return { close: -1, actionAt: n };
-    if (text[c] === ':') return { close: -1, actionAt: nextSolid(c + 1) };
-    const d = nextClose(c + 1);
-    if (d >= n) return null;
-    const f = nextSolid(d + 1);
-    if (f !== n && text[f] !== ':') return null;
-    return { close: d, actionAt: f === n ? n : nextSolid(f + 1) };
-  };
-  const fits = (a) => {
-    checks += 1;
-    if (checks === 3) buildTables();
-    if (a >= n) return false;
-    const c = nextSpecial(a);
-    return c !== a && tail(c) !== null;
-  };
-  const parts = (a) => {
-    const c = nextSpecial(a);
-    const t = tail(c);
-    const calls = t.close < 0 ? [] : text.slice(c + 1, t.close).split(',').map((s) => s.trim()).filter(Boolean);
-    return { block: text.slice(a, c).trim(), calls, action: text.slice(t.actionAt) };
-  };
-  return { fits, parts };
+    this.special = special;
+    this.closeAt = close;
+    this.solid = solid;
+  }
+
+  nextSpecial(i) {
+    if (this.special) return this.special[i];
+    const { text } = this;
+    while (i < text.length && text[i] !== '[' && text[i] !== ':') i += 1;
+    return i;
+  }
+
+  nextClose(i) {
+    if (this.closeAt) return this.closeAt[i];
+    const { text } = this;
+    while (i < text.length && text[i] !== ']') i += 1;
+    return i;
+  }
+
+  nextSolid(i) {
+    return this.solid ? this.solid[i] : skipWs(this.text, i);
+  }
+
+  // Whether the text after the block name, starting at c, continues a step;
+  // when it does, sets close and actionAt.
+  tail(c) {
+    const n = this.text.length;
+    if (c === n) {
+      this.close = -1;
+      this.actionAt = n;
+      return true;
+    }
+    if (this.text[c] === ':') {
+      this.close = -1;
+      this.actionAt = this.nextSolid(c + 1);
+      return true;
+    }
+    const d = this.nextClose(c + 1);
+    if (d >= n) return false;
+    const f = this.nextSolid(d + 1);
+    if (f !== n && this.text[f] !== ':') return false;
+    this.close = d;
+    this.actionAt = f === n ? n : this.nextSolid(f + 1);
+    return true;
+  }
+
+  fits(a) {
+    this.checks += 1;
+    if (this.checks === 3) this.buildTables();
+    if (a >= this.text.length) return false;
+    const c = this.nextSpecial(a);
+    return c !== a && this.tail(c);
+  }
 }

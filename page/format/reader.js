@@ -3,9 +3,11 @@
 // nothing: what it cannot use it drops, and it never throws.
 
 import { newId, NATIVE_TYPES, FLOW_COLORS, methodNameOf } from '../model/index.js';
-import { KNOWN_KEYS, isIdentStart, isIdentPart, isWs, skipWs } from './text.js';
 import {
-  sectionHeader, itemText, keyLine, noteText, isBlank, propItem, refTypeText, stepItem,
+  KNOWN_KEYS, isIdentStart, isIdentPart, isWs, skipWs, skipWsTo, trimmedSlice,
+} from './text.js';
+import {
+  sectionHeader, itemText, keyEndAt, propItem, refTypeText, stepItem,
 } from './lines.js';
 
 /** The first "number, number" pair of a position value, or null. */
@@ -16,38 +18,44 @@ export function parsePosition(s) {
   // long value of digits and commas is read in linear time.
   let i = 0;
   while (i < text.length) {
-    const x = numberAt(text, i);
-    if (!x) {
+    const xEnd = numberEnd(text, i);
+    if (xEnd < 0) {
       i += 1;
       continue;
     }
-    const j = skipWs(text, x.end);
+    const j = skipWs(text, xEnd);
     if (text[j] === ',') {
-      const y = numberAt(text, skipWs(text, j + 1));
-      // WHY: a number of hundreds of digits overflows to Infinity, which no
-      // canvas can show; such a pair counts as no usable position.
-      if (y) return Number.isFinite(x.value) && Number.isFinite(y.value) ? { x: x.value, y: y.value } : null;
+      const yAt = skipWs(text, j + 1);
+      const yEnd = numberEnd(text, yAt);
+      if (yEnd >= 0) {
+        const x = Number(text.slice(i, xEnd));
+        const y = Number(text.slice(yAt, yEnd));
+        // WHY: a number of hundreds of digits overflows to Infinity, which no
+        // canvas can show; such a pair counts as no usable position.
+        return Number.isFinite(x) && Number.isFinite(y) ? { x, y } : null;
+      }
     }
     // WHY: a number starting inside this one ends at the same place and
     // fails the same way, so the scan resumes after it.
-    i = x.end;
+    i = xEnd;
   }
   return null;
 }
 
-// An optional "-", digits, optionally "." and digits, taken as long as
-// possible (a "." without digits after it is not part of the number).
-function numberAt(s, i) {
+// The end of the number at i, or -1: an optional "-", digits, optionally "."
+// and digits, taken as long as possible (a "." without digits after it is
+// not part of the number).
+function numberEnd(s, i) {
   let j = i;
   if (s[j] === '-') j += 1;
   const digitsFrom = j;
   while (j < s.length && s[j] >= '0' && s[j] <= '9') j += 1;
-  if (j === digitsFrom) return null;
+  if (j === digitsFrom) return -1;
   if (s[j] === '.' && s[j + 1] >= '0' && s[j + 1] <= '9') {
     j += 1;
     while (j < s.length && s[j] >= '0' && s[j] <= '9') j += 1;
   }
-  return { value: Number(s.slice(i, j)), end: j };
+  return j;
 }
 
 /** A new document read from the text; takes fresh ids, never touches `state`. */
@@ -63,20 +71,24 @@ function classify(text) {
   const flows = [];
   let section = null;
   let list = null;
-  for (const raw of text.split('\n')) {
-    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
-    const first = line.charCodeAt(0);
+  const n = text.length;
+  // WHY: the lines are found one at a time instead of split into an array
+  // first, and the common lines (keys, blanks, notes) are read where they
+  // stand in the text; only the rarer ones are cut out as strings.
+  for (let start = 0, end = 0; start <= n; start = end + 1) {
+    end = text.indexOf('\n', start);
+    if (end < 0) end = n;
+    const stop = end > start && text.charCodeAt(end - 1) === 13 ? end - 1 : end;
+    const first = start < stop ? text.charCodeAt(start) : NaN;
     // WHY: every rule but the note line is told by the first character, so
     // each line is tried against the one rule that can apply.
     if (first === 35) { // "#"
+      const line = text.slice(start, stop);
       const header = sectionHeader(line);
       if (header) {
         section = header.kind === 'flow'
-          ? { kind: 'flow', name: header.name, keys: new Map(), steps: [], lastStep: null }
-          : {
-            kind: header.kind, name: header.name, fields: new Map(), props: [], methods: [],
-            extras: new Map(), position: null,
-          };
+          ? flowSection(header.name)
+          : nodeSection(header.kind, header.name);
         (header.kind === 'flow' ? flows : nodes).push(section);
         list = null;
       } else if (!section) {
@@ -85,24 +97,27 @@ function classify(text) {
       continue;
     }
     if (!section) {
-      preambleLine(project, line);
+      preambleLine(project, text.slice(start, stop));
       continue;
     }
-    if (section.kind === 'flow') {
-      const note = noteText(line);
-      if (note !== null) {
-        if (section.lastStep) section.lastStep.notes = note;
-        continue;
-      }
+    const solid = skipWsTo(text, start, stop);
+    // A note line of a flow: blanks, ">", the note (trimmed) of the last step.
+    if (section.kind === 'flow' && solid < stop && text.charCodeAt(solid) === 62) { // ">"
+      if (section.lastStep) section.lastStep.notes = trimmedSlice(text, solid + 1, stop);
+      continue;
     }
     if (first === 45) { // "-"
-      const item = itemText(line);
+      const item = itemText(text.slice(start, stop));
       if (item !== null) listItem(section, list, item);
       continue;
     }
-    const kv = keyLine(line);
-    if (kv) list = keyOf(section, kv);
-    else if (isBlank(line)) list = null;
+    const keyEnd = keyEndAt(text, start, stop);
+    if (keyEnd >= 0) {
+      const value = text.slice(skipWsTo(text, keyEnd + 1, stop), stop);
+      list = keyOf(section, keyText(text, start, keyEnd), value);
+    } else if (solid === stop) {
+      list = null;
+    }
   }
   return { project, nodes, flows };
 }
@@ -132,17 +147,49 @@ function listItem(section, list, item) {
   }
 }
 
+// The keys the reader looks for, as shared texts.
+const KEY_WORDS = ['props', 'methods', 'steps', 'color', ...KNOWN_KEYS];
+
+// The key of a key line: one of KEY_WORDS when it is one, else cut out.
+// WHY: almost every key line holds a known key; reusing its text spares
+// a copy per line.
+function keyText(text, start, end) {
+  const length = end - start;
+  for (let i = 0; i < KEY_WORDS.length; i += 1) {
+    const word = KEY_WORDS[i];
+    if (word.length === length && text.startsWith(word, start)) return word;
+  }
+  return text.slice(start, end);
+}
+
+// A section being read. The keys the records use get a slot each (the last
+// line of a key wins); other keys of a node go to its extras in file order.
+// WHY: slots instead of a table of keys per section spare thousands of
+// short-lived tables on a large design.
+function flowSection(name) {
+  return { kind: 'flow', name, color: undefined, description: undefined, steps: [], lastStep: null };
+}
+
+function nodeSection(kind, name) {
+  return {
+    kind, name, props: [], methods: [], extras: new Map(), position: null,
+    description: undefined, notes: undefined, bucket: undefined, package: undefined,
+    extends: undefined, implements: undefined,
+  };
+}
+
 // Stores one key line of a section; answers the list that is open after it.
-function keyOf(section, { key, value }) {
+function keyOf(section, key, value) {
   if (section.kind === 'flow') {
     if (key === 'steps') return 'steps';
-    section.keys.set(key, value);
+    if (key === 'color') section.color = value;
+    else if (key === 'description') section.description = value;
     return null;
   }
   if (key === 'props' || key === 'methods') return key;
-  if (key === 'position') section.position = value;
-  if (KNOWN_KEYS.has(key)) section.fields.set(key, value);
-  else section.extras.set(key, value);
+  if (!KNOWN_KEYS.has(key)) section.extras.set(key, value);
+  else if (key === 'position') section.position = value;
+  else section[key] = value;
   return null;
 }
 
@@ -162,10 +209,10 @@ function build({ project, nodes, flows }) {
 
   for (const sec of nodes) {
     const { x, y } = place(sec.position);
-    const { name, fields, extras } = sec;
-    const description = fields.get('description') ?? '';
-    const notes = fields.get('notes') ?? '';
-    const bucketName = fields.get('bucket') || fields.get('package') || '';
+    const { name, extras } = sec;
+    const description = sec.description ?? '';
+    const notes = sec.notes ?? '';
+    const bucketName = sec.bucket || sec.package || '';
     // WHY: records are written out field by field (no spreading of a shared
     // base), which keeps reading a large design fast.
     let rec;
@@ -181,15 +228,15 @@ function build({ project, nodes, flows }) {
     } else {
       const props = [];
       const refs = [];
-      for (const item of sec.props) props.push(readProp(item, refs));
+      for (let i = 0; i < sec.props.length; i += 1) props.push(readProp(sec.props[i], refs));
       rec = {
         id: newId('b'), name, x, y, parentId: null, packageId: null, props, description, notes, extras,
       };
       doc.blocks.push(rec);
       pending.push({
         kind: 'block', rec, bucketName, refs,
-        extendsName: fields.get('extends') ?? null,
-        implementsText: fields.get('implements') ?? '',
+        extendsName: sec.extends ?? null,
+        implementsText: sec.implements ?? '',
       });
     }
     byName[sec.kind].set(name, rec);
@@ -203,7 +250,8 @@ function build({ project, nodes, flows }) {
 
   // Every capability is resolved before the first block.
   for (const kind of ['capability', 'block']) {
-    for (const p of pending) {
+    for (let k = 0; k < pending.length; k += 1) {
+      const p = pending[k];
       if (p.kind !== kind) continue;
       const bucketName = p.bucketName.trim();
       const pkg = bucketName ? byName.package.get(bucketName) : undefined;
@@ -212,8 +260,10 @@ function build({ project, nodes, flows }) {
       // An "extends:" line with an empty value names a block with an empty name.
       const parent = p.extendsName === null ? undefined : byName.block.get(p.extendsName.trim());
       if (parent) p.rec.parentId = parent.id;
-      for (const part of p.implementsText.split(',')) {
-        const cap = part.trim() ? byName.capability.get(part.trim()) : undefined;
+      const parts = p.implementsText.split(',');
+      for (let j = 0; j < parts.length; j += 1) {
+        const name = parts[j].trim();
+        const cap = name ? byName.capability.get(name) : undefined;
         if (cap) doc.implementations.push({ blockId: p.rec.id, capabilityId: cap.id });
       }
       for (let i = 0; i < p.refs.length; i += 1) resolveProp(p.rec.props[i], p.refs[i], byName);
@@ -257,8 +307,8 @@ function buildFlow(sec, index, byName) {
   const flow = {
     id: newId('f'),
     name: sec.name,
-    color: sec.keys.get('color') || FLOW_COLORS[index % FLOW_COLORS.length],
-    description: sec.keys.get('description') ?? '',
+    color: sec.color || FLOW_COLORS[index % FLOW_COLORS.length],
+    description: sec.description ?? '',
     steps: [],
   };
   // A token names the first raw step that carries it.
@@ -272,6 +322,11 @@ function buildFlow(sec, index, byName) {
   // remembered; a long chain of dropped steps is walked once, not per child.
   const live = new Map();
   const liveParent = (token) => {
+    // WHY: most parents are live steps themselves; they are answered without
+    // setting up a walk.
+    if (token == null) return null;
+    const first = byToken.get(token);
+    if (first && first.blockRec) return token;
     const path = [];
     const onPath = new Set();
     let cur = token;

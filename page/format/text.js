@@ -78,6 +78,25 @@ export function skipWs(s, i) {
   return i;
 }
 
+/** The first index at or after i, and before `to`, that is not white space (else `to`). */
+export function skipWsTo(s, i, to) {
+  while (i < to && isWs(s, i)) i += 1;
+  return i;
+}
+
+/**
+ * The text between from and to without white space at either end; the same
+ * as s.slice(from, to).trim().
+ * WHY: one cut instead of a cut and a trimmed copy of it per value read.
+ */
+export function trimmedSlice(s, from, to) {
+  let i = from;
+  let j = to;
+  while (i < j && isWs(s, i)) i += 1;
+  while (j > i && isWs(s, j - 1)) j -= 1;
+  return s.slice(i, j);
+}
+
 /** Whether c (one character) may start an identifier. */
 export function isIdentStart(c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c === '_';

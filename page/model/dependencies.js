@@ -63,22 +63,23 @@ function signatureRefs(cap, t) {
   const refs = [];
   const seen = new Set();
   const take = (word) => {
-    let ref = null;
-    const block = t.blockByName.get(word);
-    if (block) {
-      ref = { kind: 'block', node: block };
-    } else {
+    let kind = 'block';
+    let node = t.blockByName.get(word);
+    if (!node) {
+      kind = 'capability';
       const named = t.capsByName.get(word);
       if (named) {
         // The last capability of that name other than cap itself.
         for (let i = named.length - 1; i >= 0; i--) {
-          if (named[i] !== cap) { ref = { kind: 'capability', node: named[i] }; break; }
+          if (named[i] !== cap) { node = named[i]; break; }
         }
       }
     }
-    if (ref && !seen.has(ref.node)) {
-      seen.add(ref.node);
-      refs.push(ref);
+    // WHY: a signature often names one type several times; the reference
+    // record is made only for its first mention.
+    if (node && !seen.has(node)) {
+      seen.add(node);
+      refs.push({ kind, node });
     }
   };
   for (const raw of cap.methods) {

@@ -24,17 +24,15 @@ function distances(seeds, neighbours, limit) {
   return dist;
 }
 
-/** Undirected links between bucket ids, each pair kept once. */
-function bucketGraph() {
+/**
+ * The buckets met on links, each numbered once with whether it is open (not
+ * in `collapsed`), and the undirected links between them, each pair kept once.
+ */
+function bucketGraph(collapsed) {
   const number = new Map();
-  const ids = [];
+  const open = [];
   const seen = new Set();
   const adj = new Map();
-  const numberOf = (id) => {
-    let n = number.get(id);
-    if (n === undefined) { n = ids.length; number.set(id, n); ids.push(id); }
-    return n;
-  };
   const add = (a, b) => {
     let list = adj.get(a);
     if (!list) adj.set(a, (list = []));
@@ -42,9 +40,19 @@ function bucketGraph() {
   };
   return {
     adj,
-    link(a, b) {
-      const na = numberOf(a);
-      const nb = numberOf(b);
+    open,
+    // WHY: one lookup per edge end answers both its number and whether it is open.
+    numberOf(id) {
+      let n = number.get(id);
+      if (n === undefined) {
+        n = open.length;
+        number.set(id, n);
+        open.push(!collapsed.has(id));
+      }
+      return n;
+    },
+    /** Links buckets a and b, numbered na and nb. */
+    link(a, na, b, nb) {
       // WHY: a numeric pair key; most edges repeat a pair already linked.
       const key = na < nb ? na * 0x100000 + nb : nb * 0x100000 + na;
       if (seen.has(key)) return;
@@ -72,18 +80,33 @@ export function collapseView(edges = null) {
   const collapsed = ui.collapsed;
   for (const b of state.blocks) if (!collapsed.has(b.packageId)) node.set(nodeKey('block', b.id), 1);
   for (const c of state.capabilities) if (!collapsed.has(c.packageId)) node.set(nodeKey('capability', c.id), 1);
-  const buckets = bucketGraph();
+  const buckets = bucketGraph(collapsed);
+  // The ids per kind whose node key is known to be in `node` already.
+  // WHY: most cards end several edges; each is looked up by its id, and its
+  // key text is made once.
+  const blockIds = new Set();
+  const capIds = new Set();
+  const otherIds = new Map();
+  const ghost = (kind, id) => {
+    let ids = kind === 'block' ? blockIds : kind === 'capability' ? capIds : otherIds.get(kind);
+    if (!ids) otherIds.set(kind, (ids = new Set()));
+    if (ids.has(id)) return;
+    ids.add(id);
+    const key = nodeKey(kind, id);
+    if (!node.has(key)) node.set(key, GHOST_ALPHA);
+  };
   const link = (aPkg, aKind, aId, bPkg, bKind, bId) => {
-    const aOpen = !collapsed.has(aPkg);
-    const bOpen = !collapsed.has(bPkg);
+    const na = buckets.numberOf(aPkg);
+    const nb = buckets.numberOf(bPkg);
+    const aOpen = buckets.open[na];
+    const bOpen = buckets.open[nb];
     if (aOpen !== bOpen) {
-      const key = aOpen ? nodeKey(bKind, bId) : nodeKey(aKind, aId);
-      if (!node.has(key)) node.set(key, GHOST_ALPHA);
+      if (aOpen) ghost(bKind, bId); else ghost(aKind, aId);
     }
     // WHY: every architecture edge between two buckets is one of the member
     // relations that make a bucket dependency (and every dependency has such
     // an edge), so with directions ignored these links are the dependency graph.
-    if (aPkg && bPkg && aPkg !== bPkg) buckets.link(aPkg, bPkg);
+    if (aPkg && bPkg && aPkg !== bPkg) buckets.link(aPkg, na, bPkg, nb);
   };
   if (edges) {
     for (const e of edges) link(e.aPkg, e.aKind, e.aId, e.bPkg, e.bKind, e.bId);

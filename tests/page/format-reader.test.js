@@ -120,6 +120,22 @@ test('keys: extras keep first place and last value, known keys are fields', () =
   assert.deepEqual(Object.keys(doc.flows[0]).sort(), ['color', 'description', 'id', 'name', 'steps']);
 });
 
+test('values, names and notes end at their line, with any kind of blank trimmed', () => {
+  // Each case: the text, then the blocks' [name, status extra, description] and the flow's step notes.
+  const cases = [
+    ['## Block:\u3000A\u00a0\nstatus:   \ndescription: d', [['A', '', 'd']], []],
+    ['## Block: A\r\nstatus:\t\r\n\r\ndescription:\u2003x\u2003\r\n', [['A', '', 'x\u2003']], []],
+    ['## Block: A\nstatus:', [['A', '', '']], []],
+    ['## Block: A\n## Flow: F\nsteps:\n- 1 @ A\n \u3000>\u00a0note\ufeff\r\n>\n', [['A', undefined, '']], ['']],
+    ['## Block: A\n## Flow: F\nsteps:\n- 1 @ A\n  > one\n', [['A', undefined, '']], ['one']],
+  ];
+  for (const [text, blocks, notes] of cases) {
+    const doc = parseMarkdown(text);
+    assert.deepEqual(doc.blocks.map((b) => [b.name, b.extras.get('status'), b.description]), blocks, text);
+    assert.deepEqual(doc.flows.flatMap((f) => f.steps.map((st) => st.notes)), notes, text);
+  }
+});
+
 test('headers, the preamble and stray headings', () => {
   const doc = parseMarkdown([
     'ignored text', '# First', '#   Second title  ', 'description:   about it  ', 'notes:n', 'title: no',
