@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSession } from './webdriver.mjs';
+import { check, expect, finish } from './checks.mjs';
 
 const [binary] = process.argv.slice(2);
 const root = fileURLToPath(new URL('../..', import.meta.url));
@@ -19,29 +20,12 @@ process.env.CLAUDE_BIN = path.join(root, 'tests/support/fake-claude');
 process.env.TMPDIR = path.join(work, 'tmp');
 process.env.FAKE_CLAUDE_RECORD = path.join(work, 'record.json');
 
-let passed = 0;
-let failed = 0;
-async function check(name, fn) {
-  try {
-    await fn();
-    passed++;
-    console.log(`ok - ${name}`);
-  } catch (err) {
-    failed++;
-    console.log(`not ok - ${name}\n  ${String(err?.stack ?? err).replaceAll('\n', '\n  ')}`);
-  }
-}
-function expect(cond, message) {
-  if (!cond) throw new Error(message);
-}
 
 let page;
 try {
   page = await startSession(binary);
 } catch (err) {
-  console.log(`not ok - the window starts under WebDriver\n  ${err}`);
-  console.log('0 passed, 1 failed');
-  process.exit(1);
+  finish(`the window starts under WebDriver\n  ${err}`);
 }
 
 /** Sends `text` from the panel and waits until the turn is over; returns the log. */
@@ -108,5 +92,4 @@ try {
   await page.close();
   rmSync(work, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();

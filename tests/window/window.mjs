@@ -4,27 +4,13 @@
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { startSession } from './webdriver.mjs';
+import { check, expect, finish } from './checks.mjs';
 
 const [binary, work] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const xdo = (...args) => sh('xdotool', ...args);
 
-let passed = 0;
-let failed = 0;
-async function check(name, fn) {
-  try {
-    await fn();
-    passed++;
-    console.log(`ok - ${name}`);
-  } catch (err) {
-    failed++;
-    console.log(`not ok - ${name}\n  ${String(err?.stack ?? err).replaceAll('\n', '\n  ')}`);
-  }
-}
-function expect(cond, message) {
-  if (!cond) throw new Error(message);
-}
 
 /** The visible top-level windows of our program, newest last. */
 const windows = () => xdo('search', '--onlyvisible', '--classname', 'tarvio').split('\n').filter(Boolean);
@@ -81,9 +67,7 @@ let page;
 try {
   page = await startSession(binary);
 } catch (err) {
-  console.log(`not ok - the window starts under WebDriver\n  ${err}`);
-  console.log(`${passed} passed, ${failed + 1} failed`);
-  process.exit(1);
+  finish(`the window starts under WebDriver\n  ${err}`);
 }
 try {
   await page.until(() => document.getElementById('hint')?.textContent.length > 0 && document.readyState === 'complete', 'the page');
@@ -182,5 +166,4 @@ try {
 } finally {
   await page.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();
