@@ -5,7 +5,7 @@
 import { state, ui, installHooks, addPackage } from './model/index.js';
 import { attachCanvas, resizeCanvas, loop } from './canvas/index.js';
 import {
-  toast, renderInspector, renderToolbar, refreshHint,
+  toast, renderInspector, renderToolbar, refreshHint, setCurrentFile,
   initInteraction, initToolbar, initSearch, initShortcuts, initFileButtons,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';
@@ -15,10 +15,6 @@ function syncTitleField() {
   const field = document.getElementById('proj-title');
   const title = state.project.title ?? '';
   if (field && field.value !== title) field.value = title;
-}
-
-function setCurrentFile(path) {
-  document.title = path ? `Tarvio — ${String(path).split(/[\\/]/).pop()}` : 'Tarvio';
 }
 
 function start() {

@@ -2,11 +2,11 @@
 // frame class, the File menu's actions, the reload and chat keys, and the
 // window drag from the toolbar.
 
-import { state, installHooks } from '../model/index.js';
+import { state } from '../model/index.js';
 import { newDocument, serializeBrief, slugify } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { downloadText } from './files.js';
-import { nativeOpen, nativeSave, nativeSaveAs, setCurrentFile } from './native-files.js';
+import { nativeOpen, nativeSave, nativeSaveAs } from './native-files.js';
 
 /** Browser-mode file controls; the native File menu has these actions. */
 export const BROWSER_FILE_CONTROLS = ['btn-new', 'btn-open', 'btn-save', 'btn-import-wrap', 'btn-export', 'btn-export-brief'];
@@ -63,7 +63,6 @@ export function initShellMode({ toggleChat } = {}) {
     const control = document.getElementById(id);
     if (control) control.hidden = true;
   }
-  installHooks({ setCurrentFile });
   shell.listen('menu', runMenuAction);
   window.addEventListener('keydown', (event) => onKey(event, toggleChat), true);
   toolbar?.addEventListener('mousedown', onToolbarPress);

@@ -14,7 +14,7 @@ TEST(ChatText, AttachmentNames) {
     std::string name, file;
   };
   const std::vector<Case> cases = {
-      {"../notes/spec.md", "spec.md"},
+      {"../notes/plan.md", "plan.md"},
       {"a:b?.txt", "a_b_.txt"},
       {"résumé.md", "résumé.md"},
       {"", "file.txt"},
