@@ -9,6 +9,7 @@ import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { watchChatDelays } from './support/chat-delays.js';
 import { launch, startServe, openPage, openChat, waitIdle, TARVIO_BIN } from '../tests/e2e/chat-harness.js';
 
 const PIECES = Number(process.env.BENCH_PIECES || 100);
@@ -51,20 +52,7 @@ const serve = await startServe({ env: { FAKE_CLAUDE_PIECES: String(PIECES) } });
 try {
   const { page, errors } = await openPage(browser, serve);
   await openChat(page);
-  await page.evaluate(() => {
-    // Each "<send time>" token is timed the moment it reaches the log.
-    window.delays = [];
-    const seen = new Set();
-    const log = document.getElementById('chat-log');
-    new MutationObserver(() => {
-      const now = performance.timeOrigin + performance.now();
-      for (const m of log.textContent.matchAll(/<(\d+\.\d+)>/g)) {
-        if (seen.has(m[1])) continue;
-        seen.add(m[1]);
-        window.delays.push(now - Number(m[1]));
-      }
-    }).observe(log, { childList: true, subtree: true, characterData: true });
-  });
+  await page.evaluate(watchChatDelays);
   for (let turn = 0; turn < TURNS; turn++) {
     await page.fill('#chat-text', '#slow');
     await page.press('#chat-text', 'Enter');

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSession } from '../tests/window/webdriver.mjs';
+import { watchChatDelays } from './support/chat-delays.js';
 
 const [binary, pieces, turns] = process.argv.slice(2);
 const root = fileURLToPath(new URL('..', import.meta.url));
@@ -18,20 +19,8 @@ process.env.FAKE_CLAUDE_PIECES = pieces;
 const page = await startSession(binary);
 try {
   await page.until(() => document.body.classList.contains('chat-ready'), 'the chat tab');
-  await page.run(() => {
-    window.delays = [];
-    const seen = new Set();
-    const log = document.getElementById('chat-log');
-    new MutationObserver(() => {
-      const now = performance.timeOrigin + performance.now();
-      for (const m of log.textContent.matchAll(/<(\d+\.\d+)>/g)) {
-        if (seen.has(m[1])) continue;
-        seen.add(m[1]);
-        window.delays.push(now - Number(m[1]));
-      }
-    }).observe(log, { childList: true, subtree: true, characterData: true });
-    document.getElementById('chat-tab').click();
-  });
+  await page.run(watchChatDelays);
+  await page.run(() => document.getElementById('chat-tab').click());
   for (let i = 0; i < Number(turns); i++) {
     await page.run(async () => {
       document.getElementById('chat-text').value = '#slow';
