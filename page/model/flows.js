@@ -31,6 +31,16 @@ export function removeFlow(flowId) {
   markDirty();
 }
 
+const FLOW_TEXTS = new Set(['name', 'color', 'description']);
+
+/** Sets a flow's `name`, `color` or `description`. */
+export function setFlowText(flowId, field, text) {
+  const flow = findFlow(flowId);
+  if (!flow || !FLOW_TEXTS.has(field) || flow[field] === text) return;
+  flow[field] = String(text);
+  markDirty();
+}
+
 /** Appends a root step on a block; null when the flow or block is missing. */
 export function addStep(flowId, blockId) {
   const flow = findFlow(flowId);

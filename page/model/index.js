@@ -5,6 +5,7 @@ export * from './hooks.js';
 export * from './state.js';
 export * from './types.js';
 export * from './operations.js';
+export * from './members.js';
 export * from './inheritance.js';
 export * from './dependencies.js';
 export * from './focus.js';

@@ -145,3 +145,41 @@ function dropPairs(doomed) {
   for (const pair of list) if (!doomed(pair)) list[kept++] = pair;
   list.length = kept;
 }
+
+// ---- texts and positions of nodes and the project ----
+
+const NODE_TEXTS = new Set(['description', 'notes']);
+const PROJECT_TEXTS = new Set(['title', 'description', 'notes']);
+
+/** Renames a block, capability or bucket; a missing node changes nothing. */
+export function renameNode(kind, id, name) {
+  const node = findNode(kind, id);
+  if (!node || node.name === name) return;
+  node.name = String(name);
+  markDirty();
+}
+
+/** Sets a node's `description` or `notes`. */
+export function setNodeText(kind, id, field, text) {
+  const node = findNode(kind, id);
+  if (!node || !NODE_TEXTS.has(field) || node[field] === text) return;
+  node[field] = String(text);
+  markDirty();
+}
+
+/** Puts a node's top-left corner at (x, y). */
+export function moveNode(kind, id, x, y) {
+  const node = findNode(kind, id);
+  if (!node || !Number.isFinite(x) || !Number.isFinite(y)) return;
+  if (node.x === x && node.y === y) return;
+  node.x = x;
+  node.y = y;
+  markDirty();
+}
+
+/** Sets the project's `title`, `description` or `notes`. */
+export function setProjectText(field, text) {
+  if (!PROJECT_TEXTS.has(field) || state.project[field] === text) return;
+  state.project[field] = String(text);
+  markDirty();
+}
