@@ -5,11 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace tarvio {
 namespace {
@@ -35,21 +36,21 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// WHY: umask() can only be read by setting it, which races with other threads
-// creating files; the kernel also reports it in /proc.
-mode_t process_umask() {
-  Fd f{::open("/proc/self/status", O_RDONLY | O_CLOEXEC)};
-  if (f.fd >= 0) {
-    char buf[4096];
-    const ssize_t got = ::read(f.fd, buf, sizeof buf - 1);
-    if (got > 0) {
-      buf[got] = '\0';
-      if (const char* at = std::strstr(buf, "Umask:")) {
-        return static_cast<mode_t>(std::strtoul(at + 6, nullptr, 8) & 0777);
-      }
-    }
+// Creates a new, empty file beside `target` for writing, under a name no
+// other file has; the descriptor and the name, or -1 and errno set.
+// WHY: created with mode 0666, so the kernel applies the process's umask the
+// way it does for any new file; the umask cannot be read without setting it,
+// which would race with other threads creating files.
+int create_sibling(const std::string& target, std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = folder_of(target) + "/." + name_of(target) + ".tarvio-";
+  const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(seed % 1000000);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return 022;
+  return -1;
 }
 
 }  // namespace
@@ -149,12 +150,9 @@ std::string write_text_file_atomic(const std::string& path, std::string_view tex
   }
 
   const std::string folder = folder_of(target);
-  std::string tmpl = folder + "/." + name_of(target) + ".tarvio-XXXXXX";
-  std::vector<char> tmp_name(tmpl.begin(), tmpl.end());
-  tmp_name.push_back('\0');
-  Fd f{::mkostemp(tmp_name.data(), O_CLOEXEC)};
+  std::string tmp;
+  Fd f{create_sibling(target, tmp)};
   if (f.fd < 0) return os_text(errno);
-  const std::string tmp(tmp_name.data());
 
   auto fail = [&](int err) {
     ::unlink(tmp.c_str());
@@ -171,16 +169,12 @@ std::string write_text_file_atomic(const std::string& path, std::string_view tex
     done += static_cast<std::size_t>(put);
   }
 
-  mode_t mode = 0;
   if (exists) {
-    mode = st.st_mode & 07777;
     // ASSUMES: keeping the owner matters only when we may; a failure to chown
     // (another user's file in our folder) leaves the new file ours.
     if (::fchown(f.fd, st.st_uid, st.st_gid) != 0) { /* keep ours */ }
-  } else {
-    mode = 0666 & ~process_umask();
+    if (::fchmod(f.fd, st.st_mode & 07777) != 0) return fail(errno);
   }
-  if (::fchmod(f.fd, mode) != 0) return fail(errno);
   if (::fsync(f.fd) != 0) return fail(errno);
   if (::close(f.fd) != 0) {
     f.fd = -1;
