@@ -5,6 +5,7 @@ import { el, toast, isShellMode } from '../editor/index.js';
 import { serializeMarkdown, applyDocument } from '../format/index.js';
 import { IMPROVE_LAYOUT_PROMPT, IMPROVE_LAYOUT_LABEL } from './presets.js';
 import { probeAssistant, sendViaShell, sendViaBridge } from './transport.js';
+import { noteDocumentErrors } from './doc-check.js';
 
 /** The assistant session to continue; null starts a new one. */
 export let chatSessionId = null;
@@ -78,6 +79,7 @@ export function chatStreamUI() {
           try {
             applyDocument(event.doc);
             toast('Diagram updated by Claude');
+            noteDocumentErrors(event.doc, chatMsg);
           } catch (err) {
             // WHY: a document the reader rejects must not end the turn
             // silently; the editor keeps the document it had.
