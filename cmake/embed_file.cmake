@@ -1,0 +1,31 @@
+# Writes a C++ source whose function returns one file's bytes, so the program
+# carries the file instead of reading it at run time.
+# Run as: cmake -DIN=<file> -DOUT=<file.cpp> -DNAMESPACE=<ns> -DFUNCTION=<name> -P embed_file.cmake
+
+file(READ "${IN}" hex HEX)
+string(LENGTH "${hex}" hexlen)
+math(EXPR size "${hexlen} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+get_filename_component(name "${IN}" NAME)
+
+set(text "// Generated from ${name} at build time; do not edit.
+#include <string_view>
+
+namespace ${NAMESPACE} {
+namespace {
+const char kBytes[] = {${bytes}'\\0'};
+}  // namespace
+
+std::string_view ${FUNCTION}() { return std::string_view(kBytes, ${size}); }
+
+}  // namespace ${NAMESPACE}
+")
+
+# WHY: rewrite only on change, so an unchanged file does not relink the program.
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${text}")

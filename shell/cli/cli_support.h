@@ -1,0 +1,39 @@
+// What the design commands share: reading a design file with a clear error,
+// starting the core engine, and telling an option from a file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/core_engine.h"
+
+namespace tarvio::cli {
+
+// Exit statuses shared by the commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFound = 1;    // an error in a design, or a file that would change
+inline constexpr int kExitTrouble = 2;  // a file that cannot be read or written, or bad usage
+
+// The file's text, or none after printing "tarvio CMD: cannot read FILE: why"
+// (that message without the prefix also goes to `error` when given).
+std::optional<std::string> read_design(std::string_view command, const std::string& path,
+                                       std::string* error = nullptr);
+
+// Writes the text in one step (keeping the file's mode); false after printing
+// "tarvio CMD: cannot write FILE: why".
+bool write_design(std::string_view command, const std::string& path, std::string_view text);
+
+// Prints "tarvio CMD: message" on standard error.
+void complain(std::string_view command, std::string_view message);
+
+// Prints the usage line to standard error; answers kExitTrouble.
+int usage_error(std::string_view command, std::string_view message, std::string_view usage);
+
+// Whether an argument asks for help.
+bool is_help(std::string_view arg);
+
+// The core engine, or none after printing why it could not start.
+bool engine_ready(std::string_view command, const CoreEngine& engine);
+
+}  // namespace tarvio::cli
