@@ -26,13 +26,13 @@ const large = join(dir, 'large.md');
 writeFileSync(small, makeDesign({ blocks: 12, capabilities: 4, buckets: 2, flows: 1, stepsPerFlow: 6 }));
 writeFileSync(large, makeDesign());
 
-function timedCheck(file, runs) {
+function timedRun(args, runs) {
   const times = [];
   for (let i = 0; i < runs + 1; i += 1) {
     const t0 = performance.now();
-    const r = spawnSync(tarvio, ['check', file], { stdio: 'ignore' });
+    const r = spawnSync(tarvio, args, { stdio: 'ignore' });
     const ms = performance.now() - t0;
-    if (r.status !== 0 && r.status !== 1) throw new Error(`tarvio check ${file} exited with ${r.status}`);
+    if (r.status !== 0 && r.status !== 1) throw new Error(`tarvio ${args.join(' ')} exited with ${r.status}`);
     if (i > 0) times.push(ms); // the first run warms the file cache
   }
   return median(times);
@@ -60,8 +60,11 @@ async function timedEdits(file, runs) {
 
 const rows = [];
 try {
-  rows.push(['tarvio check, small design, start to exit', timedCheck(small, 21), 60]);
-  rows.push(['tarvio check, 2,000-block design, start to exit', timedCheck(large, 9), 300]);
+  // WHY: the program's start-up alone (loading its libraries) tells a slow
+  // machine from a slow change.
+  rows.push(['tarvio --version, start to exit (no engine)', timedRun(['--version'], 21), null]);
+  rows.push(['tarvio check, small design, start to exit', timedRun(['check', small], 21), 60]);
+  rows.push(['tarvio check, 2,000-block design, start to exit', timedRun(['check', large], 9), 300]);
   rows.push(['one MCP edit, 2,000-block design, round trip', await timedEdits(large, 15), 150]);
 } finally {
   rmSync(dir, { recursive: true, force: true });
@@ -69,6 +72,6 @@ try {
 
 console.log(`cli: ${tarvio}; load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`);
 for (const [name, ms, goal] of rows) {
-  const verdict = ms <= goal ? `  (goal ${goal} ms: met)` : `  (goal ${goal} ms: MISSED)`;
+  const verdict = goal == null ? '' : ms <= goal ? `  (goal ${goal} ms: met)` : `  (goal ${goal} ms: MISSED)`;
   console.log(`  ${name.padEnd(48)} ${ms.toFixed(1).padStart(8)} ms${verdict}`);
 }

@@ -1,16 +1,12 @@
-// Entry point of the tarvio program: `--version`, `--help`, the browser-mode
-// server `serve`, the design commands (`check`, `brief`, `fmt`, `mcp`), and
-// otherwise the desktop window.
+// Entry point of the tarvio program: `--version`, `--help`, the design
+// commands (`check`, `brief`, `fmt`, `mcp`); the browser-mode server `serve`
+// and the desktop window are programs of their own that it becomes.
 #include <cstdio>
 #include <cstring>
 
 #include "cli/cli.h"
 #include "core/app_info.h"
-#include "serve/serve.h"
-
-#ifdef TARVIO_DESKTOP
-#include "gtk/launcher.h"
-#endif
+#include "core/sibling_program.h"
 
 namespace {
 
@@ -42,11 +38,11 @@ int main(int argc, char** argv) {
       print_help();
       return 0;
     }
-    if (std::strcmp(command, "serve") == 0) return tarvio::serve_main(argc - 1, argv + 1);
+    if (std::strcmp(command, "serve") == 0) return tarvio::become_sibling("tarvio-serve", argv);
     if (tarvio::cli::is_command(command)) return tarvio::cli::run_command(argc - 1, argv + 1);
   }
 #ifdef TARVIO_DESKTOP
-  return tarvio::gtk::launch_desktop(argc, argv);
+  return tarvio::become_sibling("tarvio-desktop", argv);
 #else
   std::fprintf(stderr, "Tarvio: this build has no desktop window; `tarvio --help` lists what it does.\n");
   return 2;

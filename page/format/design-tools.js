@@ -250,8 +250,8 @@ function isType(type, v) {
 
 /**
  * One design for one agent: open(text) makes it current; call(name, args)
- * runs a tool and answers {isError, text, structured, document}, where
- * `document` is the new text after an edit that changed it (null else).
+ * runs a tool and answers {isError, text, structured, changed}, where
+ * `changed` says that an edit changed the text, which `text` then holds.
  */
 export class DesignSession {
   constructor() {
@@ -292,16 +292,16 @@ export class DesignSession {
       return failure(refusal);
     }
     if (!tool.edits) {
-      return { isError: false, text: tool.text ? tool.text(result) : JSON.stringify(result), structured: result, document: null };
+      return { isError: false, text: tool.text ? tool.text(result) : JSON.stringify(result), structured: result, changed: false };
     }
     const written = serializeMarkdown();
     const changed = written !== this.text;
     this.text = written;
     const structured = { ...result, changed, notes: this.messages, ...this.checkResult() };
-    return { isError: false, text: JSON.stringify(structured), structured, document: changed ? written : null };
+    return { isError: false, text: JSON.stringify(structured), structured, changed };
   }
 }
 
 function failure(message) {
-  return { isError: true, text: message, structured: null, document: null };
+  return { isError: true, text: message, structured: null, changed: false };
 }

@@ -48,9 +48,9 @@ int brief_main(int argc, char** argv) {
 
   const auto text = read_design("brief", file);
   if (!text) return kExitTrouble;
-  CoreEngine engine;
-  if (!engine_ready("brief", engine)) return kExitTrouble;
-  const CoreAnswer brief = engine.call("brief", {*text});
+  CoreEngine* engine = start_engine("brief");
+  if (engine == nullptr) return kExitTrouble;
+  const CoreAnswer brief = engine->call("brief", {*text});
   if (!brief.ok) {
     complain("brief", file + ": " + brief.error);
     return kExitTrouble;

@@ -56,8 +56,8 @@ int check_main(int argc, char** argv) {
   }
   if (files.empty()) return usage_error("check", "no file given", kUsage);
 
-  CoreEngine engine;
-  if (!engine_ready("check", engine)) return kExitTrouble;
+  CoreEngine* engine = start_engine("check");
+  if (engine == nullptr) return kExitTrouble;
 
   std::size_t errors = 0;
   std::size_t warnings = 0;
@@ -71,7 +71,7 @@ int check_main(int argc, char** argv) {
       report.push_back({{"file", file}, {"error", error}});
       continue;
     }
-    const CoreAnswer answer = engine.call("check", {*text});
+    const CoreAnswer answer = engine->call("check", {*text});
     if (!answer.ok) {
       complain("check", file + ": " + answer.error);
       return kExitTrouble;

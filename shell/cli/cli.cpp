@@ -1,6 +1,8 @@
 // Dispatch of the design commands by name.
 #include "cli/cli.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/commands.h"
@@ -31,7 +33,14 @@ bool is_command(std::string_view name) {
 
 int run_command(int argc, char** argv) {
   for (const auto& c : kCommands) {
-    if (std::strcmp(argv[0], c.name) == 0) return c.main(argc, argv);
+    if (std::strcmp(argv[0], c.name) != 0) continue;
+    const int status = c.main(argc, argv);
+    // WHY: tearing the JavaScript engine down (its heap, its helper threads)
+    // takes about as long as a whole check of a small design, and nothing is
+    // left to do: every file was written whole and synced, and the output
+    // is flushed here.
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
   return 2;
 }

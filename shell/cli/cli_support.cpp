@@ -39,10 +39,13 @@ int usage_error(std::string_view command, std::string_view message, std::string_
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
-bool engine_ready(std::string_view command, const CoreEngine& engine) {
-  if (engine.ready()) return true;
-  complain(command, engine.start_error());
-  return false;
+CoreEngine* start_engine(std::string_view command, std::string_view script, EngineRun run) {
+  // WHY: never destroyed: the commands end the process with _Exit, and
+  // tearing the engine down first would only cost time.
+  static CoreEngine* engine = new CoreEngine(script, run);
+  if (engine->ready()) return engine;
+  complain(command, engine->start_error());
+  return nullptr;
 }
 
 }  // namespace tarvio::cli

@@ -33,7 +33,9 @@ int usage_error(std::string_view command, std::string_view message, std::string_
 // Whether an argument asks for help.
 bool is_help(std::string_view arg);
 
-// The core engine, or none after printing why it could not start.
-bool engine_ready(std::string_view command, const CoreEngine& engine);
+// The engine of this process, made on first use and kept until the process
+// ends; none after printing why it could not start.
+CoreEngine* start_engine(std::string_view command, std::string_view script = core_script(),
+                         EngineRun run = EngineRun::once);
 
 }  // namespace tarvio::cli

@@ -3,6 +3,9 @@
 #include "cli/core_engine.h"
 
 #include <JavaScriptCore/JavaScript.h>
+#if !defined(__APPLE__)
+#include <jsc/jsc.h>  // jsc_options_set_boolean: WebKitGTK's engine options
+#endif
 
 #include <vector>
 
@@ -58,11 +61,21 @@ struct CoreEngine::Impl {
   std::string start_error;
 };
 
-CoreEngine::CoreEngine() : impl_(std::make_unique<Impl>()) {
+CoreEngine::CoreEngine(std::string_view script, EngineRun run) : impl_(std::make_unique<Impl>()) {
+#if !defined(__APPLE__)
+  // WHY: one command's work is over before the optimising compilers pay
+  // back what they cost (a check of a large design takes about a third
+  // less without them); a server keeps them for its many calls.
+  // ASSUMES: this is the process's first use of the engine, as the option
+  // must be set before any.
+  if (run == EngineRun::once) jsc_options_set_boolean(JSC_OPTIONS_USE_DFG, FALSE);
+#else
+  (void)run;
+#endif
   impl_->ctx = JSGlobalContextCreate(nullptr);
   JSContextRef ctx = impl_->ctx;
-  JSStringRef source = make_string(core_script());
-  JSStringRef url = JSStringCreateWithUTF8CString("tarvio-core.js");
+  JSStringRef source = make_string(script);
+  JSStringRef url = JSStringCreateWithUTF8CString("tarvio-script.js");
   JSValueRef exc = nullptr;
   JSEvaluateScript(ctx, source, nullptr, url, 1, &exc);
   JSStringRelease(url);

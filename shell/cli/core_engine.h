@@ -15,10 +15,13 @@ struct CoreAnswer {
   std::string error;  // the message of what it threw, when not
 };
 
+// How long the engine will run: one command's work, or a server's life.
+enum class EngineRun { once, long_lived };
+
 class CoreEngine {
  public:
-  // Creates the engine and runs the embedded core script in it.
-  CoreEngine();
+  // Creates the engine and runs a script in it that defines `tarvioCore`.
+  CoreEngine(std::string_view script, EngineRun run);
   ~CoreEngine();
   CoreEngine(const CoreEngine&) = delete;
   CoreEngine& operator=(const CoreEngine&) = delete;
@@ -35,7 +38,9 @@ class CoreEngine {
   std::unique_ptr<Impl> impl_;
 };
 
-// The bundled core script (generated at build time).
+// The bundled scripts (generated at build time): the reader, writer, brief
+// and check; and the agents' design tools.
 std::string_view core_script();
+std::string_view agent_script();
 
 }  // namespace tarvio::cli

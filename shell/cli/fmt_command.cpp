@@ -66,8 +66,8 @@ int fmt_main(int argc, char** argv) {
   }
   if (files.empty()) return usage_error("fmt", "no file given", kUsage);
 
-  CoreEngine engine;
-  if (!engine_ready("fmt", engine)) return kExitTrouble;
+  CoreEngine* engine = start_engine("fmt");
+  if (engine == nullptr) return kExitTrouble;
 
   int status = kExitOk;
   const auto worst = [&status](int s) { status = std::max(status, s); };
@@ -77,7 +77,7 @@ int fmt_main(int argc, char** argv) {
       worst(kExitTrouble);
       continue;
     }
-    const CoreAnswer answer = engine.call("format", {*text});
+    const CoreAnswer answer = engine->call("format", {*text});
     if (!answer.ok) {
       complain("fmt", file + ": " + answer.error);
       worst(kExitTrouble);

@@ -45,13 +45,13 @@ int mcp_main(int argc, char** argv) {
 
   auto text = read_design("mcp", file);
   if (!text) return kExitTrouble;
-  CoreEngine engine;
-  if (!engine_ready("mcp", engine)) return kExitTrouble;
-  if (const CoreAnswer opened = engine.call("open", {*text}); !opened.ok) {
+  CoreEngine* engine = start_engine("mcp", agent_script(), EngineRun::long_lived);
+  if (engine == nullptr) return kExitTrouble;
+  if (const CoreAnswer opened = engine->call("open", {*text}); !opened.ok) {
     complain("mcp", file + ": " + opened.error);
     return kExitTrouble;
   }
-  McpServer server(engine, file, std::move(*text));
+  McpServer server(*engine, file, std::move(*text));
 
   std::ios::sync_with_stdio(false);
   std::string line;

@@ -146,8 +146,12 @@ json McpServer::call_tool(const json& params) {
   const json outcome = json::parse(answer.text);
   if (outcome["isError"].get<bool>()) return tool_error(outcome["text"].get<std::string>());
 
-  if (outcome["document"].is_string()) {
-    const std::string document = outcome["document"].get<std::string>();
+  if (outcome["changed"].get<bool>()) {
+    // WHY: the text comes on its own, not inside the JSON answer, which
+    // would escape and parse the whole design once more on every edit.
+    const CoreAnswer written = core_.call("text", {});
+    if (!written.ok) throw RpcError{kInternalError, "Internal error: " + written.error};
+    const std::string& document = written.text;
     if (const std::string error = write_text_file_atomic(path_, document); !error.empty()) {
       // WHY: the file keeps its old text, so the design goes back to it too.
       core_.call("open", {text_});
