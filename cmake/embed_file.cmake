@@ -21,11 +21,5 @@ std::string_view ${FUNCTION}() { return std::string_view(kBytes, ${size}); }
 }  // namespace ${NAMESPACE}
 ")
 
-# WHY: rewrite only on change, so an unchanged file does not relink the program.
-if(EXISTS "${OUT}")
-  file(READ "${OUT}" old)
-  if(old STREQUAL text)
-    return()
-  endif()
-endif()
-file(WRITE "${OUT}" "${text}")
+include("${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake")
+write_if_changed("${OUT}" "${text}")

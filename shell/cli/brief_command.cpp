@@ -9,8 +9,6 @@
 namespace tarvio::cli {
 namespace {
 
-constexpr const char* kUsage = "tarvio brief FILE [-o OUT]";
-
 constexpr const char* kHelp = R"(usage: tarvio brief FILE [-o OUT]
 
 Writes the brief of a design file, the digest for language models that the
@@ -25,26 +23,15 @@ Exit status: 0 written, 2 a file cannot be read or written.
 }  // namespace
 
 int brief_main(int argc, char** argv) {
-  std::string file;
+  const CommandText command{"brief", "tarvio brief FILE [-o OUT]", kHelp};
+  auto read = read_arguments(command, argc, argv, {}, {"-o", "--output"}, true);
+  if (const int* status = std::get_if<int>(&read)) return *status;
+  const auto& [options, files] = std::get<Arguments>(read);
+  const std::string& file = files.front();
   std::string out;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (is_help(arg)) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (arg == "-o" || arg == "--output") {
-      if (i + 1 >= argc) return usage_error("brief", "-o needs a file name", kUsage);
-      out = argv[++i];
-    } else if (arg.starts_with("-") && arg != "-") {
-      return usage_error("brief", "unknown option " + std::string(arg), kUsage);
-    } else if (file.empty()) {
-      file = arg;
-    } else {
-      return usage_error("brief", "one file at a time", kUsage);
-    }
+  for (const char* key : {"-o", "--output"}) {
+    if (const auto o = options.find(key); o != options.end()) out = o->second;
   }
-  if (file.empty()) return usage_error("brief", "no file given", kUsage);
 
   const auto text = read_design("brief", file);
   if (!text) return kExitTrouble;

@@ -12,8 +12,6 @@
 namespace tarvio::cli {
 namespace {
 
-constexpr const char* kUsage = "tarvio check [--format text|json] FILE...";
-
 constexpr const char* kHelp = R"(usage: tarvio check [--format text|json] FILE...
 
 Reads each design file as the editor does and reports, one line each,
@@ -36,25 +34,15 @@ std::string plural(std::size_t n, const char* word) {
 }  // namespace
 
 int check_main(int argc, char** argv) {
-  bool json_out = false;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (is_help(arg)) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (arg == "--format" || arg.starts_with("--format=")) {
-      std::string_view value = arg == "--format" ? (i + 1 < argc ? std::string_view(argv[++i]) : "") : arg.substr(9);
-      if (value != "text" && value != "json") return usage_error("check", "--format is text or json", kUsage);
-      json_out = value == "json";
-    } else if (arg.starts_with("-") && arg != "-") {
-      return usage_error("check", "unknown option " + std::string(arg), kUsage);
-    } else {
-      files.emplace_back(arg);
-    }
+  const CommandText command{"check", "tarvio check [--format text|json] FILE...", kHelp};
+  auto read = read_arguments(command, argc, argv, {}, {"--format"});
+  if (const int* status = std::get_if<int>(&read)) return *status;
+  const auto& [options, files] = std::get<Arguments>(read);
+  const auto format = options.find("--format");
+  if (format != options.end() && format->second != "text" && format->second != "json") {
+    return usage_error(command.name, "--format is text or json", command.usage);
   }
-  if (files.empty()) return usage_error("check", "no file given", kUsage);
+  const bool json_out = format != options.end() && format->second == "json";
 
   CoreEngine* engine = start_engine("check");
   if (engine == nullptr) return kExitTrouble;

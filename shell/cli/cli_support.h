@@ -2,9 +2,13 @@
 // starting the core engine, and telling an option from a file.
 #pragma once
 
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "cli/core_engine.h"
 
@@ -30,8 +34,28 @@ void complain(std::string_view command, std::string_view message);
 // Prints the usage line to standard error; answers kExitTrouble.
 int usage_error(std::string_view command, std::string_view message, std::string_view usage);
 
-// Whether an argument asks for help.
-bool is_help(std::string_view arg);
+// A command's name, usage line and help text.
+struct CommandText {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view help;
+};
+
+// A command's arguments: the options given (with their values, "" for a
+// flag) and the files.
+struct Arguments {
+  std::map<std::string, std::string, std::less<>> options;
+  std::vector<std::string> files;
+};
+
+// Reads a command's arguments. "--help" (or "-h") prints the help; an
+// option not among `flags` or `valued` (which take a value, as "--opt
+// value" or "--opt=value") is a usage error, and so is giving no file or,
+// with `one_file`, more than one. Answers an exit status when the command
+// is to stop at once.
+std::variant<Arguments, int> read_arguments(const CommandText& command, int argc, char** argv,
+                                            std::initializer_list<std::string_view> flags,
+                                            std::initializer_list<std::string_view> valued, bool one_file = false);
 
 // The engine of this process, made on first use and kept until the process
 // ends; none after printing why it could not start.

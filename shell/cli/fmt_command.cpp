@@ -12,8 +12,6 @@
 namespace tarvio::cli {
 namespace {
 
-constexpr const char* kUsage = "tarvio fmt [--check] [--force] FILE...";
-
 constexpr const char* kHelp = R"(usage: tarvio fmt [--check] [--force] FILE...
 
 Rewrites each design file as the editor saves it: sections in the file's
@@ -45,26 +43,12 @@ std::string dropped_lines(const nlohmann::json& diagnostics) {
 }  // namespace
 
 int fmt_main(int argc, char** argv) {
-  bool check_only = false;
-  bool force = false;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (is_help(arg)) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (arg == "--check") {
-      check_only = true;
-    } else if (arg == "--force") {
-      force = true;
-    } else if (arg.starts_with("-") && arg != "-") {
-      return usage_error("fmt", "unknown option " + std::string(arg), kUsage);
-    } else {
-      files.emplace_back(arg);
-    }
-  }
-  if (files.empty()) return usage_error("fmt", "no file given", kUsage);
+  const CommandText command{"fmt", "tarvio fmt [--check] [--force] FILE...", kHelp};
+  auto read = read_arguments(command, argc, argv, {"--check", "--force"}, {});
+  if (const int* status = std::get_if<int>(&read)) return *status;
+  const auto& [options, files] = std::get<Arguments>(read);
+  const bool check_only = options.contains("--check");
+  const bool force = options.contains("--force");
 
   CoreEngine* engine = start_engine("fmt");
   if (engine == nullptr) return kExitTrouble;

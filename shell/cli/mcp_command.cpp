@@ -11,8 +11,6 @@
 namespace tarvio::cli {
 namespace {
 
-constexpr const char* kUsage = "tarvio mcp FILE";
-
 constexpr const char* kHelp = R"(usage: tarvio mcp FILE
 
 Serves the design file FILE to an agent over the Model Context Protocol:
@@ -30,18 +28,10 @@ Exit status: 0 when the client closes the connection, 2 FILE cannot be read.
 }  // namespace
 
 int mcp_main(int argc, char** argv) {
-  std::string file;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (is_help(arg)) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (arg.starts_with("-") && arg != "-") return usage_error("mcp", "unknown option " + std::string(arg), kUsage);
-    if (!file.empty()) return usage_error("mcp", "one file at a time", kUsage);
-    file = arg;
-  }
-  if (file.empty()) return usage_error("mcp", "no file given", kUsage);
+  const CommandText command{"mcp", "tarvio mcp FILE", kHelp};
+  auto read = read_arguments(command, argc, argv, {}, {}, true);
+  if (const int* status = std::get_if<int>(&read)) return *status;
+  const std::string file = std::get<Arguments>(read).files.front();
 
   auto text = read_design("mcp", file);
   if (!text) return kExitTrouble;

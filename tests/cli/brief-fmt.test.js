@@ -54,6 +54,15 @@ test('fmt rewrites a file in the writer\'s form in one step, keeping its mode', 
   assert.deepEqual([tarvio(['fmt', file]).stdout, tarvio(['fmt', '--check', file]).status], ['', 0]);
 });
 
+test('texts beyond ASCII and the BMP, and a NUL character, cross the engine unchanged', (t) => {
+  const folder = tempFolder(t);
+  const text = serializeMarkdown(parseMarkdown('# Café 😀\n\n## Bucket: Zero\n## Block: Naïve😀\ndescription: a\u0000b\n'));
+  const file = folder.write('design.md', text);
+  assert.deepEqual([tarvio(['fmt', '--check', file]).status, folder.read('design.md')], [0, text]);
+  assert.equal(tarvio(['brief', file]).stdout, serializeBrief(parseMarkdown(text)));
+  assert.match(tarvio(['brief', file]).stdout, /### Naïve😀\na\u0000b/);
+});
+
 test('fmt leaves a file whose reading drops something, naming the lines, unless forced', (t) => {
   const folder = tempFolder(t);
   const text = '# T\n\n## Bucket: Core\n## Block: A\nextends: Ghost\nprops:\n  - x: string\n';
