@@ -280,8 +280,10 @@ export class DesignSession {
     try {
       result = tool.run(args ?? {}, this);
     } catch (err) {
-      if (!(err instanceof edits.DesignEditError)) throw err;
+      // WHY: whatever stopped an edit half way, the design goes back to the
+      // file's text, which the edit never reached.
       if (tool.edits) this.open(this.text);
+      if (!(err instanceof edits.DesignEditError)) throw err;
       return failure(err.message);
     }
     const refusal = this.messages.find((m) => m.startsWith('Refused: '));
