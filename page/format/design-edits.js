@@ -1,8 +1,8 @@
 // Edits of the current design addressed by the names of its file, carried
 // out by the model's own operations. Names that resolve to nothing, and
 // texts that could not be written and read back, are turned away with a
-// DesignEditError before anything changes; the model's own refusals arrive
-// as its "Refused: …" messages.
+// DesignEditError; the model's own refusals arrive as its "Refused: …"
+// messages. Either way the design session undoes what the edit had done.
 
 import {
   state, addBlock, addCapability, addPackage, removeNode, renameNode, assignPackage, moveNode,
@@ -167,12 +167,9 @@ function callsFrom(texts) {
   });
 }
 
-// Sets what update_step and add_step share; `after` undefined keeps the link.
-function setStepFields(flow, step, { after, action, calls, note }) {
-  const from = after === undefined ? undefined : after === null ? null : stepOf(flow, after);
-  const newCalls = calls === undefined ? undefined : callsFrom(calls);
-  if (from !== undefined && !setStepFrom(flow.id, step.id, from?.id ?? null)) return;
-  if (newCalls !== undefined) setStepCalls(flow.id, step.id, newCalls);
+// Sets the calls, action and note of a step, each when given.
+function setStepParts(flow, step, { calls, action, note }) {
+  if (calls != null) setStepCalls(flow.id, step.id, callsFrom(calls));
   if (action != null) setStepAction(flow.id, step.id, String(action));
   if (note != null) setStepNotes(flow.id, step.id, String(note));
 }
@@ -180,21 +177,19 @@ function setStepFields(flow, step, { after, action, calls, note }) {
 export function addStepByName({ flow, block, after, action, calls, note }) {
   const f = flowOf(flow);
   const b = nodeOf('block', block);
-  // WHY: every name is checked before the step exists, so a bad one adds nothing.
   const from = after == null ? null : stepOf(f, after);
-  const newCalls = callsFrom(calls ?? []);
   const step = addStep(f.id, b.id);
   if (from) setStepFrom(f.id, step.id, from.id);
-  setStepCalls(f.id, step.id, newCalls);
-  if (action != null) setStepAction(f.id, step.id, String(action));
-  if (note != null) setStepNotes(f.id, step.id, String(note));
+  setStepParts(f, step, { calls, action, note });
   return { label: flowLabels(f).get(step.id) };
 }
 
+/** `after`: a label, null to start the flow, or absent to keep the link. */
 export function updateStep({ flow, label, after, action, calls, note }) {
   const f = flowOf(flow);
   const step = stepOf(f, label);
-  setStepFields(f, step, { after, action, calls, note });
+  if (after !== undefined) setStepFrom(f.id, step.id, after === null ? null : stepOf(f, after).id);
+  setStepParts(f, step, { calls, action, note });
   return { label: flowLabels(f).get(step.id) };
 }
 
