@@ -1,7 +1,8 @@
 # Bundling JavaScript modules into one classic script with esbuild, and
 # embedding a generated file into the program as bytes.
 #
-#   tarvio_bundle_script(<entry.js> <out.js>)   one script from an entry module
+#   tarvio_bundle_script(<entry.js> <out.js> [esbuild options...])
+#       one classic script from an entry module; later options win
 #   tarvio_embed_file(<in> <out.cpp> <function>) a C++ source whose
 #       `std::string_view tarvio::<ns>::<function>()` returns the file's bytes
 
@@ -21,7 +22,7 @@ function(tarvio_bundle_script entry out)
     OUTPUT ${out}
     COMMAND ${TARVIO_ESBUILD} ${entry} --bundle --format=iife --platform=neutral
             --target=es2022 --charset=utf8 --legal-comments=none --minify
-            --log-level=warning --outfile=${out}
+            --log-level=warning --outfile=${out} ${ARGN}
     DEPENDS ${entry} ${TARVIO_PAGE_SCRIPTS}
     COMMENT "Bundling ${entry}")
 endfunction()
