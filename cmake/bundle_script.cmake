@@ -3,8 +3,8 @@
 #
 #   tarvio_bundle_script(<entry.js> <out.js> [esbuild options...])
 #       one classic script from an entry module; later options win
-#   tarvio_embed_file(<in> <out.cpp> <function>) a C++ source whose
-#       `std::string_view tarvio::<ns>::<function>()` returns the file's bytes
+#   tarvio_embed_file(<in> <out.cpp> <namespace> <function>) a C++ source whose
+#       `std::string_view <namespace>::<function>()` returns the file's bytes
 
 find_program(TARVIO_ESBUILD esbuild
   HINTS ${PROJECT_SOURCE_DIR}/node_modules/.bin
