@@ -50,7 +50,7 @@ test-window:
 	@if [ -x tests/window/run.sh ]; then tests/window/run.sh $(TARVIO); fi
 
 bench: build
-	@for b in bench/*.bench.js; do [ -e "$$b" ] && node "$$b"; done; true
+	@for b in bench/*.bench.js; do [ -e "$$b" ] && node --expose-gc "$$b"; done; true
 
 install: build
 	cmake --install $(BUILD)

@@ -1,45 +1,36 @@
 // Page start-up, in its fixed order: decide the mode (browser or shell),
-// register the handlers, install the model's hooks, then the blank document,
-// the canvas size, the inspector, the toolbar, the hint and the redraw loop.
+// register the handlers and the views that follow the model's notices, then
+// the blank document (or the recovered one), the canvas size, the panels and
+// the redraw loop.
 
-import { state, ui, installHooks, addPackage } from './model/index.js';
+import { installHooks, addPackage, subscribe, markDirty, resetHistory } from './model/index.js';
+import { serializeMarkdown } from './format/index.js';
 import { attachCanvas, resizeCanvas, loop } from './canvas/index.js';
 import {
-  toast, renderInspector, renderToolbar, refreshHint, setCurrentFile,
-  initInteraction, initToolbar, initSearch, initShortcuts, initFileButtons,
+  toast, setCurrentFile, initViews, initCommands, initInspector, initInteraction, initToolbar, initSearch,
+  initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
+  flushViews, refreshViews, outside, restoreRecovery, documentOpened,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';
-import { initShellMode } from './editor/shell-mode.js';
-
-function syncTitleField() {
-  const field = document.getElementById('proj-title');
-  const title = state.project.title ?? '';
-  if (field && field.value !== title) field.value = title;
-}
 
 function start() {
   // Shell or browser mode was decided once, when editor/bridge.js loaded.
   const canvas = document.getElementById('canvas');
   attachCanvas(canvas);
+  installHooks({ toast, setCurrentFile });
 
-  installHooks({
-    toast,
-    renderInspector,
-    // WHY: reading or resetting a document also puts its title into the
-    // toolbar's title field, and the model reaches the toolbar only here.
-    // The inspector is rebuilt before the toolbar picks the new document's
-    // first flow, so in flow mode it is rebuilt again to show that flow.
-    renderToolbar: () => {
-      const activeBefore = ui.activeFlowId;
-      renderToolbar();
-      syncTitleField();
-      if (ui.activeFlowId !== activeBefore) renderInspector();
-    },
-    setCurrentFile,
-  });
-
-  initInteraction();
+  // Every change of the document or the view state repaints the canvas; the
+  // panels rebuild themselves from the notices that concern them.
+  subscribe(() => markDirty());
+  initViews();
+  // WHY: the toolbar first: it settles the active flow that the inspector shows.
   initToolbar();
+  initInspector();
+  addView('hint', (n) => n.type === 'view' && n.what === 'mode', refreshHint);
+  initDocumentStatus();
+  outside.toggleChat = toggleChat;
+  initCommands();
+  initInteraction();
   initSearch();
   initShortcuts();
   initFileButtons();
@@ -49,16 +40,20 @@ function start() {
   new ResizeObserver(() => resizeCanvas()).observe(canvas);
   window.addEventListener('resize', () => resizeCanvas());
 
-  syncTitleField();
-  // Shell mode only: the window frame class, the File menu, Ctrl+R and the toolbar drag.
-  initShellMode({ toggleChat });
+  // Shell mode only: the window frame class and the toolbar drag.
+  initShellMode();
 
   addPackage('Zero', 40, 40);
+  // WHY: the blank document is where the history starts, not an undo step.
+  resetHistory();
+  documentOpened(serializeMarkdown());
   resizeCanvas();
-  renderInspector();
-  renderToolbar();
+  renderShortcuts();
   refreshHint();
+  refreshViews();
+  flushViews();
   loop();
+  restoreRecovery();
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

@@ -1,7 +1,8 @@
 // The chat panel: availability and the edge tab, opening and closing, the
 // log, attachments, sending a message and showing the streamed answer.
 
-import { el, toast, isShellMode } from '../editor/index.js';
+import { el, toast, isShellMode, currentFilePath, documentSaved } from '../editor/index.js';
+import { revision } from '../model/index.js';
 import { serializeMarkdown, applyDocument } from '../format/index.js';
 import { IMPROVE_LAYOUT_PROMPT, IMPROVE_LAYOUT_LABEL } from './presets.js';
 import { probeAssistant, sendViaShell, sendViaBridge } from './transport.js';
@@ -49,7 +50,7 @@ const isBlank = (bubble) => bubble !== null && bubble.textContent.trim() === '';
  * The event handler of one turn and its clean-up. Text goes into the current
  * answer bubble, made only when text arrives; a tool ends the bubble.
  */
-export function chatStreamUI() {
+export function chatStreamUI({ onFile = false, sentDoc = null, sentRevision = null } = {}) {
   let bubble = null;
 
   function onEvent(event) {
@@ -75,9 +76,17 @@ export function chatStreamUI() {
           bubble.textContent = event.reply;
           scrollLog();
         }
+        if (event.changed !== true && onFile && sentDoc !== null && revision === sentRevision) {
+          // The turn wrote the document into the current file and left it so.
+          documentSaved(sentDoc);
+        }
         if (event.changed === true && event.doc) {
           try {
-            applyDocument(event.doc);
+            // One undo step brings back the document as it was before the turn.
+            applyDocument(event.doc, 'Assistant edit');
+            // WHY: with a current file the turn edited that file in place, so
+            // the document now equals the file.
+            if (onFile) documentSaved(event.doc);
             toast('Diagram updated by Claude');
             noteDocumentErrors(event.doc, chatMsg);
           } catch (err) {
@@ -185,6 +194,7 @@ export async function sendChat(preset, label) {
     chatAttachments = [];
     renderChatFiles();
 
+    const sentRevision = revision;
     const payload = {
       message,
       doc: serializeMarkdown(),
@@ -193,7 +203,7 @@ export async function sendChat(preset, label) {
       effort: $('chat-effort').value,
       sessionId: chatSessionId,
     };
-    const ui = chatStreamUI();
+    const ui = chatStreamUI({ onFile: isShellMode && currentFilePath !== null, sentDoc: payload.doc, sentRevision });
     try {
       await (isShellMode ? sendViaShell(payload, ui.onEvent) : sendViaBridge(payload, ui.onEvent));
       ui.cleanup();

@@ -1,9 +1,10 @@
-// Browser-mode file actions (New, Import, Export .md, Export Brief) and the
+// Browser-mode file actions (Import, Export .md, Export Brief) and the
 // download path that the shell's Export Brief shares.
 
 import { state, view, markDirty, hooks } from '../model/index.js';
-import { applyDocument, newDocument, serializeMarkdown, serializeBrief, slugify } from '../format/index.js';
+import { applyDocument, slugify } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
+import { documentOpened, documentSaved } from './document-status.js';
 
 const lastComponent = (path) => String(path).split(/[\\/]/).pop();
 
@@ -30,10 +31,17 @@ export async function downloadText(filename, text) {
   setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
-function exportAs(suffix, text) {
+/** Downloads a text as the title's file name plus `suffix`; an exported document counts as saved. */
+export function exportFile(suffix, text) {
   const name = slugify(state.project.title) + suffix;
   downloadText(name, text);
+  if (suffix === '.md') documentSaved(text);
   hooks.toast(`Exported ${name}`);
+}
+
+/** Opens the browser's file chooser for Import. */
+export function chooseImport() {
+  document.getElementById('file-import')?.click();
 }
 
 /** Reads a chosen file as the document; the view goes back to its start. */
@@ -44,7 +52,9 @@ async function importFile(input) {
   // WHY: emptied at once so that choosing the same file again imports it again.
   input.value = '';
   try {
-    const doc = applyDocument(await reading);
+    const text = await reading;
+    const doc = applyDocument(text, 'Import');
+    documentOpened(text);
     view.tx = 0;
     view.ty = 0;
     view.scale = 1;
@@ -58,9 +68,6 @@ async function importFile(input) {
 }
 
 export function initFileButtons() {
-  document.getElementById('btn-new').addEventListener('click', () => newDocument());
   const input = document.getElementById('file-import');
   input.addEventListener('change', () => importFile(input));
-  document.getElementById('btn-export').addEventListener('click', () => exportAs('.md', serializeMarkdown()));
-  document.getElementById('btn-export-brief').addEventListener('click', () => exportAs('-brief.md', serializeBrief()));
 }

@@ -1,25 +1,32 @@
-// The editor in one import: the element builder, toasts, selection, the
-// inspector, the toolbar and modes, search, the shortcuts overlay, file
-// actions and the canvas input handlers.
+// The editor in one import: the command table and its inputs, the element
+// builder, toasts, selection, the inspector, the toolbar and modes, search,
+// the shortcuts overlay and hint, file actions, the document's saved state,
+// and the canvas input handlers.
 
 export { el } from './el.js';
 export { toast } from './toast.js';
 export { shell, isShellMode } from './bridge.js';
 export { select } from './selection.js';
+export { addView, flushViews, initViews, refreshViews } from './views.js';
+export { COMMANDS, SECTIONS, command, outside } from './commands.js';
+export { initCommands, runCommand, commandForKey, applies, currentContext } from './command-input.js';
+export { overlaySections, hintText, refreshHint, renderShortcuts, keysText } from './command-help.js';
 export { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
 export { stepLinkDrop, tryConnect } from './gestures.js';
 export { initInteraction, showNodeTip, hideNodeTip, gestureState } from './interaction.js';
-export { renderInspector, setInspector, inspectorOpen } from './inspector.js';
+export { renderInspector, setInspector, inspectorOpen, initInspector } from './inspector.js';
+export { addPropRow, addMethodRow, cyclePropType } from './inspector-keys.js';
+export { focusRowInput, focusNameInput, focusRowSelect } from './focus.js';
 export {
-  addPropRow, addMethodRow, focusRowInput, focusNameInput, focusRowSelect, cyclePropType,
-} from './inspector-entry.js';
-export {
-  ARCH_BUTTONS, setMode, renderToolbar, refreshFlowPick, refreshStepButton, refreshCollapseBtn,
-  toggleCollapse, addNodeAtCentre, initToolbar,
+  ARCH_BUTTONS, setMode, renderToolbar, refreshFlowPick, refreshCollapseBtn, toggleCollapse, addNodeAtCentre,
+  initToolbar,
 } from './toolbar.js';
-export { refreshHint, HINTS } from './hint.js';
 export { openSearch, clearSearch, initSearch } from './search.js';
 export { toggleShortcuts, closeShortcuts, initShortcuts } from './shortcuts.js';
 export { downloadText, initFileButtons } from './files.js';
-export { currentFilePath, setCurrentFile, nativeOpen, nativeSave, nativeSaveAs } from './native-files.js';
-export { initShellMode, runMenuAction, MENU_ACTIONS } from './shell-mode.js';
+export { nativeOpen, nativeSave, nativeSaveAs } from './native-files.js';
+export {
+  currentFilePath, setCurrentFile, documentOpened, documentSaved, restoreRecovery, writeRecovery,
+  initDocumentStatus,
+} from './document-status.js';
+export { initShellMode } from './shell-mode.js';

@@ -1,21 +1,24 @@
 // The inspector: the side panel that shows and edits the selection (or the
 // project / active flow when nothing is selected). Rebuilt from the document
-// on every relevant change; its fields write straight into the records.
+// when a change notice concerns it; its fields change the document through
+// the model's operations, so every edit is an undo step.
 
 import {
-  state, ui, selected, setSelected, markDirty,
+  state, ui, selected, setSelected, markDirty, transact, revision,
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
   packageDepEdges, removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep,
-  flowLabels, brokenCalls,
+  flowLabels, brokenCalls, renameNode, setNodeText, setProjectText, setFlowText,
+  renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod,
 } from '../model/index.js';
 import { resizeCanvas } from '../canvas/index.js';
 import { el } from './el.js';
-import { refreshFlowPick, renderToolbar, refreshStepButton } from './toolbar.js';
-import { setPropType, refPickValue, applyRefPick } from './prop-types.js';
+import { refPickValue, refPickTarget } from './prop-types.js';
 import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from './step-calls.js';
-import { addPropRow, addMethodRow, focusRowSelect } from './inspector-entry.js';
+import { addPropRow, addMethodRow } from './inspector-keys.js';
+import { focusRowSelect } from './focus.js';
+import { addView } from './views.js';
 
 export const inspectorBody = () => document.getElementById('inspector-body');
 
@@ -38,18 +41,32 @@ const note = (text) => el('div', { className: 'empty' }, text);
 // Read-only lines keep their runs of spaces ("id: string  ← Base").
 const line = (text) => el('div', { className: 'inherited', style: 'white-space: pre-wrap' }, text);
 
-function textField(value, onText, placeholder = '') {
+let typingVisits = 0;
+
+/**
+ * Listeners of a text field whose typing is one undo step per visit: each
+ * input runs `write(text)` in a transaction that grows the visit's step.
+ */
+function typing(label, write) {
+  let visit = null;
+  return {
+    focus: () => { visit = `field:${++typingVisits}`; },
+    input: (e) => {
+      visit ??= `field:${++typingVisits}`;
+      transact(label, () => write(e.target.value), { merge: visit, origin: e.target });
+    },
+  };
+}
+
+/** A text field; `key` names it within its panel, so a rebuild can give the focus back. */
+function textField(key, value, label, write, placeholder = '') {
   return el('input', {
-    type: 'text', value: value ?? '', placeholder, spellcheck: false,
-    on: { input: (e) => { onText(e.target.value); markDirty(); } },
+    type: 'text', value: value ?? '', placeholder, spellcheck: false, 'data-key': key, on: typing(label, write),
   });
 }
 
-function textArea(value, onText) {
-  return el('textarea', {
-    value: value ?? '', rows: 3,
-    on: { input: (e) => { onText(e.target.value); markDirty(); } },
-  });
+function textArea(key, value, label, write) {
+  return el('textarea', { value: value ?? '', rows: 3, 'data-key': key, on: typing(label, write) });
 }
 
 const button = (text, className, onClick, title) =>
@@ -66,17 +83,30 @@ let checkRowTemplate = null;
  * WHY: cloned from one template, since a block panel lists every capability
  * of the design and building each row piece by piece was the panel's main cost.
  */
-function checkRow(text, checked, onToggle) {
+function checkRow(key, text, checked, onToggle) {
   checkRowTemplate ??= el('label', { className: 'row impl', style: LONG_LIST_ROW }, el('input', { type: 'checkbox' }));
   const row = checkRowTemplate.cloneNode(true);
   const box = row.firstChild;
   box.checked = checked;
-  box.addEventListener('change', () => onToggle(box.checked));
+  box.dataset.key = key;
+  box.addEventListener('change', choice(() => onToggle(box.checked)));
   row.append(text);
   return row;
 }
 
 const removeButton = (onClick) => button('×', '', onClick, 'remove');
+
+/**
+ * A select's or checkbox's change handler: runs `fn(event)`, and when the
+ * document did not change (a refusal), shows the document's value again.
+ */
+function choice(fn) {
+  return (e) => {
+    const before = revision;
+    fn(e);
+    if (revision === before) renderInspector();
+  };
+}
 
 function option(value, text, chosen) {
   return el('option', { value, selected: !!chosen }, text);
@@ -89,8 +119,8 @@ function option(value, text, chosen) {
  * thousands of blocks, building and laying out those options on every
  * rebuild made the panel take seconds.
  */
-function lazySelect(onChange, chosenOptions, allOptions) {
-  const sel = el('select', { on: { change: onChange } }, chosenOptions);
+function lazySelect(key, onChange, chosenOptions, allOptions) {
+  const sel = el('select', { 'data-key': key, on: { change: choice(onChange) } }, chosenOptions);
   let filled = false;
   const fill = () => {
     if (filled) return;
@@ -103,17 +133,47 @@ function lazySelect(onChange, chosenOptions, allOptions) {
 }
 
 function bucketSelect(kind, node) {
-  return el('select', { on: { change: (e) => assignPackage(kind, node.id, e.target.value) } },
+  return el('select', { 'data-key': 'bucket', on: { change: choice((e) => assignPackage(kind, node.id, e.target.value)) } },
     state.packages.map((p) => option(p.id, p.name, p.id === node.packageId)));
 }
 
 // ---- choosing the panel ----
 
-/** Rebuilds the body for the current selection and mode. */
+/** Which panel shows: the selection in its mode, or the project or flow. */
+const panelId = () => `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`;
+
+/**
+ * Rebuilds the body for the current selection and mode. The keyboard focus,
+ * its text selection and the scroll position stay where they were when the
+ * same panel is shown again.
+ */
 export function renderInspector() {
   const body = inspectorBody();
   if (!body) return;
+  const before = panelId();
+  const active = document.activeElement;
+  const key = active instanceof HTMLElement && body.contains(active) ? active.dataset.key : undefined;
+  const range = key !== undefined && typeof active.selectionStart === 'number'
+    ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
+  const scroll = body.scrollTop;
   body.replaceChildren(...panelParts());
+  if (panelId() !== before) return;
+  body.scrollTop = scroll;
+  if (key === undefined) return;
+  const again = body.querySelector(`[data-key="${CSS.escape(key)}"]`);
+  if (!again) return;
+  again.focus();
+  if (range) again.setSelectionRange(...range);
+}
+
+/** Whether the notices need a rebuild: not when they are only typing in one of the panel's own text fields. */
+function concernsInspector(notices) {
+  return notices.some((n) => n.type !== 'document' || !isOwnTextField(n.origin));
+}
+
+function isOwnTextField(node) {
+  return (node instanceof HTMLInputElement || node instanceof HTMLTextAreaElement)
+    && node.type !== 'checkbox' && !!inspectorBody()?.contains(node);
 }
 
 function panelParts() {
@@ -129,8 +189,6 @@ function panelParts() {
     }
     // The selection names nothing any more: forget it and choose again.
     setSelected(null);
-    markDirty();
-    refreshStepButton();
   }
 }
 
@@ -141,15 +199,11 @@ function projectPanel() {
   return [
     heading('Project'),
     label('TITLE'),
-    textField(project.title, (v) => {
-      project.title = v;
-      const title = document.getElementById('proj-title');
-      if (title) title.value = v;
-    }, 'Untitled project'),
+    textField('title', project.title, 'Edit title', (v) => setProjectText('title', v), 'Untitled project'),
     label('DESCRIPTION'),
-    textArea(project.description, (v) => { project.description = v; }),
+    textArea('description', project.description, 'Edit description', (v) => setProjectText('description', v)),
     label('NOTES'),
-    textArea(project.notes, (v) => { project.notes = v; }),
+    textArea('notes', project.notes, 'Edit notes', (v) => setProjectText('notes', v)),
     note('Click a node to edit it, or use the toolbar to add one.'),
   ];
 }
@@ -162,28 +216,18 @@ function flowPanel() {
     className: color === flow.color ? 'swatch active' : 'swatch',
     style: `background: ${color}`,
     'aria-label': color,
-    on: {
-      click: () => {
-        flow.color = color;
-        markDirty();
-        refreshFlowPick();
-        renderInspector();
-      },
-    },
+    'data-key': `color:${color}`,
+    on: { click: () => setFlowText(flow.id, 'color', color) },
   }));
   return [
     heading('Flow'),
     label('NAME'),
-    textField(flow.name, (v) => { flow.name = v; refreshFlowPick(); }),
+    textField('name', flow.name, 'Rename flow', (v) => setFlowText(flow.id, 'name', v)),
     label('COLOR'),
     el('div', { className: 'swatches' }, swatches),
     label('DESCRIPTION'),
-    textArea(flow.description, (v) => { flow.description = v; }),
-    button('Delete flow', 'delete', () => {
-      removeFlow(flow.id);
-      renderToolbar();
-      renderInspector();
-    }),
+    textArea('description', flow.description, 'Edit flow', (v) => setFlowText(flow.id, 'description', v)),
+    button('Delete flow', 'delete', () => removeFlow(flow.id)),
   ];
 }
 
@@ -199,9 +243,8 @@ function stepPanel(flow, step) {
   for (const { cap, entries } of groups) {
     parts.push(line(cap.name));
     for (const entry of entries) {
-      parts.push(checkRow(entry.label, entryTicked(step, entry), (on) => {
+      parts.push(checkRow(`call:${entry.capabilityId}:${entry.method ?? ''}`, entry.label, entryTicked(step, entry), (on) => {
         setStepCalls(flow.id, step.id, rebuildStepCalls(step, groups, entry, on));
-        renderInspector();
       }));
     }
   }
@@ -214,21 +257,16 @@ function stepPanel(flow, step) {
         el('span', { style: 'flex: 1 1 auto' }, brokenCallText(call)),
         removeButton(() => {
           setStepCalls(flow.id, step.id, step.calls.filter((c) => c !== call));
-          renderInspector();
         })));
     }
   }
 
   parts.push(
     label('ACTION'),
-    textField(step.action, (v) => setStepAction(flow.id, step.id, v)),
+    textField('action', step.action, 'Edit action', (v) => setStepAction(flow.id, step.id, v)),
     label('NOTES'),
-    textArea(step.notes, (v) => setStepNotes(flow.id, step.id, v)),
-    button('Delete step', 'delete', () => {
-      removeStep(flow.id, step.id);
-      renderInspector();
-      refreshStepButton();
-    }),
+    textArea('notes', step.notes, 'Edit notes', (v) => setStepNotes(flow.id, step.id, v)),
+    button('Delete step', 'delete', () => removeStep(flow.id, step.id)),
   );
   return parts;
 }
@@ -246,17 +284,13 @@ function nodePanel(kind, node) {
   return [
     heading('Inspector'),
     label(NAME_LABEL[kind]),
-    textField(node.name, (v) => { node.name = v; }),
+    textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v)),
     ...MIDDLE[kind](node),
     label('DESCRIPTION'),
-    textArea(node.description, (v) => { node.description = v; }),
+    textArea('description', node.description, 'Edit description', (v) => setNodeText(kind, node.id, 'description', v)),
     label('NOTES'),
-    textArea(node.notes, (v) => { node.notes = v; }),
-    button('Delete', 'delete', () => {
-      removeNode(kind, node.id);
-      renderInspector();
-      refreshStepButton();
-    }),
+    textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(kind, node.id, 'notes', v)),
+    button('Delete', 'delete', () => removeNode(kind, node.id)),
   ];
 }
 
@@ -286,10 +320,8 @@ function blockParts(block) {
     bucketSelect('block', block),
     label('EXTENDS'),
     lazySelect(
-      (e) => {
-        setParent(block.id, e.target.value || null);
-        renderInspector();
-      },
+      'extends',
+      (e) => setParent(block.id, e.target.value || null),
       extendsOptions(block, true),
       () => extendsOptions(block, false),
     ),
@@ -299,17 +331,16 @@ function blockParts(block) {
   if (state.capabilities.length === 0) parts.push(note('No capabilities yet.'));
   const ownCaps = new Set(state.implementations.filter((p) => p.blockId === block.id).map((p) => p.capabilityId));
   for (const cap of state.capabilities) {
-    parts.push(checkRow(cap.name, ownCaps.has(cap.id), (on) => {
+    parts.push(checkRow(`impl:${cap.id}`, cap.name, ownCaps.has(cap.id), (on) => {
       if (on) addImpl(block.id, cap.id);
       else removeImpl(block.id, cap.id);
-      renderInspector();
     }));
   }
 
   parts.push(label('OWN PROPS'));
   block.props.forEach((prop, i) => {
     parts.push(propRow(block, prop, i));
-    if (REF_TYPES.has(prop.type)) parts.push(refPickerRow(block, prop));
+    if (REF_TYPES.has(prop.type)) parts.push(refPickerRow(block, prop, i));
   });
   parts.push(button('+ prop', 'add-btn', () => addPropRow()));
 
@@ -332,30 +363,24 @@ function extendsOptions(block, chosenOnly) {
 
 function propRow(block, prop, index) {
   return el('div', { className: 'row' },
-    textField(prop.name, (v) => { prop.name = v; }, 'name'),
+    textField(`prop-name:${index}`, prop.name, 'Rename prop', (v) => renameProp(block.id, index, v), 'name'),
     el('select', {
+      'data-key': `prop-type:${index}`,
       on: {
-        change: (e) => {
-          setPropType(prop, e.target.value);
-          renderInspector();
-          markDirty();
+        change: choice((e) => {
+          setPropType(block.id, index, e.target.value);
           focusRowSelect(index);
-        },
+        }),
       },
     },
     PROP_TYPES.map((t) => option(t, t, prop.type === t)),
     // WHY: a type read from a file that is none of the six (list<int>) is
     // shown as itself rather than as "string", which it is not.
     PROP_TYPES.includes(prop.type) ? null : option(prop.type, prop.type, true)),
-    removeButton(() => {
-      const at = block.props.indexOf(prop);
-      if (at >= 0) block.props.splice(at, 1);
-      renderInspector();
-      markDirty();
-    }));
+    removeButton(() => removeProp(block.id, index)));
 }
 
-function refPickerRow(block, prop) {
+function refPickerRow(block, prop, index) {
   const value = refPickValue(prop);
   const emptyText = prop.type === 'struct' ? '— pick block —' : '— plain —';
   const allOptions = () => {
@@ -377,10 +402,8 @@ function refPickerRow(block, prop) {
   return el('div', { className: 'row sub' },
     el('span', {}, '↳ of'),
     lazySelect(
-      (e) => {
-        applyRefPick(prop, e.target.value);
-        markDirty();
-      },
+      `prop-ref:${index}`,
+      (e) => setPropTarget(block.id, index, refPickTarget(e.target.value)),
       chosen,
       allOptions,
     ));
@@ -390,13 +413,15 @@ function capabilityParts(cap) {
   const parts = [label('BUCKET'), bucketSelect('capability', cap), label('METHODS')];
   cap.methods.forEach((sig, i) => {
     parts.push(el('div', { className: 'row' },
-      textField(sig, (v) => { cap.methods[i] = v; }, 'draw(): void'),
-      removeButton(() => {
-        cap.methods.splice(i, 1);
-        renderInspector();
-        markDirty();
-      })));
+      textField(`method:${i}`, sig, 'Edit method', (v) => setMethod(cap.id, i, v), 'draw(): void'),
+      removeButton(() => removeMethod(cap.id, i))));
   });
   parts.push(button('+ method', 'add-btn', () => addMethodRow()));
   return parts;
+}
+
+/** Starts following the notices that change what the panel shows. */
+export function initInspector() {
+  addView('inspector', (n) => n.type === 'document' || n.what !== 'search' && n.what !== 'collapsed',
+    (notices) => { if (concernsInspector(notices)) renderInspector(); });
 }

@@ -1,6 +1,6 @@
-// Pointer and keyboard input on the canvas: the press–drag–release gesture
-// machine (select, move, link, chain steps, pan), wheel zoom, the hover tip,
-// and the page-wide key dispatch.
+// Pointer input on the canvas: the press–drag–release gesture machine
+// (select, move, link, chain steps, pan), wheel zoom, the hover tip, and the
+// space bar held for panning. Keys reach commands through the command table.
 //
 // Gesture states (the `drag` record's mode; null is idle):
 //
@@ -14,25 +14,22 @@
 //   any drag ──release of any button──▶ idle, after that mode's release action
 
 import {
-  ui, view, selected, markDirty, findNode, removeNode, removeStep, setStepFrom,
+  ui, view, markDirty, findNode, setStepFrom, transact, moveNode,
 } from '../model/index.js';
 import {
   screenToWorld, setDragLink, setStepLink, nodeLines, nodeOverflows,
 } from '../canvas/index.js';
 import { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
 import { stepLinkDrop, tryConnect, zoomView, tipPlacement, DRAG_THRESHOLD_SQ } from './gestures.js';
-import { matchKey } from './keymap.js';
 import { select } from './selection.js';
-import { renderInspector, setInspector, inspectorOpen, inspectorBody } from './inspector.js';
-import { addPropRow, addMethodRow, inspectorKey } from './inspector-entry.js';
-import { setMode, toggleCollapse, addNodeAtCentre, refreshStepButton } from './toolbar.js';
-import { openSearch, clearSearch } from './search.js';
-import { toggleShortcuts, closeShortcuts, shortcutsOpen } from './shortcuts.js';
+import { toggleCollapse } from './toolbar.js';
 
 /** The gesture under way between a press and the next release, or null (idle). */
 let drag = null;
 /** The space bar is held: a left press pans. */
 let spaceDown = false;
+/** Counts drags, so that each drag's moves grow one undo step. */
+let drags = 0;
 
 const canvas = () => document.getElementById('canvas');
 const tip = () => document.getElementById('node-tip');
@@ -128,7 +125,8 @@ function onPress(e) {
   }
   select(hit.kind, hit.id);
   const node = findNode(hit.kind, hit.id);
-  drag = { mode: 'move', kind: hit.kind, id: hit.id, ox: w.x - node.x, oy: w.y - node.y };
+  drags += 1;
+  drag = { mode: 'move', kind: hit.kind, id: hit.id, ox: w.x - node.x, oy: w.y - node.y, step: `drag:${drags}` };
 }
 
 // ---- pointer move ----
@@ -140,11 +138,8 @@ const DRAG_MOVES = {
     markDirty();
   },
   move(d, _px, _py, w) {
-    const node = findNode(d.kind, d.id);
-    if (!node) return;
-    node.x = w.x - d.ox;
-    node.y = w.y - d.oy;
-    markDirty();
+    // A whole drag is one undo step: each move grows the drag's step.
+    transact('Move', () => moveNode(d.kind, d.id, w.x - d.ox, w.y - d.oy), { merge: d.step });
   },
   link(d, _px, _py, w) {
     setDragLink({ fromKind: d.fromKind, fromId: d.fromId, mx: w.x, my: w.y });
@@ -213,7 +208,6 @@ const RELEASES = {
     const hit = nodeAt(w.x, w.y);
     if (hit && !(hit.kind === d.fromKind && hit.id === d.fromId)) {
       tryConnect(d.fromKind, d.fromId, hit.kind, hit.id);
-      renderInspector();
     }
     setDragLink(null);
     markDirty();
@@ -221,9 +215,7 @@ const RELEASES = {
   steplink(d, w) {
     const outcome = stepLinkDrop(d.fromStepId, badgeAt(w.x, w.y), d.moved);
     if (outcome?.action === 'select') select('step', outcome.stepId);
-    else if (outcome?.action === 'chain' && setStepFrom(ui.activeFlowId, outcome.childId, outcome.parentId)) {
-      renderInspector();
-    }
+    else if (outcome?.action === 'chain') setStepFrom(ui.activeFlowId, outcome.childId, outcome.parentId);
     setStepLink(null);
     markDirty();
   },
@@ -243,53 +235,10 @@ function onRelease(e) {
 
 // ---- keyboard ----
 
-/** Where the keyboard focus is, as the key table distinguishes it. */
-function focusKind() {
-  const a = document.activeElement;
-  if (!a || a === document.body || a === document.documentElement || a === canvas()) return 'canvas';
-  if (a.id === 'search') return 'search';
-  if (inspectorBody()?.contains(a)) return 'inspector';
-  return 'other';
-}
-
-function deleteSelection() {
-  const sel = selected;
-  if (sel.kind === 'step') removeStep(ui.activeFlowId, sel.id);
-  else if (ui.mode === 'flow') return;
-  else removeNode(sel.kind, sel.id);
-  renderInspector();
-  refreshStepButton();
-}
-
-const KEY_ACTIONS = {
-  closeShortcuts,
-  clearSearch,
-  toggleInspector: () => setInspector(!inspectorOpen()),
-  toggleShortcuts,
-  openSearch,
-  modeArch: () => setMode('arch'),
-  modeFlow: () => setMode('flow'),
-  addBlock: () => addNodeAtCentre('block'),
-  addCapability: () => addNodeAtCentre('capability'),
-  addBucket: () => addNodeAtCentre('package'),
-  addPropRow,
-  addMethodRow,
-  inspectorKey,
-  spaceDown: () => {
-    spaceDown = true;
-    setCursor('grab');
-  },
-  deleteSelection,
-};
-
-function onKeyDown(e) {
-  const rule = matchKey(
-    { key: e.key, code: e.code, meta: e.metaKey, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey },
-    { focus: focusKind(), overlayOpen: shortcutsOpen(), mode: ui.mode, hasSelection: !!selected },
-  );
-  if (!rule) return;
-  const done = KEY_ACTIONS[rule.action](e);
-  if (rule.prevent === true || (rule.prevent === 'ifDone' && done)) e.preventDefault();
+/** The space bar went down with the canvas focused: a left press now pans. */
+export function holdSpace() {
+  spaceDown = true;
+  setCursor('grab');
 }
 
 function onKeyUp(e) {
@@ -311,6 +260,5 @@ export function initInteraction() {
     Object.assign(view, zoomView(view, px, py, e.deltaY));
     markDirty();
   }, { passive: false });
-  window.addEventListener('keydown', onKeyDown);
   window.addEventListener('keyup', onKeyUp);
 }

@@ -1,12 +1,13 @@
-// Shell mode's document files: the current file and the page title, and the
-// File menu's Open, Save and Save As through the shell's native dialogs.
+// Shell mode's document files: the File menu's Open, Save, Save As and Export
+// Brief through the shell's native dialogs.
 
-import { state, view, markDirty, hooks } from '../model/index.js';
-import { applyDocument, serializeMarkdown, slugify } from '../format/index.js';
+import { state, view, markDirty, hooks, revision } from '../model/index.js';
+import { applyDocument, serializeMarkdown, serializeBrief, slugify } from '../format/index.js';
 import { shell } from './bridge.js';
+import { currentFilePath, setCurrentFile, documentOpened, documentSaved } from './document-status.js';
+import { downloadText } from './files.js';
 
-/** The file that Save writes to and a chat turn edits; null when there is none. */
-export let currentFilePath = null;
+export { currentFilePath, setCurrentFile };
 
 /** The text after the last "/" of a path. */
 export const lastComponent = (path) => String(path).split('/').pop();
@@ -14,13 +15,7 @@ export const lastComponent = (path) => String(path).split('/').pop();
 /** Shell errors arrive as plain texts; anything else shows its message. */
 const errorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 
-/** Makes `path` (a string or null) the current file and retitles the page. */
-export function setCurrentFile(path) {
-  currentFilePath = path ?? null;
-  document.title = currentFilePath ? `Tarvio — ${lastComponent(currentFilePath)}` : 'Tarvio';
-}
-
-/** File → Open…: asks for a file and makes it the document. */
+/** File → Open…: asks for a file and makes it the document (one undo step, with the current file). */
 export async function nativeOpen() {
   let opened;
   try {
@@ -31,21 +26,23 @@ export async function nativeOpen() {
   }
   if (opened == null) return;
   try {
-    applyDocument(opened.text);
+    applyDocument(opened.text, 'Open', () => setCurrentFile(opened.path));
   } catch (err) {
     hooks.toast(`Parse failed: ${err?.message ?? err}`);
     return;
   }
+  documentOpened(opened.text);
   view.tx = 0;
   view.ty = 0;
   view.scale = 1;
   markDirty();
-  setCurrentFile(opened.path);
   hooks.toast(`Opened ${lastComponent(opened.path)}`);
 }
 
 async function saveTo(path) {
-  const request = { path, text: serializeMarkdown(), suggest: `${slugify(state.project.title)}.md` };
+  const text = serializeMarkdown();
+  const asked = revision;
+  const request = { path, text, suggest: `${slugify(state.project.title)}.md` };
   let written;
   try {
     written = await shell.invoke('save_doc', request);
@@ -55,6 +52,8 @@ async function saveTo(path) {
   }
   if (written == null) return;
   setCurrentFile(written);
+  // WHY: edits made while the dialog was open are not in the file.
+  if (revision === asked) documentSaved(text);
   hooks.toast(`Saved ${lastComponent(written)}`);
 }
 
@@ -63,3 +62,6 @@ export const nativeSave = () => saveTo(currentFilePath);
 
 /** File → Save As…: always asks for a place. */
 export const nativeSaveAs = () => saveTo(null);
+
+/** File → Export Brief…: asks for a place for the brief. */
+export const nativeExportBrief = () => downloadText(`${slugify(state.project.title)}-brief.md`, serializeBrief());

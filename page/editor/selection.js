@@ -1,13 +1,9 @@
-// The one way the page changes what is selected.
+// The one way the page changes what is selected; the views follow the
+// selection's change notice.
 
-import { setSelected, markDirty } from '../model/index.js';
-import { renderInspector } from './inspector.js';
-import { refreshStepButton } from './toolbar.js';
+import { setSelected } from '../model/index.js';
 
-/** Selects {kind, id}; select(null) clears. Repaints, rebuilds the inspector, refreshes Step. */
+/** Selects {kind, id}; select(null) clears. */
 export function select(kind, id) {
   setSelected(kind ? { kind, id } : null);
-  markDirty();
-  renderInspector();
-  refreshStepButton();
 }

@@ -1,5 +1,6 @@
 // The keyboard-shortcuts overlay: opened by "?" or the help button, closed by
-// Esc, its × button or a press on the backdrop.
+// Esc, its × button or a press on the backdrop. Its content comes from the
+// command table (command-help.js).
 
 const overlay = () => document.getElementById('shortcuts');
 
@@ -16,7 +17,6 @@ export function shortcutsOpen() {
 }
 
 export function initShortcuts() {
-  document.getElementById('btn-help').addEventListener('click', toggleShortcuts);
   document.getElementById('shortcuts-close').addEventListener('click', closeShortcuts);
   overlay().addEventListener('mousedown', (e) => {
     if (e.target === overlay()) closeShortcuts();

@@ -1,17 +1,18 @@
-// The toolbar: mode switch, flow picker and its menu, the Step and add
-// buttons, and the collapse-all control; plus the collapse toggles that the
-// bucket eyes use.
+// The toolbar: the title field, mode switch, flow picker and its menu, the
+// Step and add buttons, and the collapse-all control; plus the collapse
+// toggles that the bucket eyes use. It follows the change notices: what it
+// shows is rebuilt from the document and the view state.
 
 import {
-  state, ui, selected, markDirty, findFlow,
-  addBlock, addCapability, addPackage, addFlow, addStep,
+  state, ui, selected, findFlow, transact, setViewMode, setActiveFlow, setCollapsed, setProjectText,
+  addBlock, addCapability, addPackage, addFlow, addStep, closeStep,
 } from '../model/index.js';
 import { screenToWorld, NODE_W } from '../canvas/index.js';
 import { el } from './el.js';
 import { select } from './selection.js';
-import { renderInspector, setInspector, inspectorOpen } from './inspector.js';
-import { focusNameInput } from './inspector-entry.js';
-import { refreshHint } from './hint.js';
+import { setInspector, inspectorOpen } from './inspector.js';
+import { focusNameInput } from './focus.js';
+import { addView } from './views.js';
 import { EYE_OPEN, EYE_OFF } from './icons.js';
 
 /** Controls shown only in arch mode. */
@@ -22,25 +23,27 @@ const $ = (id) => document.getElementById(id);
 // ---- modes ----
 
 export function setMode(mode) {
-  if (ui.mode === mode) return;
-  ui.mode = mode;
-  markDirty();
-  renderToolbar();
-  renderInspector();
-  refreshHint();
+  setViewMode(mode);
 }
 
-/** Brings the toolbar in line with the mode. */
-export function renderToolbar() {
+/** Brings the toolbar in line with the document, the mode and the selection. */
+export function renderToolbar(notices = []) {
   const flow = ui.mode === 'flow';
   $('btn-mode-arch').classList.toggle('active', !flow);
   $('btn-mode-flow').classList.toggle('active', flow);
-  for (const id of ARCH_BUTTONS) $(id).hidden = flow;
   $('flow-pick').hidden = !flow;
-  $('btn-add-step').hidden = !flow;
   if (flow) refreshFlowPick();
-  refreshStepButton();
   refreshCollapseBtn();
+  syncTitleField(notices);
+}
+
+/** The title field shows the project title, unless the change came from typing in it. */
+function syncTitleField(notices) {
+  const field = $('proj-title');
+  if (!field) return;
+  const fromField = notices.length > 0 && notices.every((n) => n.type !== 'document' || n.origin === field);
+  const title = state.project.title ?? '';
+  if (!fromField && field.value !== title) field.value = title;
 }
 
 // ---- flows ----
@@ -50,11 +53,15 @@ function closeFlowMenu() {
 }
 
 function activateFlow(flowId) {
-  ui.activeFlowId = flowId;
-  markDirty();
-  refreshFlowPick();
-  refreshStepButton();
-  renderInspector();
+  setActiveFlow(flowId);
+  closeFlowMenu();
+}
+
+function addFlowFromMenu() {
+  transact('Add flow', () => {
+    const flow = addFlow(`Flow ${state.flows.length + 1}`);
+    setActiveFlow(flow.id);
+  });
   closeFlowMenu();
 }
 
@@ -62,11 +69,7 @@ const dot = (color) => el('span', { className: 'dot', style: `background: ${colo
 
 /** Repairs the active flow and redraws the picker and its menu. */
 export function refreshFlowPick() {
-  if (!findFlow(ui.activeFlowId)) {
-    const first = state.flows[0]?.id ?? null;
-    if (first !== ui.activeFlowId) markDirty();
-    ui.activeFlowId = first;
-  }
+  if (!findFlow(ui.activeFlowId)) setActiveFlow(state.flows[0]?.id ?? null);
   const active = findFlow(ui.activeFlowId);
   $('flow-pick-dot').style.background = active ? active.color : 'transparent';
   $('flow-pick-name').textContent = active ? active.name : 'No flows';
@@ -78,22 +81,17 @@ export function refreshFlowPick() {
   $('flow-menu').replaceChildren(
     ...items,
     ...(state.flows.length > 0 ? [el('div', { className: 'fm-sep' })] : []),
-    el('div', {
-      className: 'fm-item fm-new',
-      on: { click: () => activateFlow(addFlow(`Flow ${state.flows.length + 1}`).id) },
-    }, '＋ New flow'),
+    el('div', { className: 'fm-item fm-new', on: { click: addFlowFromMenu } }, '＋ New flow'),
   );
 }
 
-/** Step is enabled only with an active flow and a selected block. */
-export function refreshStepButton() {
-  $('btn-add-step').disabled = !(ui.activeFlowId && selected?.kind === 'block');
-}
-
-function addStepOnSelection() {
+/** Adds a step on the selected block to the active flow and selects it: one undo step. */
+export function addStepOnSelection() {
   if (!ui.activeFlowId || selected?.kind !== 'block') return;
-  const step = addStep(ui.activeFlowId, selected.id);
-  if (step) select('step', step.id);
+  transact('Add step', () => {
+    const step = addStep(ui.activeFlowId, selected.id);
+    if (step) select('step', step.id);
+  });
 }
 
 // ---- new nodes ----
@@ -109,8 +107,10 @@ export function addNodeAtCentre(kind) {
   const canvas = $('canvas');
   const centre = screenToWorld(canvas.clientWidth / 2, canvas.clientHeight / 2);
   const adder = ADDERS[kind];
-  const node = adder.add(`${adder.word}${adder.count() + 1}`, centre.x - NODE_W / 2, centre.y - 30);
-  select(kind, node.id);
+  transact(`Add ${adder.word.toLowerCase()}`, () => {
+    const node = adder.add(`${adder.word}${adder.count() + 1}`, centre.x - NODE_W / 2, centre.y - 30);
+    select(kind, node.id);
+  });
   if (!inspectorOpen()) setInspector(true);
   focusNameInput();
 }
@@ -120,17 +120,12 @@ export function addNodeAtCentre(kind) {
 const allClosed = () => state.packages.length > 0 && state.packages.every((p) => ui.collapsed.has(p.id));
 
 export function toggleCollapse(pkgId) {
-  if (ui.collapsed.has(pkgId)) ui.collapsed.delete(pkgId);
-  else ui.collapsed.add(pkgId);
-  markDirty();
-  refreshCollapseBtn();
+  setCollapsed([pkgId], !ui.collapsed.has(pkgId));
 }
 
-function collapseAll() {
-  if (allClosed()) ui.collapsed.clear();
-  else for (const p of state.packages) ui.collapsed.add(p.id);
-  markDirty();
-  refreshCollapseBtn();
+export function collapseAll() {
+  const close = !allClosed();
+  setCollapsed(close ? state.packages.map((p) => p.id) : [...ui.collapsed], close);
 }
 
 export function refreshCollapseBtn() {
@@ -142,26 +137,20 @@ export function refreshCollapseBtn() {
 
 // ---- wiring ----
 
+let titleTyping = 0;
+
 export function initToolbar() {
   const title = $('proj-title');
+  // Typing in the title is one undo step per visit of the field.
+  title.addEventListener('focus', () => { titleTyping += 1; });
+  title.addEventListener('blur', closeStep);
   title.addEventListener('input', () => {
-    state.project.title = title.value;
-    // The project panel's TITLE field, when shown, follows.
-    const panelTitle = !selected && ui.mode === 'arch'
-      ? $('inspector-body').querySelector('input[type="text"]') : null;
-    if (panelTitle) panelTitle.value = title.value;
+    transact('Edit title', () => setProjectText('title', title.value), { merge: `title:${titleTyping}`, origin: title });
   });
-  $('btn-mode-arch').addEventListener('click', () => setMode('arch'));
-  $('btn-mode-flow').addEventListener('click', () => setMode('flow'));
   $('flow-pick-btn').addEventListener('click', () => $('flow-menu').classList.toggle('open'));
   document.addEventListener('click', (e) => {
     if (!$('flow-pick').contains(e.target)) closeFlowMenu();
   });
-  $('btn-add-step').addEventListener('click', addStepOnSelection);
-  $('btn-add-block').addEventListener('click', () => addNodeAtCentre('block'));
-  $('btn-add-cap').addEventListener('click', () => addNodeAtCentre('capability'));
-  $('btn-add-pkg').addEventListener('click', () => addNodeAtCentre('package'));
-  $('btn-collapse-all').addEventListener('click', collapseAll);
   $('inspector-collapse').addEventListener('click', () => setInspector(false));
   $('inspector-tab').addEventListener('click', () => setInspector(true));
   // WHY: a toolbar button keeps no keyboard focus after a click, so the
@@ -169,4 +158,5 @@ export function initToolbar() {
   for (const b of document.querySelectorAll('.toolbar button, .edge-tab, .inspector-collapse')) {
     b.addEventListener('mousedown', (e) => e.preventDefault());
   }
+  addView('toolbar', (n) => n.type === 'document' || n.what !== 'search', renderToolbar);
 }

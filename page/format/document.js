@@ -1,42 +1,48 @@
 // Replacing the current document: with the one a text describes (open,
 // import, reload after the assistant's edit) or with the blank one (New).
+// Each replacement is one transaction, so one undo brings the previous
+// document back.
 
 import {
-  ui, view, hooks, setSelected, markDirty, replaceDocument, emptyDocument, addPackage,
+  ui, view, hooks, setSelected, setActiveFlow, setCollapsed, markDirty, replaceDocument, emptyDocument,
+  addPackage, transact,
 } from '../model/index.js';
 import { parseMarkdown } from './reader.js';
 
 // View state that belongs to the document being replaced.
 function forgetDocumentView() {
-  ui.activeFlowId = null;
-  ui.collapsed.clear();
+  setActiveFlow(null);
+  setCollapsed([...ui.collapsed], false);
   setSelected(null);
 }
 
-/** Reads the text and makes it the current document; returns the parsed one. */
-export function applyDocument(text) {
+/**
+ * Reads the text and makes it the current document, as one undo step named
+ * `label`; returns the parsed document. `also` runs inside the same step
+ * (the caller's current file, say).
+ */
+export function applyDocument(text, label = 'Open', also = null) {
   // WHY: parse first, so a failure leaves the current document untouched.
   const doc = parseMarkdown(text);
-  replaceDocument(doc);
-  forgetDocumentView();
-  markDirty();
-  // The toolbar refresh also puts the new title into the title field.
-  hooks.renderInspector();
-  hooks.renderToolbar();
+  transact(label, () => {
+    replaceDocument(doc);
+    forgetDocumentView();
+    also?.();
+  });
   return doc;
 }
 
-/** Replaces the current document with the blank one: one bucket "Zero". */
+/** Replaces the current document with the blank one: one bucket "Zero", no current file. */
 export function newDocument() {
-  replaceDocument(emptyDocument());
-  forgetDocumentView();
-  addPackage('Zero', 40, 40);
-  hooks.setCurrentFile(null);
+  transact('New', () => {
+    replaceDocument(emptyDocument());
+    forgetDocumentView();
+    addPackage('Zero', 40, 40);
+    hooks.setCurrentFile(null);
+  });
   view.tx = 0;
   view.ty = 0;
   view.scale = 1;
   markDirty();
-  hooks.renderInspector();
-  hooks.renderToolbar();
   hooks.toast('New document');
 }

@@ -3,8 +3,9 @@
 
 import { hooks } from './hooks.js';
 import {
-  state, ui, selected, setSelected, markDirty, newId, findBlock, findCap, findFlow, findStep,
+  state, ui, selected, setSelected, setActiveFlow, markDirty, newId, findBlock, findCap, findFlow, findStep,
 } from './state.js';
+import { transact, touch } from './history.js';
 import { methodNameOf } from './types.js';
 import { resolveCapabilities } from './inheritance.js';
 
@@ -12,91 +13,116 @@ export const FLOW_COLORS = Object.freeze(['#9fc9a2', '#9fbbe0', '#c0a8dd', '#dfa
 
 /** Appends a flow coloured by its position in the palette rotation. */
 export function addFlow(name = 'NewFlow') {
-  const flow = {
-    id: newId('f'), name, color: FLOW_COLORS[state.flows.length % FLOW_COLORS.length],
-    description: '', steps: [],
-  };
-  state.flows.push(flow);
-  markDirty();
-  return flow;
+  return transact('Add flow', () => {
+    const flow = {
+      id: newId('f'), name, color: FLOW_COLORS[state.flows.length % FLOW_COLORS.length],
+      description: '', steps: [],
+    };
+    state.flows.push(flow);
+    markDirty();
+    return flow;
+  });
 }
 
 export function removeFlow(flowId) {
-  const at = state.flows.findIndex((f) => f.id === flowId);
-  if (at < 0) return;
-  const flow = state.flows[at];
-  if (selected && selected.kind === 'step' && flow.steps.some((s) => s.id === selected.id)) setSelected(null);
-  state.flows.splice(at, 1);
-  if (ui.activeFlowId === flowId) ui.activeFlowId = null;
-  markDirty();
+  return transact('Remove flow', () => {
+    const at = state.flows.findIndex((f) => f.id === flowId);
+    if (at < 0) return;
+    const flow = state.flows[at];
+    if (selected && selected.kind === 'step' && flow.steps.some((s) => s.id === selected.id)) setSelected(null);
+    state.flows.splice(at, 1);
+    if (ui.activeFlowId === flowId) setActiveFlow(null);
+    markDirty();
+  });
 }
 
 const FLOW_TEXTS = new Set(['name', 'color', 'description']);
 
 /** Sets a flow's `name`, `color` or `description`. */
 export function setFlowText(flowId, field, text) {
-  const flow = findFlow(flowId);
-  if (!flow || !FLOW_TEXTS.has(field) || flow[field] === text) return;
-  flow[field] = String(text);
-  markDirty();
+  return transact('Edit flow', () => {
+    const flow = findFlow(flowId);
+    if (!flow || !FLOW_TEXTS.has(field) || flow[field] === text) return;
+    touch(flow);
+    flow[field] = String(text);
+    markDirty();
+  });
 }
 
 /** Appends a root step on a block; null when the flow or block is missing. */
 export function addStep(flowId, blockId) {
-  const flow = findFlow(flowId);
-  if (!flow || !findBlock(blockId)) return null;
-  const step = { id: newId('s'), blockId, fromId: null, calls: [], action: '', notes: '' };
-  flow.steps.push(step);
-  markDirty();
-  return step;
+  return transact('Add step', () => {
+    const flow = findFlow(flowId);
+    if (!flow || !findBlock(blockId)) return null;
+    const step = { id: newId('s'), blockId, fromId: null, calls: [], action: '', notes: '' };
+    touch(flow);
+    flow.steps.push(step);
+    markDirty();
+    return step;
+  });
 }
 
 /** Removes a step; its children follow the removed step's own parent. */
 export function removeStep(flowId, stepId) {
-  const flow = findFlow(flowId);
-  if (!flow) return;
-  const at = flow.steps.findIndex((s) => s.id === stepId);
-  if (at < 0) return;
-  const step = flow.steps[at];
-  for (const s of flow.steps) if (s !== step && s.fromId === stepId) s.fromId = step.fromId || null;
-  flow.steps.splice(at, 1);
-  if (selected && selected.kind === 'step' && selected.id === stepId) setSelected(null);
-  markDirty();
+  return transact('Remove step', () => {
+    const flow = findFlow(flowId);
+    if (!flow) return;
+    const at = flow.steps.findIndex((s) => s.id === stepId);
+    if (at < 0) return;
+    const step = flow.steps[at];
+    touch(flow);
+    for (const s of flow.steps) if (s !== step && s.fromId === stepId) s.fromId = step.fromId || null;
+    flow.steps.splice(at, 1);
+    if (selected && selected.kind === 'step' && selected.id === stepId) setSelected(null);
+    markDirty();
+  });
 }
 
 /** Chains a step after fromId (or makes it a root); refuses step cycles. */
 export function setStepFrom(flowId, stepId, fromId) {
-  if (fromId && wouldCycleStep(flowId, stepId, fromId)) {
-    hooks.toast('Refused: would create a step cycle');
-    return false;
-  }
-  const step = findStep(flowId, stepId);
-  if (!step) return false;
-  step.fromId = fromId || null;
-  markDirty();
-  return true;
+  return transact('Chain step', () => {
+    if (fromId && wouldCycleStep(flowId, stepId, fromId)) {
+      hooks.toast('Refused: would create a step cycle');
+      return false;
+    }
+    const step = findStep(flowId, stepId);
+    if (!step) return false;
+    touch(findFlow(flowId));
+    step.fromId = fromId || null;
+    markDirty();
+    return true;
+  });
 }
 
 export function setStepCalls(flowId, stepId, calls) {
-  const step = findStep(flowId, stepId);
-  if (!step) return;
-  // WHY: a copy, so the caller's list cannot change the step behind its back.
-  step.calls = [...calls];
-  markDirty();
+  return transact('Change calls', () => {
+    const step = findStep(flowId, stepId);
+    if (!step) return;
+    // WHY: a copy, so the caller's list cannot change the step behind its back.
+    touch(findFlow(flowId));
+    step.calls = [...calls];
+    markDirty();
+  });
 }
 
 export function setStepAction(flowId, stepId, text) {
-  const step = findStep(flowId, stepId);
-  if (!step) return;
-  step.action = text;
-  markDirty();
+  return transact('Edit action', () => {
+    const step = findStep(flowId, stepId);
+    if (!step) return;
+    touch(findFlow(flowId));
+    step.action = text;
+    markDirty();
+  });
 }
 
 export function setStepNotes(flowId, stepId, text) {
-  const step = findStep(flowId, stepId);
-  if (!step) return;
-  step.notes = text;
-  markDirty();
+  return transact('Edit notes', () => {
+    const step = findStep(flowId, stepId);
+    if (!step) return;
+    touch(findFlow(flowId));
+    step.notes = text;
+    markDirty();
+  });
 }
 
 /** True when following fromId from newFromId reaches stepId or loops. */

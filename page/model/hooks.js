@@ -1,16 +1,12 @@
-// The model's only way to reach the page: small callbacks the page installs
-// at start-up. In Node (tests, benchmarks) they do nothing unless a test
-// installs its own.
+// The model's only way to reach the page besides its change notices: small
+// callbacks the page installs at start-up. In Node (tests, benchmarks) they
+// do nothing unless a test installs its own.
 
 const noop = () => {};
 
 export const hooks = {
   /** Show a short transient message (errors, refusals, confirmations). */
   toast: noop,
-  /** Rebuild the inspector from the document and selection. */
-  renderInspector: noop,
-  /** Refresh every toolbar widget (title field, flow picker, buttons, hint). */
-  renderToolbar: noop,
   /** The current file changed (path text or null): the page retitles itself. */
   setCurrentFile: noop,
 };

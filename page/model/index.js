@@ -2,6 +2,8 @@
 // inheritance, bucket dependencies with the focus view, and flows.
 
 export * from './hooks.js';
+export * from './notices.js';
+export * from './history.js';
 export * from './state.js';
 export * from './types.js';
 export * from './operations.js';

@@ -3,6 +3,7 @@
 
 import { markDirty, findBlock, findCap } from './state.js';
 import { REF_TYPES, NATIVE_TYPES } from './types.js';
+import { transact, touch } from './history.js';
 
 const blankProp = () => ({ name: '', type: 'string', refId: null, refKind: null, elem: null });
 
@@ -21,38 +22,50 @@ function propAt(blockId, index) {
 
 /** Appends a prop (a string prop with no name by default); its index, or -1. */
 export function addProp(blockId, fields = {}) {
-  const block = findBlock(blockId);
-  if (!block) return -1;
-  block.props.push(propOf(fields));
-  markDirty();
-  return block.props.length - 1;
+  return transact('Add prop', () => {
+    const block = findBlock(blockId);
+    if (!block) return -1;
+    touch(block);
+    block.props.push(propOf(fields));
+    markDirty();
+    return block.props.length - 1;
+  });
 }
 
 export function removeProp(blockId, index) {
-  const block = findBlock(blockId);
-  if (!block || !(index >= 0 && index < block.props.length)) return;
-  block.props.splice(index, 1);
-  markDirty();
+  return transact('Remove prop', () => {
+    const block = findBlock(blockId);
+    if (!block || !(index >= 0 && index < block.props.length)) return;
+    touch(block);
+    block.props.splice(index, 1);
+    markDirty();
+  });
 }
 
 export function renameProp(blockId, index, name) {
-  const prop = propAt(blockId, index);
-  if (!prop || prop.name === name) return;
-  prop.name = String(name);
-  markDirty();
+  return transact('Rename prop', () => {
+    const prop = propAt(blockId, index);
+    if (!prop || prop.name === name) return;
+    touch(findBlock(blockId));
+    prop.name = String(name);
+    markDirty();
+  });
 }
 
 /** Sets the type and drops a reference or element type that it cannot carry. */
 export function setPropType(blockId, index, type) {
-  const prop = propAt(blockId, index);
-  if (!prop) return;
-  prop.type = String(type);
-  if (!REF_TYPES.has(prop.type)) {
-    prop.refId = null;
-    prop.refKind = null;
-  }
-  if (!REF_TYPES.has(prop.type) || prop.type === 'struct') prop.elem = null;
-  markDirty();
+  return transact('Change type', () => {
+    const prop = propAt(blockId, index);
+    if (!prop) return;
+    touch(findBlock(blockId));
+    prop.type = String(type);
+    if (!REF_TYPES.has(prop.type)) {
+      prop.refId = null;
+      prop.refKind = null;
+    }
+    if (!REF_TYPES.has(prop.type) || prop.type === 'struct') prop.elem = null;
+    markDirty();
+  });
 }
 
 /**
@@ -60,51 +73,69 @@ export function setPropType(blockId, index, type) {
  * it a native element type ({elem}), or clears both ({}).
  */
 export function setPropTarget(blockId, index, { refId = null, refKind = null, elem = null } = {}) {
-  const prop = propAt(blockId, index);
-  if (!prop || !REF_TYPES.has(prop.type)) return;
-  if (elem && NATIVE_TYPES.has(elem) && prop.type !== 'struct') {
-    Object.assign(prop, { elem, refId: null, refKind: null });
-  } else {
-    Object.assign(prop, { elem: null, refId: refId || null, refKind: refId ? (refKind === 'capability' ? 'capability' : 'block') : null });
-  }
-  markDirty();
+  return transact('Change reference', () => {
+    const prop = propAt(blockId, index);
+    if (!prop || !REF_TYPES.has(prop.type)) return;
+    touch(findBlock(blockId));
+    if (elem && NATIVE_TYPES.has(elem) && prop.type !== 'struct') {
+      Object.assign(prop, { elem, refId: null, refKind: null });
+    } else {
+      Object.assign(prop, { elem: null, refId: refId || null, refKind: refId ? (refKind === 'capability' ? 'capability' : 'block') : null });
+    }
+    markDirty();
+  });
 }
 
 /** Replaces a block's own props with copies of the given ones. */
 export function setProps(blockId, props) {
-  const block = findBlock(blockId);
-  if (!block) return;
-  block.props = props.map(propOf);
-  markDirty();
+  return transact('Set props', () => {
+    const block = findBlock(blockId);
+    if (!block) return;
+    touch(block);
+    block.props = props.map(propOf);
+    markDirty();
+  });
 }
 
 /** Appends a signature (empty by default); its index, or -1. */
 export function addMethod(capId, signature = '') {
-  const cap = findCap(capId);
-  if (!cap) return -1;
-  cap.methods.push(String(signature));
-  markDirty();
-  return cap.methods.length - 1;
+  return transact('Add method', () => {
+    const cap = findCap(capId);
+    if (!cap) return -1;
+    touch(cap);
+    cap.methods.push(String(signature));
+    markDirty();
+    return cap.methods.length - 1;
+  });
 }
 
 export function removeMethod(capId, index) {
-  const cap = findCap(capId);
-  if (!cap || !(index >= 0 && index < cap.methods.length)) return;
-  cap.methods.splice(index, 1);
-  markDirty();
+  return transact('Remove method', () => {
+    const cap = findCap(capId);
+    if (!cap || !(index >= 0 && index < cap.methods.length)) return;
+    touch(cap);
+    cap.methods.splice(index, 1);
+    markDirty();
+  });
 }
 
 export function setMethod(capId, index, signature) {
-  const cap = findCap(capId);
-  if (!cap || !(index >= 0 && index < cap.methods.length) || cap.methods[index] === signature) return;
-  cap.methods[index] = String(signature);
-  markDirty();
+  return transact('Edit method', () => {
+    const cap = findCap(capId);
+    if (!cap || !(index >= 0 && index < cap.methods.length) || cap.methods[index] === signature) return;
+    touch(cap);
+    cap.methods[index] = String(signature);
+    markDirty();
+  });
 }
 
 /** Replaces a capability's signatures with the given texts. */
 export function setMethods(capId, signatures) {
-  const cap = findCap(capId);
-  if (!cap) return;
-  cap.methods = signatures.map(String);
-  markDirty();
+  return transact('Set methods', () => {
+    const cap = findCap(capId);
+    if (!cap) return;
+    touch(cap);
+    cap.methods = signatures.map(String);
+    markDirty();
+  });
 }

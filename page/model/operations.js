@@ -5,37 +5,44 @@ import { hooks } from './hooks.js';
 import {
   state, selected, setSelected, markDirty, newId, findBlock, findNode, findPackage,
 } from './state.js';
+import { transact, touch } from './history.js';
 import { wouldCycle } from './inheritance.js';
 import { removeStep } from './flows.js';
 
 /** Appends a new block to the current bucket and returns it. */
 export function addBlock(name = 'NewBlock', x = 0, y = 0) {
-  const block = {
-    id: newId('b'), name, x, y, parentId: null, packageId: currentPackage()?.id ?? null,
-    props: [], description: '', notes: '', extras: new Map(),
-  };
-  state.blocks.push(block);
-  markDirty();
-  return block;
+  return transact('Add block', () => {
+    const block = {
+      id: newId('b'), name, x, y, parentId: null, packageId: currentPackage()?.id ?? null,
+      props: [], description: '', notes: '', extras: new Map(),
+    };
+    state.blocks.push(block);
+    markDirty();
+    return block;
+  });
 }
 
 /** Appends a new capability to the current bucket and returns it. */
 export function addCapability(name = 'NewCapability', x = 0, y = 0) {
-  const cap = {
-    id: newId('c'), name, x, y, packageId: currentPackage()?.id ?? null,
-    methods: [], description: '', notes: '', extras: new Map(),
-  };
-  state.capabilities.push(cap);
-  markDirty();
-  return cap;
+  return transact('Add capability', () => {
+    const cap = {
+      id: newId('c'), name, x, y, packageId: currentPackage()?.id ?? null,
+      methods: [], description: '', notes: '', extras: new Map(),
+    };
+    state.capabilities.push(cap);
+    markDirty();
+    return cap;
+  });
 }
 
 /** Appends a new bucket (never the home bucket unless there was none). */
 export function addPackage(name = 'NewBucket', x = 0, y = 0) {
-  const pkg = { id: newId('p'), name, x, y, description: '', notes: '', extras: new Map() };
-  state.packages.push(pkg);
-  markDirty();
-  return pkg;
+  return transact('Add bucket', () => {
+    const pkg = { id: newId('p'), name, x, y, description: '', notes: '', extras: new Map() };
+    state.packages.push(pkg);
+    markDirty();
+    return pkg;
+  });
 }
 
 /** The bucket new nodes join: the selected bucket, the selected node's bucket, else home. */
@@ -62,80 +69,94 @@ export function packageMembers(pkgId) {
 
 /** Removes a bucket, moving its members to the home bucket; the last bucket is kept. */
 export function removePackage(id) {
-  if (state.packages.length <= 1) {
-    hooks.toast('Refused: nodes cannot live outside a bucket');
-    return;
-  }
-  const at = state.packages.findIndex((p) => p.id === id);
-  if (at >= 0) {
-    state.packages.splice(at, 1);
-    const home = state.packages[0];
-    let moved = 0;
-    for (const b of state.blocks) if (b.packageId === id) { b.packageId = home.id; moved++; }
-    for (const c of state.capabilities) if (c.packageId === id) { c.packageId = home.id; moved++; }
-    if (moved > 0) hooks.toast(`${moved} member(s) moved to ${home.name}`);
-  }
-  if (selected && selected.kind === 'package' && selected.id === id) setSelected(null);
-  markDirty();
+  return transact('Remove bucket', () => {
+    if (state.packages.length <= 1) {
+      hooks.toast('Refused: nodes cannot live outside a bucket');
+      return;
+    }
+    const at = state.packages.findIndex((p) => p.id === id);
+    if (at >= 0) {
+      state.packages.splice(at, 1);
+      const home = state.packages[0];
+      let moved = 0;
+      for (const b of state.blocks) if (b.packageId === id) { touch(b); b.packageId = home.id; moved++; }
+      for (const c of state.capabilities) if (c.packageId === id) { touch(c); c.packageId = home.id; moved++; }
+      if (moved > 0) hooks.toast(`${moved} member(s) moved to ${home.name}`);
+    }
+    if (selected && selected.kind === 'package' && selected.id === id) setSelected(null);
+    markDirty();
+  });
 }
 
 /** Moves a block or capability into an existing bucket; missing ends change nothing. */
 export function assignPackage(kind, id, packageId) {
-  const node = findNode(kind, id);
-  if (!node || !findPackage(packageId)) return;
-  node.packageId = packageId;
-  markDirty();
+  return transact('Move to bucket', () => {
+    const node = findNode(kind, id);
+    if (!node || !findPackage(packageId)) return;
+    touch(node);
+    node.packageId = packageId;
+    markDirty();
+  });
 }
 
 /** Removes a node with its cascades (children, pairs, steps); props keep dangling refs. */
 export function removeNode(kind, id) {
-  if (kind === 'package') {
-    removePackage(id);
-    return;
-  }
-  if (kind === 'block') {
-    const at = state.blocks.findIndex((b) => b.id === id);
-    if (at >= 0) state.blocks.splice(at, 1);
-    for (const b of state.blocks) if (b.parentId === id) b.parentId = null;
-    dropPairs((p) => p.blockId === id);
-    for (const flow of state.flows) {
-      // WHY: collect first, then remove: removing re-links the chain around each step.
-      const doomed = flow.steps.filter((s) => s.blockId === id).map((s) => s.id);
-      for (const stepId of doomed) removeStep(flow.id, stepId);
+  return transact('Remove', () => {
+    if (kind === 'package') {
+      removePackage(id);
+      return;
     }
-  } else if (kind === 'capability') {
-    const at = state.capabilities.findIndex((c) => c.id === id);
-    if (at >= 0) state.capabilities.splice(at, 1);
-    dropPairs((p) => p.capabilityId === id);
-  }
-  if (selected && selected.kind === kind && selected.id === id) setSelected(null);
-  markDirty();
+    if (kind === 'block') {
+      const at = state.blocks.findIndex((b) => b.id === id);
+      if (at >= 0) state.blocks.splice(at, 1);
+      for (const b of state.blocks) if (b.parentId === id) { touch(b); b.parentId = null; }
+      dropPairs((p) => p.blockId === id);
+      for (const flow of state.flows) {
+        // WHY: collect first, then remove: removing re-links the chain around each step.
+        const doomed = flow.steps.filter((s) => s.blockId === id).map((s) => s.id);
+        for (const stepId of doomed) removeStep(flow.id, stepId);
+      }
+    } else if (kind === 'capability') {
+      const at = state.capabilities.findIndex((c) => c.id === id);
+      if (at >= 0) state.capabilities.splice(at, 1);
+      dropPairs((p) => p.capabilityId === id);
+    }
+    if (selected && selected.kind === kind && selected.id === id) setSelected(null);
+    markDirty();
+  });
 }
 
 /** Links child to parent (or unlinks with none); refuses loops. */
 export function setParent(childId, parentId) {
-  if (parentId && wouldCycle(childId, parentId)) {
-    hooks.toast('Refused: would create inheritance cycle');
-    return false;
-  }
-  const child = findBlock(childId);
-  if (!child) return false;
-  child.parentId = parentId || null;
-  markDirty();
-  return true;
+  return transact('Set parent', () => {
+    if (parentId && wouldCycle(childId, parentId)) {
+      hooks.toast('Refused: would create inheritance cycle');
+      return false;
+    }
+    const child = findBlock(childId);
+    if (!child) return false;
+    touch(child);
+    child.parentId = parentId || null;
+    markDirty();
+    return true;
+  });
 }
 
 /** Records that a block implements a capability directly; an existing pair is left alone. */
 export function addImpl(blockId, capabilityId) {
-  if (state.implementations.some((p) => p.blockId === blockId && p.capabilityId === capabilityId)) return;
-  state.implementations.push({ blockId, capabilityId });
-  markDirty();
+  return transact('Add implementation', () => {
+    if (state.implementations.some((p) => p.blockId === blockId && p.capabilityId === capabilityId)) return;
+    state.implementations.push({ blockId, capabilityId });
+    markDirty();
+  });
 }
 
 /** Removes every copy of the pair. */
 export function removeImpl(blockId, capabilityId) {
-  dropPairs((p) => p.blockId === blockId && p.capabilityId === capabilityId);
-  markDirty();
+  return transact('Remove implementation', () => {
+    dropPairs((p) => p.blockId === blockId && p.capabilityId === capabilityId);
+    markDirty();
+  });
 }
 
 // WHY: filter in place, so anyone holding state.implementations sees the change.
@@ -153,33 +174,45 @@ const PROJECT_TEXTS = new Set(['title', 'description', 'notes']);
 
 /** Renames a block, capability or bucket; a missing node changes nothing. */
 export function renameNode(kind, id, name) {
-  const node = findNode(kind, id);
-  if (!node || node.name === name) return;
-  node.name = String(name);
-  markDirty();
+  return transact('Rename', () => {
+    const node = findNode(kind, id);
+    if (!node || node.name === name) return;
+    touch(node);
+    node.name = String(name);
+    markDirty();
+  });
 }
 
 /** Sets a node's `description` or `notes`. */
 export function setNodeText(kind, id, field, text) {
-  const node = findNode(kind, id);
-  if (!node || !NODE_TEXTS.has(field) || node[field] === text) return;
-  node[field] = String(text);
-  markDirty();
+  return transact('Edit text', () => {
+    const node = findNode(kind, id);
+    if (!node || !NODE_TEXTS.has(field) || node[field] === text) return;
+    touch(node);
+    node[field] = String(text);
+    markDirty();
+  });
 }
 
 /** Puts a node's top-left corner at (x, y). */
 export function moveNode(kind, id, x, y) {
-  const node = findNode(kind, id);
-  if (!node || !Number.isFinite(x) || !Number.isFinite(y)) return;
-  if (node.x === x && node.y === y) return;
-  node.x = x;
-  node.y = y;
-  markDirty();
+  return transact('Move', () => {
+    const node = findNode(kind, id);
+    if (!node || !Number.isFinite(x) || !Number.isFinite(y)) return;
+    if (node.x === x && node.y === y) return;
+    touch(node);
+    node.x = x;
+    node.y = y;
+    markDirty();
+  });
 }
 
 /** Sets the project's `title`, `description` or `notes`. */
 export function setProjectText(field, text) {
-  if (!PROJECT_TEXTS.has(field) || state.project[field] === text) return;
-  state.project[field] = String(text);
-  markDirty();
+  return transact('Edit project', () => {
+    if (!PROJECT_TEXTS.has(field) || state.project[field] === text) return;
+    touch(state.project);
+    state.project[field] = String(text);
+    markDirty();
+  });
 }

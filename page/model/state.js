@@ -26,12 +26,16 @@
 // At module load `state` is empty (no bucket): the page's start-up adds "Zero"
 // so that it gets the first id, p_1.
 
+import { viewChanged } from './notices.js';
+
 export const state = emptyDocument();
 
 /** The six document fields, in the order files and replacements use. */
 export const DOCUMENT_FIELDS = ['project', 'packages', 'blocks', 'capabilities', 'implementations', 'flows'];
 
 // ---- view state (never written to a file) ----
+// Changes of view state are no undo steps and leave the revision alone; the
+// setters tell the views through a 'view' notice.
 
 export const ui = { mode: 'arch', activeFlowId: null, hoverStepId: null, collapsed: new Set() };
 export const view = { tx: 0, ty: 0, scale: 1 };
@@ -44,7 +48,40 @@ export let dirty = true;
 export let searchQuery = '';
 
 export function setSelected(sel) {
-  selected = sel ? { kind: sel.kind, id: sel.id } : null;
+  const next = sel ? { kind: sel.kind, id: sel.id } : null;
+  const same = next === selected || (next && selected && next.kind === selected.kind && next.id === selected.id);
+  selected = next;
+  if (!same) viewChanged('selection');
+}
+
+/** Architecture ('arch') or flow ('flow') mode. */
+export function setViewMode(mode) {
+  if (ui.mode === mode) return;
+  ui.mode = mode;
+  markDirty();
+  viewChanged('mode');
+}
+
+/** The flow that flow mode shows, or null. */
+export function setActiveFlow(flowId) {
+  if (ui.activeFlowId === (flowId ?? null)) return;
+  ui.activeFlowId = flowId ?? null;
+  markDirty();
+  viewChanged('flow');
+}
+
+/** Collapses (true) or opens (false) the buckets with the given ids. */
+export function setCollapsed(pkgIds, collapsed) {
+  let changed = false;
+  for (const id of pkgIds) {
+    if (ui.collapsed.has(id) === collapsed) continue;
+    if (collapsed) ui.collapsed.add(id);
+    else ui.collapsed.delete(id);
+    changed = true;
+  }
+  if (!changed) return;
+  markDirty();
+  viewChanged('collapsed');
 }
 
 export function markDirty() {
@@ -56,7 +93,9 @@ export function clearDirty() {
 }
 
 export function setSearchQuery(text) {
+  if (searchQuery === (text ?? '')) return;
   searchQuery = text ?? '';
+  viewChanged('search');
 }
 
 // ---- identifiers ----

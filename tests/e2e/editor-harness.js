@@ -19,6 +19,11 @@ export async function startEditor() {
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
+      // WHY: a view that fails to rebuild reports on the console and the page goes on.
+      // (The chat's bridge probe fails here on purpose: no bridge runs.)
+      page.on('console', (m) => {
+        if (m.type() === 'error' && !m.text().startsWith('Failed to load resource')) errors.push(`console: ${m.text()}`);
+      });
       await page.goto(`${server.url}/index.html`);
       await page.waitForFunction(() => document.getElementById('hint')?.textContent.length > 0);
       return new Editor(page, errors);

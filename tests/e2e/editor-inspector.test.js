@@ -81,7 +81,8 @@ test('block panel: extends, implements, own and inherited props, type and refere
   await picker.selectOption({ label: 'number' });
   assert.deepEqual((await ed.doc()).blocks[0].props[0], { name: 'id', type: 'array', refId: null, refKind: null, elem: 'number' });
   await picker.selectOption({ label: '◇ Ticker' });
-  await ed.run((m, f, e) => e.renderInspector());
+  // A rebuild keeps the focus on the picker (and its full list); away from it, it holds its choice.
+  await ed.run((m, f, e) => { document.activeElement.blur(); e.renderInspector(); });
   assert.deepEqual(await picker.locator('option').allTextContents(), ['— plain —', '◇ Ticker'], 'a closed picker shows its choice');
   let prop = (await ed.doc()).blocks[0].props[0];
   assert.deepEqual([prop.refKind, prop.elem], ['capability', null]);

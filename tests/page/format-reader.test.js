@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  state, ui, view, selected, setSelected, installHooks, resetHooks,
+  state, ui, view, selected, setSelected, installHooks, resetHooks, subscribe, revision, undoLabel,
 } from '../../page/model/index.js';
 import {
   parseMarkdown, parsePosition, applyDocument, newDocument, serializeMarkdown,
@@ -404,27 +404,26 @@ test('long chains of steps read in linear time', () => {
   }
 });
 
-test('applyDocument replaces the document and the document view state', () => {
-  const calls = [];
-  installHooks({
-    renderInspector: () => calls.push('inspector'),
-    renderToolbar: () => calls.push(`toolbar:${state.project.title}`),
-    setCurrentFile: (f) => calls.push(`file:${f}`),
-  });
+test('applyDocument replaces the document and the document view state, as one change', () => {
+  const notices = [];
+  const stop = subscribe((n) => notices.push(n.type === 'document' ? `document:${n.label}` : n.what));
   try {
     const keep = state;
+    const before = revision;
     ui.activeFlowId = 'f_1';
     ui.collapsed.add('p_1');
     ui.mode = 'flow';
     view.tx = 5;
     setSelected({ kind: 'block', id: 'b_1' });
-    const doc = applyDocument(fixture('sketch-pad.md'));
+    notices.length = 0;
+    const doc = applyDocument(fixture('sketch-pad.md'), 'Import');
     assert.equal(state, keep);
     assert.equal(state.blocks, doc.blocks);
     assert.deepEqual([ui.activeFlowId, ui.collapsed.size, selected, ui.mode, view.tx], [null, 0, null, 'flow', 5]);
-    assert.deepEqual(calls, ['inspector', 'toolbar:Sketch Pad']);
+    assert.deepEqual(notices, ['flow', 'collapsed', 'selection', 'document:Import']);
+    assert.equal(revision, before + 1);
   } finally {
-    resetHooks();
+    stop();
     ui.mode = 'arch';
   }
 });
@@ -433,8 +432,6 @@ test('newDocument makes the blank document, forgets the file and resets the view
   const calls = [];
   installHooks({
     toast: (m) => calls.push(`toast:${m}`),
-    renderInspector: () => calls.push('inspector'),
-    renderToolbar: () => calls.push('toolbar'),
     setCurrentFile: (f) => calls.push(`file:${f}`),
   });
   try {
@@ -447,7 +444,8 @@ test('newDocument makes the blank document, forgets the file and resets the view
     assert.equal(serializeMarkdown(), '# Tarvio\n\n## Bucket: Zero\nposition: 40, 40\n');
     assert.deepEqual(state.project, { title: '', description: '', notes: '' });
     assert.deepEqual([view.tx, view.ty, view.scale, ui.collapsed.size, selected], [0, 0, 1, 0, null]);
-    assert.deepEqual(calls, ['file:null', 'inspector', 'toolbar', 'toast:New document']);
+    assert.deepEqual(calls, ['file:null', 'toast:New document']);
+    assert.equal(undoLabel(), 'New');
   } finally {
     resetHooks();
   }

@@ -3,7 +3,7 @@
 
 import {
   state, ui, view, emptyDocument, replaceDocument, setSelected, installHooks, resetHooks,
-  addPackage, addBlock, addCapability,
+  addPackage, addBlock, addCapability, resetHistory,
 } from '../../page/model/index.js';
 
 /** Empties the document and view state; returns the list that collects toasts. */
@@ -16,6 +16,7 @@ export function fresh() {
   resetHooks();
   const toasts = [];
   installHooks({ toast: (msg) => toasts.push(msg) });
+  resetHistory();
   return toasts;
 }
 

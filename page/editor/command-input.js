@@ -1,0 +1,130 @@
+// How commands are reached: keys on the whole window, toolbar buttons and the
+// shell's menu, each looked up in the command table with the page's
+// situation at that moment.
+
+import { ui, selected } from '../model/index.js';
+import { COMMANDS, command } from './commands.js';
+import { pressed, keyText } from './keys.js';
+import { shell, isShellMode } from './bridge.js';
+import { shortcutsOpen } from './shortcuts.js';
+import { addView } from './views.js';
+
+const TEXT_INPUTS = /^(text|search|url|email|password|tel|number)$/;
+
+/** Whether the element takes typed text. */
+export function isTextField(a) {
+  return a instanceof HTMLTextAreaElement || (a instanceof HTMLInputElement && TEXT_INPUTS.test(a.type))
+    || (a instanceof HTMLElement && a.isContentEditable);
+}
+
+/** Where the keyboard focus is: {focus: 'canvas'|'search'|'inspector'|'other', text}. */
+function focusContext() {
+  const a = document.activeElement;
+  if (!a || a === document.body || a === document.documentElement || a.id === 'canvas') return { focus: 'canvas', text: false };
+  if (a.id === 'search') return { focus: 'search', text: true };
+  const inspector = document.getElementById('inspector-body');
+  return { focus: inspector?.contains(a) ? 'inspector' : 'other', text: isTextField(a) };
+}
+
+/** The page's situation as the table's `when` tests it. */
+export function currentContext() {
+  return {
+    mode: ui.mode, ...focusContext(), overlay: shortcutsOpen(), selection: !!selected, shell: isShellMode,
+  };
+}
+
+/** Whether a command's `when` holds in the context; `ignoreFocus` for buttons and the menu. */
+export function applies(cmd, ctx, ignoreFocus = false) {
+  const w = cmd.when ?? {};
+  if (w.mode !== undefined && w.mode !== ctx.mode) return false;
+  if (w.shell !== undefined && w.shell !== ctx.shell) return false;
+  if (ignoreFocus) return true;
+  if (w.focus !== undefined && !w.focus.includes(ctx.focus)) return false;
+  if (w.text !== undefined && w.text !== ctx.text) return false;
+  if (w.overlay !== undefined && w.overlay !== ctx.overlay) return false;
+  if (w.selection !== undefined && w.selection !== ctx.selection) return false;
+  return true;
+}
+
+/** Whether the page dispatches this key of a command in the setting (shell or browser). */
+export function keyLive(key, shellMode) {
+  if (key.only === 'shell' && !shellMode) return false;
+  if (key.only === 'browser' && shellMode) return false;
+  // WHY: in the shell the native menu owns these keys and tells the page.
+  if (key.menu) return false;
+  return true;
+}
+
+/** Whether the key is shown for the setting (menu keys exist only where the menu does). */
+export function keyShown(key, shellMode) {
+  if (key.menu) return shellMode;
+  return keyLive(key, shellMode);
+}
+
+/** The command a key-down event runs in the context, or null. */
+export function commandForKey(e, ctx) {
+  for (const cmd of COMMANDS) {
+    if (!cmd.run || !cmd.keys || !applies(cmd, ctx)) continue;
+    if (cmd.keys.some((k) => keyLive(k, ctx.shell) && pressed(k, e))) return cmd;
+  }
+  return null;
+}
+
+/** Runs a command by id (buttons, menu, other callers), if it applies now; its result. */
+export function runCommand(id, event = null) {
+  const cmd = command(id);
+  if (!cmd?.run) return undefined;
+  const ctx = currentContext();
+  if (!applies(cmd, ctx, true) || (cmd.enabled && !cmd.enabled())) return undefined;
+  return cmd.run(event, ctx);
+}
+
+function onKeyDown(e) {
+  const ctx = currentContext();
+  const cmd = commandForKey(
+    { key: e.key, code: e.code, meta: e.metaKey, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey }, ctx);
+  if (!cmd) return;
+  if (cmd.enabled && !cmd.enabled()) {
+    if (cmd.prevent !== false) e.preventDefault();
+    return;
+  }
+  const done = cmd.run(e, ctx);
+  const prevent = cmd.prevent ?? true;
+  if (prevent === true || (prevent === 'ifDone' && done)) {
+    e.preventDefault();
+    e.stopPropagation();
+  }
+}
+
+/** Brings the buttons in line: shown where their command applies, enabled when it can run. */
+function renderButtons() {
+  const ctx = currentContext();
+  for (const cmd of COMMANDS) {
+    if (!cmd.button) continue;
+    const b = document.getElementById(cmd.button);
+    if (!b) continue;
+    b.hidden = !applies(cmd, ctx, true) || (cmd.browserButton && ctx.shell);
+    if ('disabled' in b && cmd.enabled) b.disabled = !cmd.enabled();
+  }
+}
+
+/** Registers the key handler, the buttons' clicks and tooltips, and the shell's menu. */
+export function initCommands() {
+  for (const cmd of COMMANDS) {
+    if (!cmd.button) continue;
+    const b = document.getElementById(cmd.button);
+    if (!b) continue;
+    if (cmd.tooltip) {
+      const key = cmd.keys?.find((k) => keyShown(k, isShellMode));
+      b.title = key ? `${cmd.tooltip} (${keyText(key)})` : cmd.tooltip;
+    }
+    // WHY: a label opens its own file field; a click handler would open it twice.
+    if (b.tagName !== 'LABEL') b.addEventListener('click', (e) => runCommand(cmd.id, e));
+  }
+  // WHY: capture, so a command key is handled before the element under focus
+  // (the chat's text area, say) acts on it.
+  window.addEventListener('keydown', onKeyDown, true);
+  if (isShellMode) shell.listen('menu', (id) => { if (typeof id === 'string') runCommand(id); });
+  addView('buttons', () => true, renderButtons);
+  renderButtons();
+}

@@ -1,0 +1,228 @@
+// Every user command of the page, once: its id, label, keys, when it
+// applies, the toolbar button that runs it, its line in the shortcuts overlay
+// and the hint, and what it runs. Key dispatch, the toolbar, the browser file
+// buttons, the shell's menu, the overlay and the hint all read this table.
+//
+// A command: {
+//   id        the shell's menu ids are command ids ('new', 'save_as', ...)
+//   label     what it does, as the overlay and the button tooltips say it
+//   keys      [key] (see keys.js); a key may add menu: true when the shell's
+//             native menu owns it (listed in the shell, never dispatched by
+//             the page), or only: 'shell' | 'browser'
+//   keyText   {mac, other} spelling for the overlay, when the keys' own
+//             spelling would not say it well (one line for Alt ↑ and Alt ↓)
+//   gesture   for pointer gestures: the overlay's key column ("drag")
+//   when      {mode: 'arch'|'flow', focus: [...], text: bool, overlay: bool,
+//             selection: bool, shell: bool}; what is absent does not matter.
+//             focus lists where the keyboard focus may be: 'canvas' (no
+//             field), 'search', 'inspector', 'other'; text tells whether it
+//             is in a text field
+//   button    id of the toolbar button that runs it; with browserButton the
+//             button exists only in browser mode (the shell's menu has it)
+//   tooltip   the button's tooltip (the key is added when there is one)
+//   section   the overlay section it is listed in, or absent
+//   hint      the hint line's item, a text or {arch, flow}
+//   prevent   for keys: true (default) suppresses the key's default action,
+//             'ifDone' only when run answers true
+//   enabled() whether it can run now (buttons are disabled otherwise)
+//   run(event, context)   the key event (or null) and the context it ran in
+// }
+
+import {
+  ui, selected, undo, redo, undoLabel, redoLabel, removeNode, removeStep,
+} from '../model/index.js';
+import { newDocument, serializeMarkdown, serializeBrief } from '../format/index.js';
+import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll } from './toolbar.js';
+import { setInspector, inspectorOpen } from './inspector.js';
+import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from './inspector-keys.js';
+import { openSearch, clearSearch } from './search.js';
+import { toggleShortcuts, closeShortcuts } from './shortcuts.js';
+import { holdSpace } from './interaction.js';
+import { exportFile, chooseImport } from './files.js';
+import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
+import { reloadPage, documentOpened } from './document-status.js';
+
+/** The overlay's sections, in order. */
+export const SECTIONS = ['View', 'Create', 'Edit (block / capability selected)', 'Canvas', 'Document'];
+
+const CANVAS = ['canvas'];
+const INSPECTOR = ['inspector'];
+
+/** Filled at start-up with what lives above the editor (the chat panel). */
+export const outside = { toggleChat: () => {} };
+
+/** Undo or redo in the text field that has the focus; true when one has it. */
+function fieldEdit(command) {
+  const a = document.activeElement;
+  const text = a instanceof HTMLTextAreaElement
+    || (a instanceof HTMLInputElement && /^(text|search|url|email|password|tel|number)$/.test(a.type));
+  if (!text) return false;
+  // WHY: the field keeps its own undo list; the document's must not jump in.
+  document.execCommand(command);
+  return true;
+}
+
+/** New: the blank document, which counts as saved (there is nothing in it to lose). */
+function startNewDocument() {
+  newDocument();
+  documentOpened(serializeMarkdown());
+}
+
+function deleteSelection() {
+  const sel = selected;
+  if (!sel) return;
+  if (sel.kind === 'step') removeStep(ui.activeFlowId, sel.id);
+  else if (ui.mode !== 'flow') removeNode(sel.kind, sel.id);
+}
+
+export const COMMANDS = [
+  // ---- flow-mode gestures (the hint only) ----
+  { id: 'select_step', label: 'Select a step', gesture: 'click badge', when: { mode: 'flow' }, hint: 'click badge = select' },
+  {
+    id: 'chain_steps', label: 'Chain steps', gesture: 'drag badge→badge', when: { mode: 'flow' },
+    hint: 'drag badge→badge = chain (parent→child)',
+  },
+
+  // ---- canvas ----
+  {
+    id: 'move_node', label: 'Move node', gesture: 'drag', section: 'Canvas',
+    hint: { arch: 'drag node = move', flow: 'drag block = move' },
+  },
+  {
+    id: 'link_nodes', label: 'Link (extends / implements / ref)', gesture: 'drag right edge', section: 'Canvas',
+    when: { mode: 'arch' }, hint: 'drag handle (right edge) = link',
+  },
+  { id: 'collapse_bucket', label: 'Collapse bucket / focus deps', gesture: 'click eye', section: 'Canvas', when: { mode: 'arch' } },
+  { id: 'zoom', label: 'Zoom', gesture: 'wheel', section: 'Canvas', hint: { arch: 'wheel = zoom' } },
+  {
+    id: 'pan', label: 'Pan', keys: [{ code: 'Space' }], keyText: { mac: 'space + drag', other: 'space + drag' },
+    section: 'Canvas', when: { focus: CANVAS }, hint: { arch: 'space+drag or middle-drag = pan' }, run: holdSpace,
+  },
+  {
+    id: 'delete_selection', label: 'Remove selected', keys: [{ key: 'Delete' }, { key: 'Backspace' }],
+    keyText: { mac: 'Del', other: 'Del' }, section: 'Canvas', when: { focus: CANVAS, selection: true },
+    hint: { arch: 'del = remove', flow: 'del = remove step' }, run: deleteSelection,
+  },
+
+  // ---- editing the selected block or capability ----
+  {
+    id: 'add_prop', label: 'Add a prop', keys: [{ key: 'p' }], section: 'Edit (block / capability selected)',
+    when: { focus: CANVAS }, hint: { arch: 'p/m = add prop/method' }, prevent: 'ifDone', run: addPropRow,
+  },
+  {
+    id: 'add_method', label: 'Add a method', keys: [{ key: 'm' }], section: 'Edit (block / capability selected)',
+    when: { focus: CANVAS }, prevent: 'ifDone', run: addMethodRow,
+  },
+  {
+    id: 'inspector_enter', label: 'Name → prop, prop → type, type → next', keys: [{ key: 'Enter' }],
+    section: 'Edit (block / capability selected)', when: { focus: INSPECTOR, overlay: false },
+    hint: { arch: 'enter = add next' }, prevent: 'ifDone', run: inspectorEnter,
+  },
+  { id: 'change_type', label: 'Change type (on the type field)', gesture: '↑↓', section: 'Edit (block / capability selected)' },
+  {
+    id: 'cycle_type', label: 'Cycle type (from the name field)',
+    keys: [{ key: 'ArrowUp', alt: true }, { key: 'ArrowDown', alt: true }], keyText: { mac: '⌥ ↑↓', other: 'Alt ↑↓' },
+    section: 'Edit (block / capability selected)', when: { focus: INSPECTOR }, hint: { arch: 'alt+↑↓ = cycle type' },
+    prevent: 'ifDone', run: cycleFocusedPropType,
+  },
+  {
+    id: 'leave_field', label: 'Back to canvas', keys: [{ key: 'Escape' }], section: 'Edit (block / capability selected)',
+    when: { focus: INSPECTOR, overlay: false }, prevent: false, run: inspectorEscape,
+  },
+
+  // ---- view ----
+  {
+    id: 'mode_arch', label: 'Architecture mode', keys: [{ key: 'a' }], section: 'View', when: { focus: CANVAS },
+    button: 'btn-mode-arch', tooltip: 'Architecture view', prevent: false, run: () => setMode('arch'),
+  },
+  {
+    id: 'mode_flow', label: 'Flow mode', keys: [{ key: 'f' }], section: 'View', when: { focus: CANVAS },
+    button: 'btn-mode-flow', tooltip: 'Flow view', prevent: false, run: () => setMode('flow'),
+  },
+  {
+    id: 'toggle_inspector', label: 'Toggle inspector', keys: [{ key: 'b', mod: true, shift: undefined }], section: 'View',
+    run: () => setInspector(!inspectorOpen()),
+  },
+  {
+    id: 'toggle_chat', label: 'Toggle chat', keys: [{ key: 'r', mod: true, shift: false, only: 'shell' }], section: 'View',
+    run: () => outside.toggleChat(),
+  },
+  {
+    id: 'search', label: 'Search nodes', keys: [{ key: '/' }], section: 'View', when: { focus: CANVAS },
+    hint: { arch: '/ = search' }, run: openSearch,
+  },
+  {
+    id: 'clear_search', label: 'Clear the search', keys: [{ key: 'Escape' }], when: { focus: ['search'], overlay: false },
+    prevent: false, run: clearSearch,
+  },
+  {
+    id: 'shortcuts', label: 'Keyboard shortcuts', keys: [{ key: '?' }], when: { focus: CANVAS },
+    button: 'btn-help', tooltip: 'Keyboard shortcuts', hint: '? = shortcuts', run: toggleShortcuts,
+  },
+  {
+    id: 'close_shortcuts', label: 'Close the shortcuts', keys: [{ key: 'Escape' }], when: { overlay: true },
+    prevent: false, run: closeShortcuts,
+  },
+
+  // ---- creating ----
+  {
+    id: 'add_block', label: 'New block', keys: [{ key: 'b' }], section: 'Create', when: { mode: 'arch', focus: CANVAS },
+    button: 'btn-add-block', tooltip: 'Add a block', run: () => addNodeAtCentre('block'),
+  },
+  {
+    id: 'add_capability', label: 'New capability', keys: [{ key: 'c' }], section: 'Create',
+    when: { mode: 'arch', focus: CANVAS }, button: 'btn-add-cap', tooltip: 'Add a capability',
+    run: () => addNodeAtCentre('capability'),
+  },
+  {
+    id: 'add_bucket', label: 'New bucket', keys: [{ key: 'v' }], section: 'Create', when: { mode: 'arch', focus: CANVAS },
+    button: 'btn-add-pkg', tooltip: 'Add a bucket', run: () => addNodeAtCentre('package'),
+  },
+  {
+    id: 'add_step', label: 'Add a step', when: { mode: 'flow' }, button: 'btn-add-step',
+    tooltip: 'Add a step (needs a selected block)',
+    enabled: () => !!ui.activeFlowId && selected?.kind === 'block', run: addStepOnSelection,
+  },
+  { id: 'collapse_all', label: 'Collapse or open all buckets', when: { mode: 'arch' }, button: 'btn-collapse-all', run: collapseAll },
+
+  // ---- the document ----
+  {
+    id: 'undo', label: 'Undo', keys: [{ key: 'z', mod: true, shift: false }], section: 'Document',
+    when: { text: false }, button: 'btn-undo', browserButton: true, tooltip: 'Undo', enabled: () => undoLabel() !== null,
+    run: () => fieldEdit('undo') || undo(),
+  },
+  {
+    id: 'redo', label: 'Redo', keys: [{ key: 'z', mod: true, shift: true }, { key: 'y', mod: true, shift: false }],
+    section: 'Document', when: { text: false }, button: 'btn-redo', browserButton: true, tooltip: 'Redo', enabled: () => redoLabel() !== null,
+    run: () => fieldEdit('redo') || redo(),
+  },
+  {
+    id: 'new', label: 'New document', keys: [{ key: 'n', mod: true, menu: true }], section: 'Document',
+    button: 'btn-new', browserButton: true, tooltip: 'New empty document', run: startNewDocument,
+  },
+  { id: 'open', label: 'Open…', keys: [{ key: 'o', mod: true, menu: true }], section: 'Document', when: { shell: true }, run: nativeOpen },
+  { id: 'save', label: 'Save', keys: [{ key: 's', mod: true, shift: false, menu: true }], section: 'Document', when: { shell: true }, run: nativeSave },
+  {
+    id: 'save_as', label: 'Save As…', keys: [{ key: 's', mod: true, shift: true, menu: true }], section: 'Document',
+    when: { shell: true }, run: nativeSaveAs,
+  },
+  { id: 'import', label: 'Import .md', when: { shell: false }, button: 'btn-import-wrap', run: chooseImport },
+  {
+    id: 'export_md', label: 'Export .md', when: { shell: false }, button: 'btn-export',
+    run: () => exportFile('.md', serializeMarkdown()),
+  },
+  {
+    id: 'export_brief', label: 'Export Brief', button: 'btn-export-brief', browserButton: true,
+    tooltip: 'LLM-optimized: no positions, resolved views, reverse refs',
+    run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportFile('-brief.md', serializeBrief())),
+  },
+  {
+    id: 'reload', label: 'Reload the page', keys: [{ key: 'r', mod: true, shift: true }], section: 'Document',
+    when: { shell: true }, run: reloadPage,
+  },
+];
+
+/** The command with this id, or null. */
+export function command(id) {
+  return COMMANDS.find((c) => c.id === id) ?? null;
+}

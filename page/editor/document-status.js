@@ -1,0 +1,161 @@
+// Whether the document is saved: the current file, the page title that
+// names it and marks unsaved changes ("• "), and the recovery copy of unsaved
+// work. The copy is written within a second of a change (a file in the
+// user's state folder through the shell, or the page's own storage in a
+// browser), removed once the document is saved or clean again, and opened
+// at start-up instead of the blank document.
+
+import {
+  subscribe, isModified, markSaved, markUnsaved, trackValue, resetHistory, hooks,
+} from '../model/index.js';
+import { applyDocument, serializeMarkdown } from '../format/index.js';
+import { shell, isShellMode } from './bridge.js';
+
+/** The file that Save writes to and a chat turn edits; null when there is none. */
+export let currentFilePath = null;
+
+/** Text last saved or opened; null when unknown. */
+let savedText = null;
+
+const lastComponent = (path) => String(path).split(/[\\/]/).pop();
+
+/** Puts "Tarvio — file.md" (or "Tarvio") into the page title, with "• " while unsaved. */
+function refreshTitle() {
+  const base = currentFilePath ? `Tarvio — ${lastComponent(currentFilePath)}` : 'Tarvio';
+  const title = isModified() ? `• ${base}` : base;
+  if (document.title !== title) document.title = title;
+}
+
+/** Makes `path` (a string or null) the current file and retitles the page. */
+export function setCurrentFile(path) {
+  currentFilePath = path ?? null;
+  refreshTitle();
+}
+
+/** The document was just read from `text` (open, import): it counts as saved. */
+export function documentOpened(text) {
+  savedText = text;
+  markSaved();
+  refreshTitle();
+  scheduleRecovery();
+}
+
+/** The document was just written as `text` (save, export, a chat turn's file). */
+export function documentSaved(text) {
+  documentOpened(text);
+}
+
+// ---- the recovery copy ----
+
+/** How soon after a change the copy is written. */
+export const RECOVERY_DELAY_MS = 500;
+const STORAGE_KEY = 'tarvio.recovery';
+
+/** Where the copy lives: the shell's state folder, or the browser's storage for this page. */
+const store = isShellMode
+  ? {
+    save: (copy) => shell.invoke('save_recovery', copy),
+    load: () => shell.invoke('load_recovery', {}),
+    clear: () => shell.invoke('clear_recovery', {}),
+  }
+  : {
+    save: async (copy) => localStorage.setItem(STORAGE_KEY, JSON.stringify(copy)),
+    load: async () => JSON.parse(localStorage.getItem(STORAGE_KEY) ?? 'null'),
+    clear: async () => localStorage.removeItem(STORAGE_KEY),
+  };
+
+let timer = null;
+/** Writes and removals, one after the other. */
+let queue = Promise.resolve();
+/** Whether a copy may exist (written, or found at start-up). */
+let copyExists = false;
+
+function enqueue(job) {
+  queue = queue.then(job).catch((err) => {
+    // WHY: a failing copy must not stop the editor; the user hears of it once.
+    console.error(err);
+    if (!warned) hooks.toast(`Recovery copy failed: ${err?.message ?? err}`);
+    warned = true;
+  });
+  return queue;
+}
+let warned = false;
+
+function scheduleRecovery() {
+  if (timer !== null) return;
+  timer = setTimeout(writeRecovery, RECOVERY_DELAY_MS);
+}
+
+/** Writes the copy now (or removes it when the document is clean); resolves when done. */
+export function writeRecovery() {
+  clearTimeout(timer);
+  timer = null;
+  if (isModified()) {
+    const text = serializeMarkdown();
+    // WHY: edits that led back to the saved text make the document clean again.
+    if (text !== savedText) {
+      const copy = { text, path: currentFilePath };
+      copyExists = true;
+      return enqueue(() => store.save(copy));
+    }
+    markSaved();
+    refreshTitle();
+  }
+  if (!copyExists) return queue;
+  copyExists = false;
+  return enqueue(() => store.clear());
+}
+
+/**
+ * At start-up: opens the recovery copy, if there is one, in place of the
+ * blank document, with its current file; the document stays unsaved.
+ * Resolves to true when it did.
+ */
+export async function restoreRecovery() {
+  let copy = null;
+  try {
+    copy = await store.load();
+  } catch (err) {
+    console.error(err);
+  }
+  if (!copy || typeof copy.text !== 'string') return false;
+  try {
+    applyDocument(copy.text, 'Recover', () => setCurrentFile(typeof copy.path === 'string' ? copy.path : null));
+  } catch (err) {
+    console.error(err);
+    return false;
+  }
+  resetHistory();
+  markUnsaved();
+  copyExists = true;
+  refreshTitle();
+  hooks.toast('Recovered unsaved changes');
+  return true;
+}
+
+/** Reloads the page once the recovery copy is written (the shell's reload key). */
+export async function reloadPage() {
+  await writeRecovery();
+  location.reload();
+}
+
+/** Starts following document changes; once, at start-up. */
+export function initDocumentStatus() {
+  trackValue('file', () => currentFilePath, setCurrentFile);
+  subscribe((notice) => {
+    if (notice.type !== 'document') return;
+    refreshTitle();
+    scheduleRecovery();
+  });
+  if (!isShellMode) {
+    window.addEventListener('pagehide', () => { if (isModified()) writeRecovery(); });
+    // WHY: the browser's own leave-page question; the copy is kept either way.
+    window.addEventListener('beforeunload', (e) => {
+      if (!isModified()) return;
+      writeRecovery();
+      e.preventDefault();
+      e.returnValue = '';
+    });
+  }
+  refreshTitle();
+}

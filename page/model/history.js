@@ -1,0 +1,423 @@
+// The one door for document changes: `transact` runs a change as one
+// transaction (an undo step, a new revision, one change notice), and the undo
+// and redo history those steps form.
+//
+// How a step is recorded: the history keeps a copy of every record of the
+// document as it was after the last transaction, and the order of every list.
+// Operations mark each record they change with `touch`. When a transaction
+// ends, the lists are compared by their members and order, and the touched
+// and the new records with their copies; what differs makes the step, as
+// (before, after) pairs of immutable copies, and undo puts those back.
+// WHY: comparing only the touched records keeps a step cheap however large
+// the design; `hasUnrecordedChanges` compares everything, so tests can prove
+// that no edit changes a record without touching it.
+// ASSUMES: records are plain data (strings, numbers, booleans, null, arrays,
+// Maps and plain objects), which is what the document holds.
+
+import { state, DOCUMENT_FIELDS, selected, setSelected, markDirty, findNode, findStep } from './state.js';
+import { notify } from './notices.js';
+
+/** Steps kept for undo at most; older ones are forgotten. */
+export const HISTORY_STEPS = 300;
+/**
+ * Upper bound of the records (before and after copies) the history holds in
+ * all its steps, so that a few huge steps (opening large designs again and
+ * again) cannot take all memory; the oldest steps go first.
+ */
+export const HISTORY_RECORDS = 400_000;
+
+/** Document revision: bumped by every transaction that changed something, and by undo and redo. */
+export let revision = 0;
+
+/** The current revision (for callers that prefer a function). */
+export function documentRevision() {
+  return revision;
+}
+
+// ---- copies of plain data ----
+
+function clone(v) {
+  if (v === null || typeof v !== 'object') return v;
+  if (Array.isArray(v)) {
+    const out = new Array(v.length);
+    for (let i = 0; i < v.length; i++) out[i] = clone(v[i]);
+    return out;
+  }
+  if (v instanceof Map) {
+    const out = new Map();
+    for (const [k, x] of v) out.set(k, clone(x));
+    return out;
+  }
+  const out = {};
+  for (const k in v) if (Object.hasOwn(v, k)) out[k] = clone(v[k]);
+  return out;
+}
+
+function same(a, b) {
+  if (a === b) return true;
+  if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') {
+    return Number.isNaN(a) && Number.isNaN(b);
+  }
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (!same(a[i], b[i])) return false;
+    return true;
+  }
+  if (a instanceof Map) {
+    if (!(b instanceof Map) || a.size !== b.size) return false;
+    const bi = b.entries();
+    for (const [k, x] of a) {
+      const [bk, bx] = bi.next().value;
+      if (k !== bk || !same(x, bx)) return false;
+    }
+    return true;
+  }
+  if (Array.isArray(b) || b instanceof Map) return false;
+  let count = 0;
+  for (const k in a) {
+    if (!Object.hasOwn(a, k)) continue;
+    count++;
+    if (!Object.hasOwn(b, k) || !same(a[k], b[k])) return false;
+  }
+  for (const k in b) if (Object.hasOwn(b, k)) count--;
+  return count === 0;
+}
+
+/** Makes the live record hold exactly the copy's fields again (fresh nested values). */
+function restore(rec, copy) {
+  for (const k in rec) if (Object.hasOwn(rec, k) && !Object.hasOwn(copy, k)) delete rec[k];
+  for (const k in copy) if (Object.hasOwn(copy, k)) rec[k] = clone(copy[k]);
+}
+
+// ---- the document as last recorded ----
+
+// WHY: the project is one record, not a list; held as a list of one, every
+// field of the document is compared and restored alike.
+const listOf = (field) => (field === 'project' ? [state.project] : state[field]);
+
+function setList(field, list) {
+  if (field === 'project') state.project = list[0];
+  else state[field] = list.slice();
+}
+
+/** Record -> its copy as last recorded. */
+let copies = new WeakMap();
+/** Field -> the list (of records) as last recorded. */
+let kept = {};
+
+function recordAll() {
+  copies = new WeakMap();
+  kept = {};
+  for (const field of DOCUMENT_FIELDS) {
+    const list = listOf(field);
+    kept[field] = list.slice();
+    for (const rec of list) copies.set(rec, clone(rec));
+  }
+}
+
+/** Records the running transaction's operations marked as changed. */
+let touched = new Set();
+
+/** Marks a record (a node, a flow, the project) as changed by the running transaction. */
+export function touch(rec) {
+  if (rec) touched.add(rec);
+}
+
+function sameMembers(live, old) {
+  if (live.length !== old.length) return false;
+  for (let i = 0; i < live.length; i++) if (live[i] !== old[i]) return false;
+  return true;
+}
+
+/**
+ * What changed since the last record, without recording it:
+ * {lists: [[field, before, after]], records: [[rec, before|undefined]]}.
+ * Compares the touched and the new records, or with `everything` all of them.
+ */
+function compare(everything = false) {
+  const lists = [];
+  const records = [];
+  const seen = new Set();
+  const check = (rec) => {
+    if (seen.has(rec)) return;
+    seen.add(rec);
+    const copy = copies.get(rec);
+    if (copy === undefined || !same(rec, copy)) records.push([rec, copy]);
+  };
+  for (const field of DOCUMENT_FIELDS) {
+    const live = listOf(field);
+    const old = kept[field];
+    const sameOrder = sameMembers(live, old);
+    if (everything) for (const rec of live) check(rec);
+    if (sameOrder) continue;
+    lists.push([field, old, live.slice()]);
+    for (const rec of live) if (!copies.has(rec)) check(rec);
+  }
+  // WHY: a touched record may have been taken out after its change (a step
+  // re-linked before its removal); undo must bring it back as it was.
+  // (New records are in a changed list and were compared there.)
+  for (const rec of touched) if (copies.has(rec)) check(rec);
+  return { lists, records };
+}
+
+/** True when the document holds changes that no transaction has recorded (for tests). */
+export function hasUnrecordedChanges() {
+  const { lists, records } = compare(true);
+  return lists.length > 0 || records.length > 0;
+}
+
+// ---- steps ----
+
+/**
+ * step: {label, merge, lists: Map(field -> [before, after]),
+ *        records: Map(rec -> [before|undefined, after]), values: Map(name -> [before, after]),
+ *        selBefore, selAfter, id}
+ */
+let undoStack = [];
+let redoStack = [];
+let heldRecords = 0;
+let nextStepId = 1;
+/** The step the last transaction may still grow (typing in one field, one drag). */
+let mergeOpen = false;
+/** The step that was on top when the document was last saved or opened; undefined: never. */
+let savedStep = null;
+let savedKnown = true;
+
+const stepSize = (step) => step.records.size * 2 + step.lists.size;
+
+/** Values that live outside the document but belong to its steps (the current file). */
+const tracked = new Map();
+
+/**
+ * Registers a value that New, Open and similar steps change together with
+ * the document, so that undo puts it back: get() reads it, set(v) restores it.
+ */
+export function trackValue(name, get, set) {
+  tracked.set(name, { get, set });
+}
+
+function readValues() {
+  const values = new Map();
+  for (const [name, { get }] of tracked) values.set(name, get());
+  return values;
+}
+
+// ---- transactions ----
+
+let depth = 0;
+
+/**
+ * Runs `fn` as one transaction and returns its result. A transaction inside
+ * another joins it. When it changed the document it becomes one undo step
+ * (named `label`), the revision goes up and one change notice goes out:
+ * {type: 'document', revision, label, origin}.
+ * options.merge: a key; consecutive transactions with the same key grow one
+ *   step (typing in one field, one drag).
+ * options.origin: who made the change (a field, say), handed on in the notice.
+ * If `fn` throws, whatever it changed is put back and the error goes on.
+ */
+export function transact(label, fn, options = {}) {
+  if (depth > 0) return fn();
+  depth = 1;
+  touched = new Set();
+  const selBefore = selected;
+  const valuesBefore = readValues();
+  let result;
+  try {
+    result = fn();
+  } catch (err) {
+    depth = 0;
+    rollBack(valuesBefore);
+    touched = new Set();
+    throw err;
+  }
+  depth = 0;
+  commit(label, options, selBefore, valuesBefore);
+  touched = new Set();
+  return result;
+}
+
+/** True while a transaction runs. */
+export function inTransaction() {
+  return depth > 0;
+}
+
+function rollBack(valuesBefore) {
+  const { lists, records } = compare();
+  for (const [rec, before] of records) if (before !== undefined) restore(rec, before);
+  for (const [field, before] of lists) setList(field, before);
+  for (const [name, value] of valuesBefore) tracked.get(name).set(value);
+}
+
+function commit(label, options, selBefore, valuesBefore) {
+  const { lists, records } = compare();
+  if (lists.length === 0 && records.length === 0) return;
+
+  const step = {
+    id: nextStepId++, label, merge: options.merge ?? null,
+    lists: new Map(), records: new Map(), values: new Map(),
+    selBefore, selAfter: selected,
+  };
+  for (const [rec, before] of records) {
+    const after = clone(rec);
+    copies.set(rec, after);
+    step.records.set(rec, [before, after]);
+  }
+  for (const [field, before, after] of lists) {
+    kept[field] = after;
+    step.lists.set(field, [before, after]);
+  }
+  for (const [name, value] of readValues()) {
+    const was = valuesBefore.get(name);
+    if (was !== value) step.values.set(name, [was, value]);
+  }
+
+  const top = undoStack.at(-1);
+  if (mergeOpen && step.merge !== null && top?.merge === step.merge) mergeInto(top, step);
+  else push(step);
+  mergeOpen = step.merge !== null;
+  redoStack = [];
+  changed(label, options.origin ?? null);
+}
+
+function push(step) {
+  undoStack.push(step);
+  heldRecords += stepSize(step);
+  while (undoStack.length > 1 && (undoStack.length > HISTORY_STEPS || heldRecords > HISTORY_RECORDS)) {
+    const old = undoStack.shift();
+    heldRecords -= stepSize(old);
+    if (old === savedStep) savedKnown = false;
+  }
+}
+
+function mergeInto(top, step) {
+  heldRecords -= stepSize(top);
+  for (const [rec, [before, after]] of step.records) {
+    const had = top.records.get(rec);
+    top.records.set(rec, [had ? had[0] : before, after]);
+  }
+  for (const [field, [before, after]] of step.lists) {
+    const had = top.lists.get(field);
+    top.lists.set(field, [had ? had[0] : before, after]);
+  }
+  for (const [name, [before, after]] of step.values) {
+    const had = top.values.get(name);
+    top.values.set(name, [had ? had[0] : before, after]);
+  }
+  top.selAfter = step.selAfter;
+  heldRecords += stepSize(top);
+}
+
+function changed(label, origin) {
+  revision += 1;
+  markDirty();
+  notify({ type: 'document', revision, label, origin });
+}
+
+// ---- undo and redo ----
+
+/** Whether the selection still names something that exists. */
+function exists(sel) {
+  if (!sel) return true;
+  if (sel.kind === 'step') {
+    return state.flows.some((f) => findStep(f.id, sel.id));
+  }
+  return !!findNode(sel.kind, sel.id);
+}
+
+function apply(step, side) {
+  const at = side === 'before' ? 0 : 1;
+  for (const [rec, pair] of step.records) {
+    const copy = pair[at];
+    if (copy === undefined) continue;
+    restore(rec, copy);
+    copies.set(rec, copy);
+  }
+  for (const [field, pair] of step.lists) {
+    setList(field, pair[at]);
+    kept[field] = pair[at].slice();
+  }
+  for (const [name, pair] of step.values) tracked.get(name)?.set(pair[at]);
+  const sel = at === 0 ? step.selBefore : step.selAfter;
+  setSelected(exists(sel) ? sel : null);
+}
+
+/** Undoes the last step; false when there is none (or a transaction runs). */
+export function undo() {
+  if (depth > 0 || undoStack.length === 0) return false;
+  const step = undoStack.pop();
+  heldRecords -= stepSize(step);
+  redoStack.push(step);
+  mergeOpen = false;
+  apply(step, 'before');
+  changed(`Undo ${step.label}`, 'undo');
+  return true;
+}
+
+/** Redoes the last undone step; false when there is none. */
+export function redo() {
+  if (depth > 0 || redoStack.length === 0) return false;
+  const step = redoStack.pop();
+  undoStack.push(step);
+  heldRecords += stepSize(step);
+  mergeOpen = false;
+  apply(step, 'after');
+  changed(`Redo ${step.label}`, 'redo');
+  return true;
+}
+
+/** The label of the step undo would undo, or null. */
+export function undoLabel() {
+  return undoStack.at(-1)?.label ?? null;
+}
+
+/** The label of the step redo would redo, or null. */
+export function redoLabel() {
+  return redoStack.at(-1)?.label ?? null;
+}
+
+/** Steps held for undo and redo, and how many record copies they hold. */
+export function historySize() {
+  return { undo: undoStack.length, redo: redoStack.length, records: heldRecords };
+}
+
+/** Ends the step that typing or a drag was growing: the next change starts a new one. */
+export function closeStep() {
+  mergeOpen = false;
+}
+
+/**
+ * Forgets every step and takes the document as it is now as the start
+ * (page start-up, tests). The document counts as saved.
+ */
+export function resetHistory() {
+  depth = 0;
+  undoStack = [];
+  redoStack = [];
+  heldRecords = 0;
+  mergeOpen = false;
+  recordAll();
+  savedStep = null;
+  savedKnown = true;
+}
+
+// ---- saved or not ----
+
+/** Takes the document as it is now as the saved (or opened) one. */
+export function markSaved() {
+  savedStep = undoStack.at(-1) ?? null;
+  savedKnown = true;
+  mergeOpen = false;
+}
+
+/** Takes the document as unsaved until the next markSaved (a recovered copy). */
+export function markUnsaved() {
+  savedKnown = false;
+}
+
+/** Whether the document differs from the one last saved or opened (by the history's steps). */
+export function isModified() {
+  return !savedKnown || (undoStack.at(-1) ?? null) !== savedStep;
+}
+
+recordAll();
