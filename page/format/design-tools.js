@@ -3,7 +3,7 @@
 // design session holds the design's last text, runs a tool on the current
 // document, and answers the new text after an edit, with its check.
 
-import { installHooks } from '../model/index.js';
+import { installHooks, transact, resetHistory } from '../model/index.js';
 import { applyDocument } from './document.js';
 import { serializeMarkdown } from './writer.js';
 import { serializeBrief } from './brief.js';
@@ -262,7 +262,10 @@ export class DesignSession {
 
   open(text) {
     this.text = String(text);
-    applyDocument(this.text);
+    applyDocument(this.text, 'Read the file');
+    // WHY: an agent's edits are undone by further edits, not by an undo
+    // history, which would only hold copies of designs already on disk.
+    resetHistory();
   }
 
   checkResult() {
@@ -278,29 +281,31 @@ export class DesignSession {
     this.messages = [];
     let result;
     try {
-      result = tool.run(args ?? {}, this);
+      result = tool.edits ? transact(tool.title, () => this.edit(tool, args)) : tool.run(args, this);
     } catch (err) {
-      // WHY: whatever stopped an edit half way, the design goes back to the
-      // file's text, which the edit never reached.
-      if (tool.edits) this.open(this.text);
       if (!(err instanceof edits.DesignEditError)) throw err;
       return failure(err.message);
-    }
-    const refusal = this.messages.find((m) => m.startsWith('Refused: '));
-    if (refusal) {
-      // WHY: a tool may have run some operations before the refused one;
-      // reading the last text again undoes them all.
-      this.open(this.text);
-      return failure(refusal);
     }
     if (!tool.edits) {
       return { isError: false, text: tool.text ? tool.text(result) : JSON.stringify(result), structured: result, changed: false };
     }
+    resetHistory();
     const written = serializeMarkdown();
     const changed = written !== this.text;
     this.text = written;
     const structured = { ...result, changed, notes: this.messages, ...this.checkResult() };
     return { isError: false, text: JSON.stringify(structured), structured, changed };
+  }
+
+  // Runs an edit inside its transaction; a refusal of the model's is thrown,
+  // so that the transaction puts back what the edit did before it.
+  // ASSUMES: the transaction restores every record an operation changed,
+  // as it does for the page's undo.
+  edit(tool, args) {
+    const result = tool.run(args, this);
+    const refusal = this.messages.find((m) => m.startsWith('Refused: '));
+    if (refusal) throw new edits.DesignEditError(refusal);
+    return result;
   }
 }
 
