@@ -3,7 +3,7 @@
 // design session holds the design's last text, runs a tool on the current
 // document, and answers the new text after an edit, with its check.
 
-import { installHooks, transact, resetHistory } from '../model/index.js';
+import { installHooks, transact } from '../model/index.js';
 import { applyDocument } from './document.js';
 import { serializeMarkdown } from './writer.js';
 import { serializeBrief } from './brief.js';
@@ -263,9 +263,6 @@ export class DesignSession {
   open(text) {
     this.text = String(text);
     applyDocument(this.text, 'Read the file');
-    // WHY: an agent's edits are undone by further edits, not by an undo
-    // history, which would only hold copies of designs already on disk.
-    resetHistory();
   }
 
   checkResult() {
@@ -289,7 +286,6 @@ export class DesignSession {
     if (!tool.edits) {
       return { isError: false, text: tool.text ? tool.text(result) : JSON.stringify(result), structured: result, changed: false };
     }
-    resetHistory();
     const written = serializeMarkdown();
     const changed = written !== this.text;
     this.text = written;
