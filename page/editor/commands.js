@@ -196,6 +196,15 @@ export const COMMANDS = [
     section: 'Document', when: { text: false }, button: 'btn-redo', browserButton: true, tooltip: 'Redo', enabled: () => redoLabel() !== null,
     run: () => fieldEdit('redo') || redo(),
   },
+  // WHY: the desktop's web view gives its text fields no undo key of their own.
+  {
+    id: 'undo_field', label: 'Undo typing', keys: [{ key: 'z', mod: true, shift: false }], when: { text: true, shell: true },
+    run: () => fieldEdit('undo'),
+  },
+  {
+    id: 'redo_field', label: 'Redo typing', keys: [{ key: 'z', mod: true, shift: true }, { key: 'y', mod: true, shift: false }],
+    when: { text: true, shell: true }, run: () => fieldEdit('redo'),
+  },
   {
     id: 'new', label: 'New document', keys: [{ key: 'n', mod: true, menu: true }], section: 'Document',
     button: 'btn-new', browserButton: true, tooltip: 'New empty document', run: startNewDocument,

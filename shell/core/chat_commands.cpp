@@ -1,6 +1,7 @@
 // The page's two chat commands: `claude_available` and `chat`.
 #include "core/chat_commands.h"
 
+#include <atomic>
 #include <thread>
 
 #include "core/chat_runner.h"
@@ -20,9 +21,24 @@ void start_chat(const nlohmann::json& args, ChatEmit emit) {
     // WHY: the same form as the shell's own argument errors.
     throw ChatArgumentError(prefix + "in `req`, " + e.what());
   }
-  // WHY: detached; the turn has no cancel and nothing waits for it. The
-  // page runs one turn at a time, so turns never share the work folder.
-  std::thread([req = std::move(req), emit = std::move(emit)] { run_chat(req, emit); }).detach();
+  // WHY: two turns at once would share the work folder and the document
+  // file; the second is refused, as the browser bridge refuses it.
+  static std::atomic<bool> busy{false};
+  bool idle = false;
+  if (!busy.compare_exchange_strong(idle, true)) throw ChatBusyError(kChatBusyText);
+  // WHY: detached; the turn has no cancel and nothing waits for it.
+  try {
+    std::thread([req = std::move(req), emit = std::move(emit)] {
+      // WHY: free once "done" is out, so a page that sends again at once is not refused.
+      run_chat(req, [&emit](const nlohmann::json& event) {
+        if (event.value("type", "") == "done") busy = false;
+        emit(event);
+      });
+    }).detach();
+  } catch (...) {
+    busy = false;
+    throw;
+  }
 }
 
 }  // namespace tarvio

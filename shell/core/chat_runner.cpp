@@ -18,6 +18,7 @@
 #include "core/chat_prompt.h"
 #include "core/chat_text.h"
 #include "core/claude_locator.h"
+#include "core/doc_files.h"
 
 extern char** environ;
 
@@ -51,24 +52,6 @@ std::optional<std::string> write_file(const fs::path& path, const std::string& t
   }
   if (::close(fd) != 0) return os_error(errno);
   return std::nullopt;
-}
-
-// The file's text; none when it cannot be read or is not UTF-8.
-std::optional<std::string> read_text_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string out;
-  char buf[8192];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) { ::close(fd); return std::nullopt; }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(out)) return std::nullopt;
-  return out;
 }
 
 // Emits one event, ignoring a failing receiver.
@@ -354,8 +337,10 @@ void run_chat(const ChatRequest& req, const ChatEmit& emit) {
 
   // 2. Document file; 3. the assistant works in its folder.
   const fs::path doc_path = req.path ? fs::path(*req.path) : work / "current.md";
-  if (const auto err = write_file(doc_path, req.doc)) {
-    send(emit, chat_error_event("cannot write " + doc_path.string() + ": " + *err));
+  // WHY: the same atomic write as Save: a full disk or a crash never leaves
+  // the user's file half written, and its permissions stay.
+  if (const std::string err = write_text_file_atomic(doc_path.string(), req.doc); !err.empty()) {
+    send(emit, chat_error_event("cannot write " + doc_path.string() + ": " + err));
     return end_early();
   }
   const fs::path cwd = doc_path.has_parent_path() ? doc_path.parent_path() : work;
@@ -392,7 +377,9 @@ void run_chat(const ChatRequest& req, const ChatEmit& emit) {
   if (!is_valid_utf8(err_text)) err_text.clear();
 
   // 12. Read back.
-  const std::string back = read_text_file(doc_path).value_or("");
+  // A file that cannot be read back reads as the empty text, which the page never loads.
+  ReadResult read_back = read_text_file(doc_path.string());
+  const std::string back = read_back.ok ? std::move(read_back.text) : std::string();
   const bool changed = back != req.doc;
 
   // 13. Failure report.

@@ -4,6 +4,7 @@
 #include "core/chat_commands.h"
 #include "core/doc_commands.h"
 #include "core/platform.h"
+#include "core/recovery.h"
 
 namespace tarvio {
 namespace {
@@ -74,6 +75,7 @@ const Command* CommandRegistry::find(std::string_view name) const {
 CommandRegistry builtin_commands() {
   CommandRegistry registry;
   add_document_commands(registry);
+  add_recovery_commands(registry);
 
   registry.add({"start_drag", {}, Runs::at_once, [](const nlohmann::json&, Shell& shell) {
                   const std::string error = shell.start_drag();

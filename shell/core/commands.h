@@ -75,8 +75,8 @@ class CommandRegistry {
   std::map<std::string, Command, std::less<>> commands_;
 };
 
-// The program's five commands: open_doc, save_doc, start_drag,
-// claude_available and chat.
+// The program's commands: open_doc, save_doc, start_drag, claude_available,
+// chat, and save_recovery, load_recovery and clear_recovery.
 CommandRegistry builtin_commands();
 
 }  // namespace tarvio

@@ -27,8 +27,9 @@ const std::vector<Submenu>& menu_bar() {
        }},
       {"Edit",
        {
-           {K::standard, "", "Undo", "CmdOrCtrl+Z", S::undo, false},
-           {K::standard, "", "Redo", "Shift+CmdOrCtrl+Z", S::redo, false},
+           // WHY: the page decides: the focused text field's own undo, or the document's.
+           {K::own, "undo", "Undo", "CmdOrCtrl+Z", S::none, false},
+           {K::own, "redo", "Redo", "Shift+CmdOrCtrl+Z", S::none, false},
            {K::separator, "", "", "", S::none, false},
            {K::standard, "", "Cut", "CmdOrCtrl+X", S::cut, false},
            {K::standard, "", "Copy", "CmdOrCtrl+C", S::copy, false},

@@ -8,7 +8,7 @@
 
 namespace tarvio {
 
-enum class StandardItem { none, about, quit, undo, redo, cut, copy, paste, select_all };
+enum class StandardItem { none, about, quit, cut, copy, paste, select_all };
 
 struct MenuEntry {
   enum class Kind { own, standard, separator } kind = Kind::separator;

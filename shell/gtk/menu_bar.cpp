@@ -24,8 +24,6 @@ void run_standard(GtkShell& shell, StandardItem item) {
                             gtk_window_get_icon(shell.window()), nullptr);
       break;
     case StandardItem::quit: gtk_widget_destroy(GTK_WIDGET(shell.window())); break;
-    case StandardItem::undo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO); break;
-    case StandardItem::redo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO); break;
     case StandardItem::cut: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT); break;
     case StandardItem::copy: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY); break;
     case StandardItem::paste: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE); break;

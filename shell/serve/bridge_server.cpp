@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/assets.h"
+#include "core/chat_commands.h"
 #include "core/chat_protocol.h"
 #include "core/chat_runner.h"
 #include "core/claude_locator.h"
@@ -117,7 +118,7 @@ void BridgeServer::install_routes() {
     }
     bool idle = false;
     if (!busy_.compare_exchange_strong(idle, true)) {
-      refuse(res, 409, "Conflict: a chat turn is already running");
+      refuse(res, 409, kChatBusyText);
       return;
     }
     // WHY: the turn is released as soon as it is over (before the stream's

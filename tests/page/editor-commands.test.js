@@ -49,6 +49,9 @@ test('each key runs the command meant for the situation, or none', () => {
     [key('y', { ctrl: true }), ctx({ mode: 'flow' }), 'redo'],
     [key('z', { ctrl: true }), ctx(field), null],
     [key('z', { ctrl: true }), ctx({ focus: 'other', text: true }), null],
+    // The desktop's fields have no undo key of their own: the page gives them one.
+    [key('z', { ctrl: true }), ctx({ ...field, shell: true }), 'undo_field'],
+    [key('y', { ctrl: true }), ctx({ focus: 'other', text: true, shell: true }), 'redo_field'],
     // Ctrl+R is the chat in the shell and the browser's reload elsewhere.
     [key('r', { ctrl: true }), ctx({ shell: true, ...field }), 'toggle_chat'],
     [key('r', { ctrl: true }), ctx(), null],

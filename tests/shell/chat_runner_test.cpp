@@ -3,7 +3,10 @@
 // detection and every error text.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <condition_variable>
@@ -351,4 +354,68 @@ TEST_F(RunnerTest, ChatCommandRunsTheTurnOnAThreadOfItsOwn) {
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return !events.empty() && events.back()["type"] == "done"; }));
   EXPECT_TRUE(other_thread);
   EXPECT_THROW(tarvio::start_chat(json::object(), [](const json&) {}), tarvio::ChatArgumentError);
+}
+
+TEST_F(RunnerTest, ChatCommandRefusesASecondTurnWhileOneRuns) {
+  set("FAKE_CLAUDE_SCENARIO", "slow");
+  set("FAKE_CLAUDE_PIECES", "10");
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  const json args = {{"req", {{"message", "hi"}, {"doc", "d"}, {"attachments", json::array()}, {"model", "opus"},
+                              {"effort", "high"}, {"sessionId", nullptr}}}};
+  const auto on_event = [&](const json& e) {
+    std::lock_guard lock(m);
+    if (e["type"] == "done") done = true;
+    cv.notify_all();
+  };
+  tarvio::start_chat(args, on_event);
+  try {
+    tarvio::start_chat(args, [](const json&) {});
+    ADD_FAILURE() << "a second turn started";
+  } catch (const tarvio::ChatBusyError& e) {
+    EXPECT_STREQ(e.what(), "Conflict: a chat turn is already running");
+  }
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; }));
+    done = false;
+  }
+  // Once the first is over, the next one runs.
+  tarvio::start_chat(args, on_event);
+  std::unique_lock lock(m);
+  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; }));
+  restore("FAKE_CLAUDE_SCENARIO");
+  restore("FAKE_CLAUDE_PIECES");
+}
+
+TEST_F(RunnerTest, AFullDiskLeavesTheCurrentFileAsItWas) {
+  fs::create_directories(root_ / "docs");
+  const fs::path file = root_ / "docs" / "design.md";
+  write_all(file, "## Bucket: Kept\n");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  auto req = request("#edit", std::string(64 * 1024, 'x'));
+  req.path = file.string();
+  // WHY: a file size limit makes every write past it fail with EFBIG, as a
+  // full disk fails with ENOSPC, without needing a small file system.
+  struct rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto events = run(req);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(read_all(file), "## Bucket: Kept\n");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["type"], "error");
+  EXPECT_EQ(events[0]["message"].get<std::string>().rfind("cannot write " + file.string() + ": File too large", 0), 0u)
+      << events[0].dump();
+  EXPECT_EQ(events[1], tarvio::chat_done_event(std::nullopt, "", req.doc, false));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(root_ / "docs")) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"design.md"}) << "no half-written file stays behind";
 }

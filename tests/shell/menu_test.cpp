@@ -45,7 +45,8 @@ TEST(MenuBar, SubmenusAndEntriesInOrder) {
                                   "export_brief|Export Brief\u2026|",
                               }));
   EXPECT_EQ(describe(bar[2]),
-            (std::vector<std::string>{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All"}));
+            (std::vector<std::string>{"undo|Undo|CmdOrCtrl+Z", "redo|Redo|Shift+CmdOrCtrl+Z", "-", "Cut", "Copy",
+                                      "Paste", "Select All"}));
 }
 
 TEST(MenuBar, OnlyOwnItemsCarryIdsAndEditKeysStayWithThePage) {

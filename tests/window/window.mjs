@@ -1,8 +1,10 @@
 // The real desktop window under Xvfb: its size and first paint, a menu key
-// reaching the page, and open and save through the native dialogs with a
-// file typed into them. Usage: node window.mjs <tarvio binary> <work folder>
+// reaching the page, the undo keys in a field and on the canvas, open and
+// save through the native dialogs with a file typed into them, and unsaved
+// work that survives the program being killed.
+// Usage: node window.mjs <tarvio binary> <work folder>
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { startSession } from './webdriver.mjs';
 import { check, expect, finish } from './checks.mjs';
 
@@ -135,6 +137,26 @@ try {
     await page.until(() => document.getElementById('proj-title').value === 'ShopShop', 'the pastes');
   });
 
+  await check('ctrl+z undoes typing in a field, and the document from the canvas', async () => {
+    await page.run(() => { const f = document.getElementById('proj-title'); f.value = ''; f.focus(); });
+    xdo('windowfocus', '--sync', mainId);
+    xdo('type', '--delay', '20', 'Shop');
+    await page.until(() => document.title === '• Tarvio' && document.getElementById('proj-title').value === 'Shop', 'typed');
+    xdo('key', 'ctrl+z');
+    await page.until(() => document.getElementById('proj-title').value === '', 'the field\'s undo');
+    xdo('key', 'ctrl+shift+z');
+    await page.until(() => document.getElementById('proj-title').value === 'Shop', 'the field\'s redo');
+    await page.run(() => document.activeElement.blur());
+    xdo('key', 'b');
+    await page.until(() => document.activeElement?.dataset?.key === 'name', 'a new block');
+    xdo('key', 'Escape', 'ctrl+z');
+    const undone = await page.until(async () => {
+      const m = await import('./model/index.js');
+      return m.state.blocks.length === 0 && m.state.project.title;
+    }, 'the document\'s undo');
+    expect(undone === 'Shop', `title ${undone}`);
+  });
+
   await check('open and save through the native dialogs', async () => {
     const source = `${work}/in.md`;
     const text = await page.run(async () => {
@@ -166,4 +188,48 @@ try {
 } finally {
   await page.close();
 }
+
+const stateFolder = `${process.env.HOME}/.local/state/tarvio`;
+
+/** The pid of the program a WebDriver session started (the newest one of ours). */
+const programPid = () => sh('pgrep', '-n', '-f', `^${binary} --automation`);
+
+await check('unsaved work survives the program being killed, and comes back with a toast', async () => {
+  rmSync(stateFolder, { recursive: true, force: true });
+  const first = await startSession(binary);
+  let pid;
+  try {
+    await first.until(() => document.getElementById('hint')?.textContent.length > 0, 'the page');
+    await first.run(async () => {
+      const m = await import('./model/index.js');
+      m.transact('Add block', () => { m.addBlock('Survivor', 300, 200); m.setProjectText('title', 'Kept'); });
+    });
+    for (let i = 0; i < 50 && !existsSync(`${stateFolder}/recovery.md`); i++) await sleep(100);
+    expect(readFileSync(`${stateFolder}/recovery.md`, 'utf8').includes('## Block: Survivor'), 'the copy holds the edit');
+    pid = programPid();
+    process.kill(Number(pid), 'SIGKILL');
+  } finally {
+    await first.close();
+  }
+  const again = await startSession(binary);
+  try {
+    const back = await again.until(async () => {
+      const m = await import('./model/index.js');
+      return m.state.blocks.some((b) => b.name === 'Survivor')
+        && [document.getElementById('toast').textContent, document.title, document.getElementById('proj-title').value];
+    }, 'the recovered document');
+    expect(back[0] === 'Recovered unsaved changes' && back[1] === '• Tarvio' && back[2] === 'Kept', JSON.stringify(back));
+    // New, then undo, brings it back again; a new blank document leaves no copy.
+    await again.run(async () => (await import('./editor/index.js')).runCommand('new'));
+    await again.until(() => document.title === 'Tarvio', 'the blank document');
+    for (let i = 0; i < 50 && existsSync(`${stateFolder}/recovery.md`); i++) await sleep(100);
+    expect(!existsSync(`${stateFolder}/recovery.md`), 'a clean document keeps no copy');
+    await again.run(async () => (await import('./editor/index.js')).runCommand('undo'));
+    await again.until(async () => (await import('./model/index.js')).state.blocks.some((b) => b.name === 'Survivor'), 'undo of New');
+  } finally {
+    await again.close();
+    // WHY: the next suite starts with no recovered work.
+    rmSync(stateFolder, { recursive: true, force: true });
+  }
+});
 finish();
