@@ -273,11 +273,12 @@ function commit(label, options, selBefore, valuesBefore) {
   }
 
   const top = undoStack.at(-1);
+  const fields = changedFields(step);
   if (mergeOpen && step.merge !== null && top?.merge === step.merge) mergeInto(top, step);
   else push(step);
   mergeOpen = step.merge !== null;
   redoStack = [];
-  changed(label, options.origin ?? null);
+  changed(label, options.origin ?? null, fields);
 }
 
 function push(step) {
@@ -308,10 +309,23 @@ function mergeInto(top, step) {
   heldRecords += stepSize(top);
 }
 
-function changed(label, origin) {
+/**
+ * The names of the fields a step changes: record fields ('name', 'x', ...),
+ * and for lists that gained, lost or reordered records, the list's name.
+ */
+function changedFields(step) {
+  const fields = new Set(step.lists.keys());
+  for (const [, [before, after]] of step.records) {
+    if (before === undefined) continue;
+    for (const k in after) if (Object.hasOwn(after, k) && !same(before[k], after[k])) fields.add(k);
+  }
+  return fields;
+}
+
+function changed(label, origin, fields) {
   revision += 1;
   markDirty();
-  notify({ type: 'document', revision, label, origin });
+  notify({ type: 'document', revision, label, origin, fields });
 }
 
 // ---- undo and redo ----
@@ -350,7 +364,7 @@ export function undo() {
   redoStack.push(step);
   mergeOpen = false;
   apply(step, 'before');
-  changed(`Undo ${step.label}`, 'undo');
+  changed(`Undo ${step.label}`, 'undo', changedFields(step));
   return true;
 }
 
@@ -362,7 +376,7 @@ export function redo() {
   heldRecords += stepSize(step);
   mergeOpen = false;
   apply(step, 'after');
-  changed(`Redo ${step.label}`, 'redo');
+  changed(`Redo ${step.label}`, 'redo', changedFields(step));
   return true;
 }
 
