@@ -163,7 +163,7 @@ test('bucket eyes and collapse-all hide members from hit tests and flip the butt
   await ed.close();
 });
 
-test('wheel zooms around the pointer within 0.25–3; space-drag and middle-drag pan', async () => {
+test('wheel zooms around the pointer within 0.01–3; space-drag and middle-drag pan', async () => {
   const ed = await editor.open();
   const box = await ed.page.locator('#canvas').boundingBox();
   await ed.page.mouse.move(box.x + 300, box.y + 200);
@@ -173,9 +173,9 @@ test('wheel zooms around the pointer within 0.25–3; space-drag and middle-drag
   assert.ok(Math.abs(v.scale - Math.exp(-0.15)) < 1e-6, `scale ${v.scale}`);
   assert.ok(Math.abs(300 - v.tx - 300 * v.scale) < 1e-6, 'the world origin of the pointer stays put');
   for (let i = 0; i < 12; i++) await ed.page.mouse.wheel(0, 400);
-  await ed.until((m) => m.view.scale === 0.25);
+  await ed.until((m) => m.view.scale === 0.01);
   v = (await ed.doc()).view;
-  assert.equal(v.scale, 0.25);
+  assert.equal(v.scale, 0.01);
 
   const start = { ...v };
   await ed.page.mouse.move(box.x + 500, box.y + 500);
@@ -185,7 +185,7 @@ test('wheel zooms around the pointer within 0.25–3; space-drag and middle-drag
   await ed.page.mouse.up();
   await ed.page.keyboard.up('Space');
   v = (await ed.doc()).view;
-  assert.deepEqual([v.tx - start.tx, v.ty - start.ty, v.scale], [40, -30, 0.25]);
+  assert.deepEqual([v.tx - start.tx, v.ty - start.ty, v.scale], [40, -30, 0.01]);
 
   await ed.page.mouse.down({ button: 'middle' });
   await ed.page.mouse.move(box.x + 520, box.y + 480, { steps: 2 });
