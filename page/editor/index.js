@@ -30,3 +30,4 @@ export {
   initDocumentStatus,
 } from './document-status.js';
 export { initShellMode } from './shell-mode.js';
+export { zoomToFit, zoomToSelection, zoomTo100, offerZoomToFit } from './zoom.js';

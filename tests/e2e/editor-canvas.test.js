@@ -218,3 +218,30 @@ test('the hover tip shows cut-off rows in full and hides off the card', async ()
   assert.ok(!(await tip.isVisible()), 'no tip for a card whose rows fit');
   await ed.close();
 });
+
+test('Shift+1 fits the whole design in view, Shift+2 the selection, Shift+0 goes back to 100 %', async () => {
+  const ed = await openDesign();
+  await ed.run((m) => { m.addBlock('Far', 6000, 4000); });
+  const canvasBox = await ed.page.locator('#canvas').boundingBox();
+  const inView = (v, r) => r.x * v.scale + v.tx >= 0 && (r.x + r.w) * v.scale + v.tx <= canvasBox.width
+    && r.y * v.scale + v.ty >= 0 && (r.y + r.h) * v.scale + v.ty <= canvasBox.height;
+
+  await ed.page.keyboard.press('Shift+Digit1');
+  let v = await ed.until((m) => m.view.scale < 1 && { ...m.view });
+  for (const name of ['Zero', 'Shape', 'Far', 'Drawer']) assert.ok(inView(v, await ed.rect(name)), `${name} in view`);
+
+  await ed.run((m, f, e) => e.select('block', m.state.blocks.find((b) => b.name === 'Shape').id));
+  await ed.page.keyboard.press('Shift+Digit2');
+  v = await ed.until((m) => m.view.scale === 1 && { ...m.view });
+  const shape = await ed.rect('Shape');
+  const c = { x: (shape.x + shape.w / 2) * v.scale + v.tx, y: (shape.y + shape.h / 2) * v.scale + v.ty };
+  assert.ok(Math.abs(c.x - canvasBox.width / 2) < 1 && Math.abs(c.y - canvasBox.height / 2) < 1, 'the selection is centred');
+
+  await ed.page.keyboard.press('Shift+Digit1');
+  await ed.until((m) => m.view.scale < 1);
+  await ed.page.keyboard.press('Shift+Digit0');
+  v = await ed.until((m) => m.view.scale === 1 && { ...m.view });
+  assert.equal(v.scale, 1);
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
