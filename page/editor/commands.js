@@ -169,7 +169,7 @@ export const COMMANDS = [
     prevent: false, run: clearSearch,
   },
   {
-    id: 'shortcuts', label: 'Keyboard shortcuts', keys: [{ key: '?' }], when: { focus: CANVAS },
+    id: 'shortcuts', label: 'Keyboard shortcuts', keys: [{ key: '?' }], section: 'View', when: { focus: CANVAS },
     button: 'btn-help', tooltip: 'Keyboard shortcuts', hint: '? = shortcuts', run: toggleShortcuts,
   },
   {

@@ -208,9 +208,16 @@ export function renderInspector() {
   if (range) again.setSelectionRange(...range);
 }
 
-/** Whether the notices need a rebuild: not when they are only typing in one of the panel's own text fields. */
+/** Fields of the document the panels never show. */
+const UNSHOWN = new Set(['x', 'y']);
+
+/**
+ * Whether the notices need a rebuild: not when they are only typing in one
+ * of the panel's own text fields, or moves (the panels show no positions).
+ */
 function concernsInspector(notices) {
-  return notices.some((n) => n.type !== 'document' || !isOwnTextField(n.origin));
+  return notices.some((n) => n.type !== 'document'
+    || (!isOwnTextField(n.origin) && ![...n.fields ?? ['?']].every((f) => UNSHOWN.has(f))));
 }
 
 function isOwnTextField(node) {

@@ -273,12 +273,13 @@ function commit(label, options, selBefore, valuesBefore) {
   }
 
   const top = undoStack.at(-1);
+  const fields = changedFields(step);
   if (mergeOpen && step.merge !== null && top?.merge === step.merge) mergeInto(top, step);
   else push(step);
   mergeOpen = step.merge !== null;
   redoStack = [];
   const changes = changesOf(lists.map(([field]) => field), records.map(([rec, before]) => [rec, before, copies.get(rec)]));
-  changed(label, options.origin ?? null, changes);
+  changed(label, options.origin ?? null, fields, changes);
 }
 
 /**
@@ -333,10 +334,23 @@ function mergeInto(top, step) {
   heldRecords += stepSize(top);
 }
 
-function changed(label, origin, changes) {
+/**
+ * The names of the fields a step changes: record fields ('name', 'x', ...),
+ * and for lists that gained, lost or reordered records, the list's name.
+ */
+function changedFields(step) {
+  const fields = new Set(step.lists.keys());
+  for (const [, [before, after]] of step.records) {
+    if (before === undefined) continue;
+    for (const k in after) if (Object.hasOwn(after, k) && !same(before[k], after[k])) fields.add(k);
+  }
+  return fields;
+}
+
+function changed(label, origin, fields, changes) {
   revision += 1;
   markDirty();
-  notify({ type: 'document', revision, label, origin, changes });
+  notify({ type: 'document', revision, label, origin, fields, changes });
 }
 
 /** What undoing or redoing a step changes, in the form of changesOf. */
@@ -380,7 +394,7 @@ export function undo() {
   redoStack.push(step);
   mergeOpen = false;
   apply(step, 'before');
-  changed(`Undo ${step.label}`, 'undo', stepChanges(step));
+  changed(`Undo ${step.label}`, 'undo', changedFields(step), stepChanges(step));
   return true;
 }
 
@@ -392,7 +406,7 @@ export function redo() {
   heldRecords += stepSize(step);
   mergeOpen = false;
   apply(step, 'after');
-  changed(`Redo ${step.label}`, 'redo', stepChanges(step));
+  changed(`Redo ${step.label}`, 'redo', changedFields(step), stepChanges(step));
   return true;
 }
 
