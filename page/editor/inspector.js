@@ -4,7 +4,7 @@
 // the model's operations, so every edit is an undo step.
 
 import {
-  state, ui, selected, setSelected, markDirty, transact, revision, keptImplementations, keptPackageDepEdges,
+  state, ui, selected, setSelected, markDirty, transact, revision, keptImplementations, packageDepEdges,
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
@@ -349,7 +349,7 @@ function bucketParts(pkg) {
   if (members.length === 0) parts.push(note('No members. New nodes join the selected bucket.'));
   for (const m of members) parts.push(line(`${m.kind === 'block' ? '▪' : '◇'} ${m.record.name}`));
 
-  const deps = keptPackageDepEdges().filter((d) => d.from === pkg.id);
+  const deps = packageDepEdges().filter((d) => d.from === pkg.id);
   if (deps.length > 0) {
     parts.push(label('DEPENDS ON'));
     for (const d of deps) {
