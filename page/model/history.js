@@ -278,7 +278,32 @@ function commit(label, options, selBefore, valuesBefore) {
   else push(step);
   mergeOpen = step.merge !== null;
   redoStack = [];
-  changed(label, options.origin ?? null, fields);
+  const changes = changesOf(lists.map(([field]) => field), records.map(([rec, before]) => [rec, before, copies.get(rec)]));
+  changed(label, options.origin ?? null, fields, changes);
+}
+
+/**
+ * What a change did, for views that keep results derived from the document:
+ * {lists: [field], records: [{rec, fields}]}, `fields` being the names of the
+ * record's fields that differ (null for a record that is new to the history).
+ * WHY: a move changes only positions, which no model derivation reads, so a
+ * view can keep its derived results; the fields are compared only when no
+ * list changed, as a changed list makes views recompute anyway.
+ */
+function changesOf(lists, records) {
+  const out = { lists, records: [] };
+  if (lists.length > 0) return out;
+  for (const [rec, before, after] of records) {
+    out.records.push({ rec, fields: before === undefined || after === undefined ? null : fieldsBetween(before, after) });
+  }
+  return out;
+}
+
+function fieldsBetween(a, b) {
+  const fields = [];
+  for (const k in a) if (Object.hasOwn(a, k) && !(Object.hasOwn(b, k) && same(a[k], b[k]))) fields.push(k);
+  for (const k in b) if (Object.hasOwn(b, k) && !Object.hasOwn(a, k)) fields.push(k);
+  return fields;
 }
 
 function push(step) {
@@ -322,10 +347,15 @@ function changedFields(step) {
   return fields;
 }
 
-function changed(label, origin, fields) {
+function changed(label, origin, fields, changes) {
   revision += 1;
   markDirty();
-  notify({ type: 'document', revision, label, origin, fields });
+  notify({ type: 'document', revision, label, origin, fields, changes });
+}
+
+/** What undoing or redoing a step changes, in the form of changesOf. */
+function stepChanges(step) {
+  return changesOf([...step.lists.keys()], [...step.records].map(([rec, [before, after]]) => [rec, before, after]));
 }
 
 // ---- undo and redo ----
@@ -364,7 +394,7 @@ export function undo() {
   redoStack.push(step);
   mergeOpen = false;
   apply(step, 'before');
-  changed(`Undo ${step.label}`, 'undo', changedFields(step));
+  changed(`Undo ${step.label}`, 'undo', changedFields(step), stepChanges(step));
   return true;
 }
 
@@ -376,7 +406,7 @@ export function redo() {
   heldRecords += stepSize(step);
   mergeOpen = false;
   apply(step, 'after');
-  changed(`Redo ${step.label}`, 'redo', changedFields(step));
+  changed(`Redo ${step.label}`, 'redo', changedFields(step), stepChanges(step));
   return true;
 }
 
