@@ -57,7 +57,7 @@ function keepsArchitecture(changes) {
   if (!changes) return false;
   if (changes.lists.some((f) => f !== 'flows' && f !== 'project')) return false;
   for (const { rec, fields } of changes.records) {
-    if (rec === state.project || isFlowRecord(rec)) continue;
+    if (rec === state.project || isFlowRecord(rec) || isStepRecord(rec)) continue;
     if (!fields || fields.some((f) => !FREE_FIELDS.has(f))) return false;
   }
   return true;
@@ -65,6 +65,11 @@ function keepsArchitecture(changes) {
 
 function isFlowRecord(rec) {
   return typeof rec?.id === 'string' && rec.id.startsWith('f_') && Array.isArray(rec.steps);
+}
+
+// ASSUMES: step ids start with "s_" (newId('s')), the only records with that prefix.
+function isStepRecord(rec) {
+  return typeof rec?.id === 'string' && rec.id.startsWith('s_') && Array.isArray(rec.calls);
 }
 
 function listsNow() {
