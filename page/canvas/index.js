@@ -9,3 +9,5 @@ export * from './cards.js';
 export * from './edges.js';
 export * from './frame.js';
 export * from './flow-overlay.js';
+export * from './detail.js';
+export * from './tiles.js';

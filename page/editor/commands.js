@@ -41,6 +41,7 @@ import { holdSpace } from './interaction.js';
 import { exportFile, chooseImport } from './files.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
 import { reloadPage, documentOpened } from './document-status.js';
+import { zoomToFit, zoomToSelection, zoomTo100 } from './zoom.js';
 
 /** The overlay's sections, in order. */
 export const SECTIONS = ['View', 'Create', 'Edit (block / capability selected)', 'Canvas', 'Document'];
@@ -146,6 +147,18 @@ export const COMMANDS = [
   {
     id: 'toggle_chat', label: 'Toggle chat', keys: [{ key: 'r', mod: true, shift: false, only: 'shell' }], section: 'View',
     run: () => outside.toggleChat(),
+  },
+  {
+    id: 'zoom_fit', label: 'Zoom to fit', keys: [{ code: 'Digit1', shift: true }], section: 'View',
+    when: { focus: CANVAS }, run: zoomToFit,
+  },
+  {
+    id: 'zoom_selection', label: 'Zoom to selection', keys: [{ code: 'Digit2', shift: true }], section: 'View',
+    when: { focus: CANVAS }, run: zoomToSelection,
+  },
+  {
+    id: 'zoom_100', label: 'Zoom to 100%', keys: [{ code: 'Digit0', shift: true }], section: 'View',
+    when: { focus: CANVAS }, run: zoomTo100,
   },
   {
     id: 'search', label: 'Search nodes', keys: [{ key: '/' }], section: 'View', when: { focus: CANVAS },

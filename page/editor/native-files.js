@@ -6,6 +6,7 @@ import { applyDocument, serializeMarkdown, serializeBrief, slugify } from '../fo
 import { shell } from './bridge.js';
 import { currentFilePath, setCurrentFile, documentOpened, documentSaved } from './document-status.js';
 import { downloadText } from './files.js';
+import { offerZoomToFit } from './zoom.js';
 
 export { currentFilePath, setCurrentFile };
 
@@ -37,6 +38,7 @@ export async function nativeOpen() {
   view.scale = 1;
   markDirty();
   hooks.toast(`Opened ${lastComponent(opened.path)}`);
+  offerZoomToFit();
 }
 
 async function saveTo(path) {
