@@ -9,7 +9,7 @@ import {
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
   removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep,
-  flowLabels, brokenCalls, renameNode, setNodeText, setProjectText, setFlowText,
+  flowLabels, brokenCalls, renameNode, rewriteNameUses, nameUses, setNodeText, setProjectText, setFlowText,
   renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod,
 } from '../model/index.js';
 import { resizeCanvas } from '../canvas/index.js';
@@ -47,21 +47,26 @@ let typingVisits = 0;
  * Listeners of a text field whose typing is one undo step per visit: each
  * input runs `write(text)` in a transaction that grows the visit's step.
  */
-function typing(label, write) {
+function typing(label, write, begin = null) {
   let visit = null;
+  let context = null;
+  const start = (e) => {
+    visit = `field:${++typingVisits}`;
+    context = begin?.(e.target.value) ?? null;
+  };
   return {
-    focus: () => { visit = `field:${++typingVisits}`; },
+    focus: start,
     input: (e) => {
-      visit ??= `field:${++typingVisits}`;
-      transact(label, () => write(e.target.value), { merge: visit, origin: e.target });
+      if (visit === null) start(e);
+      transact(label, () => write(e.target.value, context), { merge: visit, origin: e.target });
     },
   };
 }
 
 /** A text field; `key` names it within its panel, so a rebuild can give the focus back. */
-function textField(key, value, label, write, placeholder = '') {
+function textField(key, value, label, write, placeholder = '', begin = null) {
   return el('input', {
-    type: 'text', value: value ?? '', placeholder, spellcheck: false, 'data-key': key, on: typing(label, write),
+    type: 'text', value: value ?? '', placeholder, spellcheck: false, 'data-key': key, on: typing(label, write, begin),
   });
 }
 
@@ -333,7 +338,14 @@ function nodePanel(kind, node) {
   return [
     heading('Inspector'),
     label(NAME_LABEL[kind]),
-    textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v)),
+    kind === 'package'
+      ? textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v))
+      // WHY: each keystroke rewrites the uses from the texts as they were when
+      // the field was entered, so half-typed names leave no trace in them.
+      : textField('name', node.name, 'Rename', (v, from) => {
+        renameNode(kind, node.id, v);
+        rewriteNameUses(from.name, v, from.uses);
+      }, '', (name) => ({ name, uses: nameUses() })),
     ...MIDDLE[kind](node),
     label('DESCRIPTION'),
     textArea('description', node.description, 'Edit description', (v) => setNodeText(kind, node.id, 'description', v)),

@@ -13,3 +13,4 @@ export * from './dependencies.js';
 export * from './focus.js';
 export * from './flows.js';
 export * from './kept.js';
+export * from './renames.js';
