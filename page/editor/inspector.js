@@ -8,7 +8,7 @@ import {
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
-  removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep,
+  removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep, setStepFrom, flowCallLabel,
   flowLabels, brokenCalls, renameNode, rewriteNameUses, nameUses, setNodeText, setProjectText, setFlowText,
   renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod,
 } from '../model/index.js';
@@ -19,6 +19,7 @@ import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from '.
 import { addPropRow, addMethodRow } from './inspector-keys.js';
 import { focusRowSelect } from './focus.js';
 import { addView } from './views.js';
+import { select } from './selection.js';
 
 export const inspectorBody = () => document.getElementById('inspector-body');
 
@@ -281,16 +282,55 @@ function flowPanel() {
     el('div', { className: 'swatches' }, swatches),
     label('DESCRIPTION'),
     textArea('description', flow.description, 'Edit flow', (v) => setFlowText(flow.id, 'description', v)),
+    label('STEPS'),
+    ...storyRows(flow),
     button('Delete flow', 'delete', () => removeFlow(flow.id)),
   ];
+}
+
+/**
+ * The flow's story at a glance: one row per step in label order (label,
+ * block, calls, action, note); a click selects the step.
+ */
+function storyRows(flow) {
+  const labels = flowLabels(flow);
+  if (labels.size === 0) return [note('No steps yet. Click a block, then press Step (S); each next step follows the selected one.')];
+  const byId = new Map(flow.steps.map((s) => [s.id, s]));
+  return [...labels].map(([id, stepLabel]) => {
+    const step = byId.get(id);
+    const calls = step.calls.map((c) => flowCallLabel(c) ?? c.raw ?? '?').filter(Boolean).join(', ');
+    return el('div', {
+      className: 'story', 'data-key': `story:${id}`, title: 'Select this step',
+      on: { click: () => select('step', id) },
+    },
+    el('span', { className: 'story-label', style: `background: ${flow.color}` }, stepLabel),
+    el('div', { className: 'story-text' },
+      el('div', { className: 'story-head' }, findBlock(step.blockId)?.name ?? '?', calls ? el('span', { className: 'story-calls' }, ` ${calls}`) : null),
+      step.action ? el('div', {}, step.action) : null,
+      step.notes ? el('div', { className: 'story-note' }, step.notes) : null));
+  });
+}
+
+/** The AFTER choice of a step: none, or any other step of its flow in label order. */
+function afterSelect(flow, step, labels) {
+  const byId = new Map(flow.steps.map((s) => [s.id, s]));
+  const options = [option('', '— none: starts the flow —', !step.fromId || !byId.has(step.fromId))];
+  for (const [id, stepLabel] of labels) {
+    if (id === step.id) continue;
+    options.push(option(id, `${stepLabel} · ${findBlock(byId.get(id).blockId)?.name ?? '?'}`, id === step.fromId));
+  }
+  return el('select', {
+    'data-key': 'after', on: { change: choice((e) => setStepFrom(flow.id, step.id, e.target.value || null)) },
+  }, options);
 }
 
 // ---- a step of the active flow ----
 
 function stepPanel(flow, step) {
-  const stepLabel = flowLabels(flow).get(step.id) ?? '?';
+  const labels = flowLabels(flow);
+  const stepLabel = labels.get(step.id) ?? '?';
   const block = findBlock(step.blockId);
-  const parts = [heading(`Step ${stepLabel} — ${block?.name ?? '?'}`, true), label('CALLS')];
+  const parts = [heading(`Step ${stepLabel} — ${block?.name ?? '?'}`, true), label('AFTER'), afterSelect(flow, step, labels), label('CALLS')];
 
   const groups = stepCallGroups(step, step.blockId);
   if (groups.length === 0) parts.push(note('This block implements no capabilities.'));
