@@ -1,7 +1,9 @@
 // The chat panel: availability and the edge tab, opening and closing, the
 // log, attachments, sending a message and showing the streamed answer.
 
-import { el, toast, isShellMode, currentFilePath, documentSaved } from '../editor/index.js';
+import {
+  el, toast, isShellMode, currentFilePath, documentSaved, problemsSuffix,
+} from '../editor/index.js';
 import { revision } from '../model/index.js';
 import { serializeMarkdown, applyDocument } from '../format/index.js';
 import { IMPROVE_LAYOUT_PROMPT, IMPROVE_LAYOUT_LABEL } from './presets.js';
@@ -87,7 +89,7 @@ export function chatStreamUI({ onFile = false, sentDoc = null, sentRevision = nu
             // WHY: with a current file the turn edited that file in place, so
             // the document now equals the file.
             if (onFile) documentSaved(event.doc);
-            toast('Diagram updated by Claude');
+            toast(`Diagram updated by Claude${problemsSuffix()}`);
             noteDocumentErrors(event.doc, chatMsg);
           } catch (err) {
             // WHY: a document the reader rejects must not end the turn

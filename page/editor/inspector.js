@@ -20,6 +20,7 @@ import { addPropRow, addMethodRow } from './inspector-keys.js';
 import { focusRowSelect } from './focus.js';
 import { addView } from './views.js';
 import { select } from './selection.js';
+import { problemRows, cardProblemLines } from './problems-view.js';
 
 export const inspectorBody = () => document.getElementById('inspector-body');
 
@@ -259,6 +260,7 @@ function projectPanel() {
     textArea('description', project.description, 'Edit description', (v) => setProjectText('description', v)),
     label('NOTES'),
     textArea('notes', project.notes, 'Edit notes', (v) => setProjectText('notes', v)),
+    ...problemRows(),
     note('Click a node to edit it, or use the toolbar to add one.'),
   ];
 }
@@ -377,6 +379,7 @@ const MIDDLE = { package: bucketParts, block: blockParts, capability: capability
 function nodePanel(kind, node) {
   return [
     heading('Inspector'),
+    ...cardProblemLines(node),
     label(NAME_LABEL[kind]),
     kind === 'package'
       ? textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v))

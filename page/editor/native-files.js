@@ -2,11 +2,12 @@
 // Brief through the shell's native dialogs.
 
 import { state, view, markDirty, hooks, revision } from '../model/index.js';
-import { applyDocument, serializeMarkdown, serializeBrief, slugify } from '../format/index.js';
+import { applyDocument, serializeMarkdown, serializeBrief, slugify, DocumentRefused } from '../format/index.js';
 import { shell } from './bridge.js';
 import { currentFilePath, setCurrentFile, documentOpened, documentSaved } from './document-status.js';
 import { downloadText } from './files.js';
 import { offerZoomToFit } from './zoom.js';
+import { problemsSuffix } from './problems-view.js';
 
 export { currentFilePath, setCurrentFile };
 
@@ -27,9 +28,10 @@ export async function nativeOpen() {
   }
   if (opened == null) return;
   try {
+    if (String(opened.text).includes('\0')) throw new DocumentRefused('not a text file');
     applyDocument(opened.text, 'Open', () => setCurrentFile(opened.path));
   } catch (err) {
-    hooks.toast(`Parse failed: ${err?.message ?? err}`);
+    hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${err?.message ?? err}`);
     return;
   }
   documentOpened(opened.text);
@@ -37,7 +39,7 @@ export async function nativeOpen() {
   view.ty = 0;
   view.scale = 1;
   markDirty();
-  hooks.toast(`Opened ${lastComponent(opened.path)}`);
+  hooks.toast(`Opened ${lastComponent(opened.path)}${problemsSuffix()}`);
   offerZoomToFit();
 }
 

@@ -69,3 +69,21 @@ export function offerZoomToFit() {
   refreshHint();
   hint.textContent = `${keysText(command('zoom_fit'))} = zoom to fit the whole design · ${hint.textContent}`;
 }
+
+/** Pans the selected card (a selected step: its block) to the canvas's centre when it is not wholly in view. */
+export function revealSelection() {
+  let kind = selected?.kind;
+  let node = kind ? findNode(kind, selected.id) : null;
+  if (kind === 'step') {
+    const step = findStep(ui.activeFlowId, selected.id);
+    kind = 'block';
+    node = step ? findNode('block', step.blockId) : null;
+  }
+  if (!node) return;
+  const r = cardsBounds([[kind, node]]);
+  const { w, h } = canvasSize();
+  const tl = screenToWorld(0, 0);
+  const br = screenToWorld(w, h);
+  if (r.x >= tl.x && r.y >= tl.y && r.x + r.w <= br.x && r.y + r.h <= br.y) return;
+  show({ tx: w / 2 - (r.x + r.w / 2) * view.scale, ty: h / 2 - (r.y + r.h / 2) * view.scale });
+}
