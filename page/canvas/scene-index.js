@@ -6,15 +6,11 @@
 // thousand cards and forty thousand edges that cost more than the drawing.
 
 import { state, revision, keptEdgeLists } from '../model/index.js';
-import { NODE_W, recordRect, cardRecord, heightsKey } from './geometry.js';
+import { recordRect, cardRecord, heightsKey } from './geometry.js';
 import { edgeEnds } from './edges.js';
 
-// How far outside its box a card draws: its name past the right edge, its
-// bucket tag growing leftwards, the handle, the search ring.
-// ASSUMES: no character of the 13px name font is wider than 18 world units,
-// and none of the 9px tag font wider than 12.
-const NAME_CHAR_MAX = 18;
-const TAG_CHAR_MAX = 12;
+// How far outside its box a card draws: the handle and the search ring (it
+// cuts its name, tag and rows to its own width).
 /** How far an edge's head or its "⚠ circular" label reaches past its ends. */
 const EDGE_MARGIN = 90;
 
@@ -44,12 +40,7 @@ function group(items, boxOf) {
 
 function cardBox(kind, node) {
   const r = recordRect(kind, node);
-  const nameLen = String(node.name ?? '').length;
-  const tag = kind === 'package' ? '' : String(cardRecord('package', node.packageId)?.name ?? '');
-  return [
-    r.x - 3 - tag.length * TAG_CHAR_MAX, r.y - 3,
-    Math.max(r.x + NODE_W + 8 + nameLen * NAME_CHAR_MAX, r.x + r.w + 8), r.y + r.h + 3,
-  ];
+  return [r.x - 3, r.y - 3, r.x + r.w + 8, r.y + r.h + 3];
 }
 
 function edgeBox(ra, rb) {
