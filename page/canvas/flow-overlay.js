@@ -4,7 +4,7 @@
 // rectangles left behind for hit testing.
 
 import { ui, selected, findBlock, findFlow, flowLabels } from '../model/index.js';
-import { ctx } from './surface.js';
+import { ctx, plain } from './surface.js';
 import { THEME, FONTS } from './theme.js';
 import { nodeRect, rectCenter, rectEdgePoint } from './geometry.js';
 import { roundRect, strokeChevron } from './primitives.js';
@@ -269,12 +269,12 @@ export function drawFlowOverlay(vis = null) {
       : { stepId: r.stepId, x: r.x, y: r.y, w: r.w, h: r.h });
   }
 
-  const selectedStepId = selected && selected.kind === 'step' ? selected.id : null;
+  const selectedStepId = !plain && selected && selected.kind === 'step' ? selected.id : null;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   for (const r of badges) if (rectMeets(vis, r)) drawBadge(r, labels, selectedStepId, flow.color);
 
-  const hover = flow.steps.find((s) => s.id === ui.hoverStepId) || null;
+  const hover = (!plain && flow.steps.find((s) => s.id === ui.hoverStepId)) || null;
   const isHot = (a) => !!hover && (a.fromStepId === hover.id || a.toStepId === hover.id);
   ctx.strokeStyle = flow.color;
   ctx.lineWidth = 2;

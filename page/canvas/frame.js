@@ -5,7 +5,7 @@
 import {
   state, ui, view, dirty, clearDirty, findFlow, isCollapsed, edgeLists, collapseView, nodeKey,
 } from '../model/index.js';
-import { ctx, cssSize } from './surface.js';
+import { ctx, plain, cssSize, useContext } from './surface.js';
 import { THEME } from './theme.js';
 import {
   NODE_W, recordRect, nodeRect, cardRecord, withFrameRects, rectCenter,
@@ -71,6 +71,7 @@ function worldView(w, h) {
 }
 
 function cardInView(kind, node, vis) {
+  if (!vis) return true;
   const nameLen = String(node.name ?? '').length;
   const right = node.x + NODE_W + 8 + nameLen * NAME_CHAR_MAX;
   const tag = kind === 'package' ? '' : String(cardRecord('package', node.packageId)?.name ?? '');
@@ -82,6 +83,7 @@ function cardInView(kind, node, vis) {
 
 /** Whether an edge between the records a and b may reach the canvas. */
 function edgeInView(aKind, a, bKind, b, vis) {
+  if (!vis) return true;
   const m = EDGE_MARGIN;
   if (Math.max(a.x, b.x) + NODE_W + m < vis.left || Math.min(a.x, b.x) - m > vis.right
     || Math.min(a.y, b.y) - m > vis.bottom) return false;
@@ -181,6 +183,35 @@ function drawPreviews() {
   }
 }
 
+/**
+ * Draws the scene, everything in world coordinates (bucket edges and cards,
+ * architecture edges and cards, the flow overlay in flow mode, the drag
+ * previews), into `context`: the canvas's own context or any object with its
+ * drawing interface, under the context's current transform. `vis` is the
+ * world rectangle that shows, at view scale `scale`: what cannot reach it is
+ * skipped (null: nothing is). `plain` draws a picture of the design, without
+ * the selection, the hovered step, search rings and drag previews.
+ */
+export function drawScene(context, { vis = null, scale = 1, plain: plainScene = false } = {}) {
+  const was = { context: ctx, plain };
+  useContext(context, { plain: plainScene });
+  try {
+    // WHY: the edge lists come from one pass over the document per frame, and
+    // its id tables serve every lookup of the frame.
+    const lists = edgeLists();
+    withFrameRects(() => {
+      setEdgeClip(vis, scale);
+      drawArchitecture(vis, lists);
+      setEdgeClip(null);
+      if (ui.mode === 'flow') drawFlowOverlay(vis);
+      if (!plainScene) drawPreviews();
+    }, { blocks: lists.blocksById, caps: lists.capsById });
+  } finally {
+    setEdgeClip(null);
+    useContext(was.context, { plain: was.plain });
+  }
+}
+
 /** Repaints the frame when the canvas is dirty; otherwise does nothing. */
 export function drawAll() {
   if (!dirty || !ctx) return;
@@ -199,19 +230,8 @@ export function drawAll() {
 
     ctx.translate(view.tx, view.ty);
     ctx.scale(view.scale, view.scale);
-    const vis = worldView(w, h);
-    // WHY: the edge lists come from one pass over the document per frame, and
-    // its id tables serve every lookup of the frame.
-    const lists = edgeLists();
-    withFrameRects(() => {
-      setEdgeClip(vis, view.scale);
-      drawArchitecture(vis, lists);
-      setEdgeClip(null);
-      if (ui.mode === 'flow') drawFlowOverlay(vis);
-      drawPreviews();
-    }, { blocks: lists.blocksById, caps: lists.capsById });
+    drawScene(ctx, { vis: worldView(w, h), scale: view.scale });
   } finally {
-    setEdgeClip(null);
     ctx.restore();
   }
 }

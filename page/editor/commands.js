@@ -41,6 +41,8 @@ import { holdSpace } from './interaction.js';
 import { exportFile, chooseImport } from './files.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
 import { reloadPage, documentOpened } from './document-status.js';
+import { tidyLayout } from './auto-layout.js';
+import { exportPicture } from './picture-export.js';
 
 /** The overlay's sections, in order. */
 export const SECTIONS = ['View', 'Create', 'Edit (block / capability selected)', 'Canvas', 'Document'];
@@ -184,6 +186,10 @@ export const COMMANDS = [
     enabled: () => !!ui.activeFlowId && selected?.kind === 'block', run: addStepOnSelection,
   },
   { id: 'collapse_all', label: 'Collapse or open all buckets', when: { mode: 'arch' }, button: 'btn-collapse-all', run: collapseAll },
+  {
+    id: 'tidy_layout', label: 'Tidy layout', keys: [{ key: 'l' }], section: 'Canvas', when: { mode: 'arch', focus: CANVAS },
+    button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected one', run: tidyLayout,
+  },
 
   // ---- the document ----
   {
@@ -224,6 +230,14 @@ export const COMMANDS = [
     id: 'export_brief', label: 'Export Brief', button: 'btn-export-brief', browserButton: true,
     tooltip: 'LLM-optimized: no positions, resolved views, reverse refs',
     run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportFile('-brief.md', serializeBrief())),
+  },
+  {
+    id: 'export_svg', label: 'Export SVG', button: 'btn-export-svg', browserButton: true,
+    tooltip: 'A picture of the design as SVG', run: () => exportPicture('svg'),
+  },
+  {
+    id: 'export_png', label: 'Export PNG', button: 'btn-export-png', browserButton: true,
+    tooltip: 'A picture of the design as PNG, at twice the screen\'s sharpness', run: () => exportPicture('png'),
   },
   {
     id: 'reload', label: 'Reload the page', keys: [{ key: 'r', mod: true, shift: true }], section: 'Document',

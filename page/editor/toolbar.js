@@ -16,7 +16,7 @@ import { addView } from './views.js';
 import { EYE_OPEN, EYE_OFF } from './icons.js';
 
 /** Controls shown only in arch mode. */
-export const ARCH_BUTTONS = ['btn-add-block', 'btn-add-cap', 'btn-add-pkg', 'btn-collapse-all'];
+export const ARCH_BUTTONS = ['btn-add-block', 'btn-add-cap', 'btn-add-pkg', 'btn-collapse-all', 'btn-tidy'];
 
 const $ = (id) => document.getElementById(id);
 

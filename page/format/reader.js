@@ -58,10 +58,15 @@ function numberEnd(s, i) {
   return j;
 }
 
-/** A new document read from the text; takes fresh ids, never touches `state`. */
-export function parseMarkdown(text) {
+/**
+ * A new document read from the text; takes fresh ids, never touches `state`.
+ * options.unplaced: a list that receives {kind, id} of every node the text
+ * gave no usable position (those on the fallback grid, and the home bucket
+ * when the text has no bucket), in the order of the document's lists.
+ */
+export function parseMarkdown(text, options = {}) {
   const sections = classify(String(text ?? ''));
-  return build(sections);
+  return build(sections, options.unplaced ?? null);
 }
 
 // Pass 1: sort the lines into the project fields and the sections.
@@ -194,7 +199,7 @@ function keyOf(section, key, value) {
 }
 
 // Pass 2: make the records, then resolve every name.
-function build({ project, nodes, flows }) {
+function build({ project, nodes, flows }, unplaced) {
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
   const pending = [];
@@ -204,11 +209,13 @@ function build({ project, nodes, flows }) {
     if (pos) return pos;
     const i = fallback;
     fallback += 1;
-    return { x: 80 + 240 * (i % 4), y: 80 + 220 * Math.floor(i / 4) };
+    return { x: 80 + 240 * (i % 4), y: 80 + 220 * Math.floor(i / 4), fallback: true };
   };
+  // The records on the fallback grid, by kind, in document order.
+  const placedNowhere = { package: [], capability: [], block: [] };
 
   for (const sec of nodes) {
-    const { x, y } = place(sec.position);
+    const { x, y, fallback: onGrid } = place(sec.position);
     const { name, extras } = sec;
     const description = sec.description ?? '';
     const notes = sec.notes ?? '';
@@ -240,11 +247,18 @@ function build({ project, nodes, flows }) {
       });
     }
     byName[sec.kind].set(name, rec);
+    if (onGrid) placedNowhere[sec.kind].push(rec);
   }
   if (!doc.packages.length) {
     doc.packages.push({
       id: newId('p'), name: 'Zero', x: 40, y: 40, description: '', notes: '', extras: new Map(),
     });
+    placedNowhere.package.push(doc.packages[0]);
+  }
+  if (unplaced) {
+    for (const kind of ['package', 'block', 'capability']) {
+      for (const rec of placedNowhere[kind]) unplaced.push({ kind, id: rec.id });
+    }
   }
   const home = doc.packages[0];
 

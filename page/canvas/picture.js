@@ -1,0 +1,49 @@
+// A picture of the whole design as the canvas draws it in the current mode,
+// cropped to what is drawn with a margin: as SVG text, through the recorder,
+// or painted into any 2D context (for PNG).
+
+import { drawScene } from './frame.js';
+import { SvgContext, roughMeasure } from './svg-context.js';
+import { THEME } from './theme.js';
+
+/** Room around the drawn content, in world units. */
+export const PICTURE_MARGIN = 24;
+
+/**
+ * The design recorded as SVG: {svg, box}, box being the picture's area
+ * {x, y, w, h} in world units (whole numbers). `measure` lays text out (see
+ * SvgContext); `title` becomes the picture's title.
+ */
+export function svgPicture({ measure = roughMeasure, title = '' } = {}) {
+  const rec = new SvgContext({ measure });
+  drawScene(rec, { plain: true });
+  const drawn = rec.bounds() ?? { x: 0, y: 0, w: 0, h: 0 };
+  const x = Math.floor(drawn.x) - PICTURE_MARGIN;
+  const y = Math.floor(drawn.y) - PICTURE_MARGIN;
+  const box = {
+    x,
+    y,
+    w: Math.ceil(drawn.x + drawn.w) + PICTURE_MARGIN - x,
+    h: Math.ceil(drawn.y + drawn.h) + PICTURE_MARGIN - y,
+  };
+  return { svg: rec.toSvg(box, { background: THEME.canvas, title }), box };
+}
+
+/**
+ * Paints the picture of area `box` (from svgPicture) into `context` at
+ * `scale` device pixels per world unit, over the canvas's ground; the
+ * context's surface should be box.w × scale by box.h × scale pixels.
+ */
+export function paintPicture(context, box, scale) {
+  context.save();
+  try {
+    context.setTransform(scale, 0, 0, scale, -box.x * scale, -box.y * scale);
+    context.globalAlpha = 1;
+    context.setLineDash([]);
+    context.fillStyle = THEME.canvas;
+    context.fillRect(box.x, box.y, box.w, box.h);
+    drawScene(context, { plain: true });
+  } finally {
+    context.restore();
+  }
+}
