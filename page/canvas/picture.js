@@ -18,13 +18,16 @@ export function svgPicture({ measure = roughMeasure, title = '' } = {}) {
   const rec = new SvgContext({ measure });
   drawScene(rec, { plain: true });
   const drawn = rec.bounds() ?? { x: 0, y: 0, w: 0, h: 0 };
-  const x = Math.floor(drawn.x) - PICTURE_MARGIN;
-  const y = Math.floor(drawn.y) - PICTURE_MARGIN;
+  // WHY: arcs leave rounding dust (-2.0000000001); it must not add a pixel.
+  const down = (v) => Math.floor(v + 1e-6);
+  const up = (v) => Math.ceil(v - 1e-6);
+  const x = down(drawn.x) - PICTURE_MARGIN;
+  const y = down(drawn.y) - PICTURE_MARGIN;
   const box = {
     x,
     y,
-    w: Math.ceil(drawn.x + drawn.w) + PICTURE_MARGIN - x,
-    h: Math.ceil(drawn.y + drawn.h) + PICTURE_MARGIN - y,
+    w: up(drawn.x + drawn.w) + PICTURE_MARGIN - x,
+    h: up(drawn.y + drawn.h) + PICTURE_MARGIN - y,
   };
   return { svg: rec.toSvg(box, { background: THEME.canvas, title }), box };
 }

@@ -32,7 +32,7 @@ import {
   ui, selected, undo, redo, undoLabel, redoLabel, removeNode, removeStep,
 } from '../model/index.js';
 import { newDocument, serializeMarkdown, serializeBrief } from '../format/index.js';
-import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll } from './toolbar.js';
+import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from './toolbar.js';
 import { setInspector, inspectorOpen } from './inspector.js';
 import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from './inspector-keys.js';
 import { openSearch, clearSearch } from './search.js';
@@ -220,6 +220,10 @@ export const COMMANDS = [
   {
     id: 'save_as', label: 'Save As…', keys: [{ key: 's', mod: true, shift: true, menu: true }], section: 'Document',
     when: { shell: true }, run: nativeSaveAs,
+  },
+  {
+    id: 'export_menu', label: 'Export', button: 'btn-export-menu', browserButton: true,
+    tooltip: 'Export the design, its brief or a picture', run: toggleExportMenu,
   },
   { id: 'import', label: 'Import .md', when: { shell: false }, button: 'btn-import-wrap', run: chooseImport },
   {

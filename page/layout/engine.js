@@ -26,14 +26,20 @@ export function useEngineWorker(factory) {
 
 /** Ends the worker; the next layout starts a new one. Layouts under way fail. */
 export function stopEngine() {
-  if (worker) worker.terminate?.();
+  if (!worker) return;
+  const w = worker;
   worker = null;
-  failAll('the layout engine was stopped');
+  w.terminate?.();
+  failAll(w, 'the layout engine was stopped');
 }
 
-function failAll(reason) {
-  for (const { reject } of waiting.values()) reject(new Error(reason));
-  waiting.clear();
+/** Fails every request made to the worker `w`. */
+function failAll(w, reason) {
+  for (const [id, call] of waiting) {
+    if (call.worker !== w) continue;
+    waiting.delete(id);
+    call.reject(new Error(reason));
+  }
 }
 
 /** The engine's error, which arrives as whatever its code threw, as a message. */
@@ -58,7 +64,7 @@ function started() {
     event?.preventDefault?.();
     if (worker === w) worker = null;
     w.terminate?.();
-    failAll(`the layout engine failed${event?.message ? `: ${event.message}` : ''}`);
+    failAll(w, `the layout engine failed${event?.message ? `: ${event.message}` : ''}`);
   };
   worker = w;
   post({ cmd: 'register', algorithms: ALGORITHMS }).catch(() => {});
@@ -67,9 +73,10 @@ function started() {
 
 function post(message) {
   const id = nextId++;
+  const w = worker;
   return new Promise((resolve, reject) => {
-    waiting.set(id, { resolve, reject });
-    worker.postMessage({ ...message, id });
+    waiting.set(id, { resolve, reject, worker: w });
+    w.postMessage({ ...message, id });
   });
 }
 
