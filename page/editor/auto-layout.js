@@ -45,6 +45,7 @@ export async function tidyLayout() {
       return 0;
     }
     transact('Tidy layout', () => moveAll(moves));
+    toast(moves.length === 1 ? 'Tidy layout: 1 card moved' : `Tidy layout: ${moves.length} cards moved`);
     return moves.length;
   } catch (err) {
     toast(`Layout failed: ${errorText(err)}`);
