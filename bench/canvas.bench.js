@@ -1,86 +1,120 @@
-// Benchmark: median time of one full canvas repaint of the 2,000-block design
-// in headless Chromium: architecture mode, the focus view with 20 buckets
-// collapsed, and flow mode with a 200-step flow. Goal: under 8 ms each.
-// A fixed arithmetic loop is timed beside it, so that figures taken on a busy
-// machine can be compared as multiples of it.
+// Benchmark: canvas repaints in headless Chromium on the 2,000-block design
+// and on the 10,000-block one (5× everything): while panning and while
+// zooming, at the default view and with the whole design in view, in
+// architecture mode, the focus view (a quarter of the buckets collapsed) and
+// flow mode; and the first repaint after an edit (a prop type change, a move,
+// a delete). Each repaint figure is printed beside its goal and beside the
+// floor measured in the same page and run (each card that shows filled with
+// one fillRect, every edge that shows stroked as one path): the ratio to the
+// floor is the figure to compare across machines.
 
 import { withEditorPage } from './support/page.js';
 
 const RUNS = Number(process.env.BENCH_RUNS || 15);
-const WARMUP = 3;
-const GOAL_MS = 8;
+const SIZES = (process.env.BENCH_SIZES || '1,5').split(',').map(Number);
+const GOALS = { 1: { view: 8, edit: 16 }, 5: { view: 16, edit: 50 } };
 
 await withEditorPage(() => document.getElementById('canvas').width > 1, async (page) => {
+  for (const k of SIZES) {
+    const results = await page.evaluate(async ({ runs, k }) => {
+      const { makeDesign } = await import('/bench/fixtures/design.js');
+      const { paintFloor } = await import('/bench/support/floor.js');
+      const format = await import('/page/format/index.js');
+      const m = await import('/page/model/index.js');
+      const canvas = await import('/page/canvas/index.js');
+      const editor = await import('/page/editor/index.js');
+      format.applyDocument(makeDesign({ blocks: 2000 * k, capabilities: 500 * k, buckets: 40 * k, flows: 5 * k, stepsPerFlow: 200 * k }));
+      const el = document.getElementById('canvas');
+      const probe = el.getContext('2d');
+      const { w, h } = canvas.cssSize();
+      // WHY: reading one pixel makes the browser finish painting, so the time
+      // covers rasterising the frame and not only issuing its commands.
+      const settle = () => probe.getImageData(0, 0, 1, 1);
+      const timed = (fn) => { const t0 = performance.now(); fn(); settle(); return performance.now() - t0; };
+      const median = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+      const repeat = (fn, n = runs) => { for (let i = 0; i < 2; i++) fn(); const xs = []; for (let i = 0; i < n; i++) xs.push(fn()); return median(xs); };
+      const draw = () => { m.markDirty(); canvas.drawAll(); };
+      const fit = () => {
+        const b = canvas.cardsBounds();
+        return canvas.fitView(b, w, h, { margin: 40, minScale: editor.MIN_SCALE, maxScale: editor.MAX_SCALE });
+      };
 
-  const results = await page.evaluate(async ({ runs, warmup }) => {
-    const { makeDesign } = await import('/bench/fixtures/design.js');
-    const format = await import('/page/format/index.js');
-    const m = await import('/page/model/index.js');
-    const canvas = await import('/page/canvas/index.js');
-    format.applyDocument(makeDesign({ blocks: 2000, stepsPerFlow: 200 }));
-    const probe = document.getElementById('canvas').getContext('2d');
+      function viewFigures(v) {
+        Object.assign(m.view, v);
+        canvas.dropKeptBitmaps();
+        const first = timed(draw);
+        // Panning: 30 px a frame one way, then back, as a drag does.
+        let n = 0;
+        const pan = repeat(() => timed(() => { m.view.tx += (Math.floor(n++ / 8) % 2 ? -30 : 30); draw(); }));
+        Object.assign(m.view, v);
+        draw();
+        // Zooming: one wheel notch a frame, in and out, around the centre.
+        let z = 0;
+        const zoom = repeat(() => timed(() => {
+          const delta = Math.floor(z++ / 4) % 2 ? 100 : -100;
+          canvas.noteZooming();
+          Object.assign(m.view, editor.zoomView(m.view, w / 2, h / 2, delta));
+          draw();
+        }));
+        Object.assign(m.view, v);
+        const floor = repeat(() => timed(() => paintFloor(probe, m.view, w, h)));
+        draw();
+        return { first, pan, zoom, floor, scale: v.scale };
+      }
 
-    // WHY: reading one pixel makes the browser finish painting, so the time
-    // covers rasterising the frame and not only issuing its commands.
-    function repaint() {
-      m.markDirty();
-      const t0 = performance.now();
-      canvas.drawAll();
-      probe.getImageData(0, 0, 1, 1);
-      return performance.now() - t0;
-    }
-    // The derivations every repaint asks of the model, timed alone, to tell
-    // the model's share of a repaint from the drawing's.
-    function derive() {
-      const t0 = performance.now();
-      m.collapseView(m.edgeLists().arch);
-      return performance.now() - t0;
-    }
-    function calibration() {
-      const t0 = performance.now();
-      let sum = 0;
-      for (let i = 0; i < 3e6; i++) sum += Math.sqrt(i) * (i & 7);
-      globalThis.benchSink = sum;
-      return performance.now() - t0;
-    }
-    function medianOf(fn) {
-      for (let i = 0; i < warmup; i++) fn();
-      const times = [];
-      for (let i = 0; i < runs; i++) times.push(fn());
-      times.sort((a, b) => a - b);
-      return times[Math.floor(times.length / 2)];
-    }
-    function median(setUp) {
-      setUp();
-      return { repaint: medianOf(repaint), model: medianOf(derive) };
-    }
+      function modeFigures(setUp) {
+        setUp();
+        return { def: viewFigures({ tx: 0, ty: 0, scale: 1 }), fit: viewFigures(fit()) };
+      }
 
-    const out = {};
-    out.calibration = medianOf(calibration);
-    out.counts = `${m.state.blocks.length} blocks, ${m.state.capabilities.length} capabilities, `
-      + `${m.state.packages.length} buckets, ${m.state.flows.length} flows`;
-    out.arch = median(() => { m.ui.mode = 'arch'; m.ui.collapsed.clear(); });
-    out.focus = median(() => {
-      m.ui.mode = 'arch';
-      for (const p of m.state.packages.slice(0, 20)) m.ui.collapsed.add(p.id);
-    });
-    out.flow = median(() => {
-      m.ui.collapsed.clear();
-      m.ui.mode = 'flow';
-      const flow = m.state.flows.reduce((a, f) => (f.steps.length > (a?.steps.length ?? -1) ? f : a), null);
-      m.ui.activeFlowId = flow?.id ?? null;
-      out.flowSteps = flow?.steps.length ?? 0;
-    });
-    return out;
-  }, { runs: RUNS, warmup: WARMUP });
+      const out = { counts: `${m.state.blocks.length} blocks, ${m.state.capabilities.length} capabilities, ${m.state.packages.length} buckets, ${m.state.flows.length} flows` };
+      out.arch = modeFigures(() => { m.setViewMode('arch'); m.setCollapsed([...m.ui.collapsed], false); });
+      out.focus = modeFigures(() => m.setCollapsed(m.state.packages.slice(0, m.state.packages.length / 4).map((p) => p.id), true));
+      out.flow = modeFigures(() => {
+        m.setCollapsed([...m.ui.collapsed], false);
+        m.setViewMode('flow');
+        m.setActiveFlow(m.state.flows[0].id);
+      });
 
-  console.log(`canvas repaint (${results.counts}), median of ${RUNS}:`);
-  const cal = results.calibration;
-  console.log(`  ${'calibration loop'.padEnd(36)} ${cal.toFixed(2)} ms`);
-  const line = (name, { repaint, model }) => console.log(`  ${name.padEnd(36)} ${repaint.toFixed(2)} ms`
-    + ` = ${(repaint / cal).toFixed(2)} × calibration`
-    + `  (model derivations alone ${model.toFixed(2)} ms)${repaint > GOAL_MS ? `  over the ${GOAL_MS} ms goal` : ''}`);
-  line('architecture mode', results.arch);
-  line('focus view, 20 buckets collapsed', results.focus);
-  line(`flow mode, ${results.flowSteps}-step flow`, results.flow);
+      // The first repaint after an edit, at the default view in architecture mode.
+      m.setViewMode('arch');
+      Object.assign(m.view, { tx: 0, ty: 0, scale: 1 });
+      draw();
+      const shown = m.state.blocks.find((b) => b.x > 200 && b.x < 600 && b.y > 200 && b.y < 500) ?? m.state.blocks[0];
+      let flip = 0;
+      const edits = {
+        'prop type change': () => m.setPropType(shown.id, 0, flip++ % 2 ? 'string' : 'number'),
+        move: () => m.moveNode('block', shown.id, shown.x + (flip++ % 2 ? -10 : 10), shown.y),
+        delete: () => m.removeNode('block', m.state.blocks[m.state.blocks.length - 1].id),
+      };
+      out.edits = {};
+      for (const [name, edit] of Object.entries(edits)) {
+        out.edits[name] = repeat(() => {
+          edit();
+          const t = timed(() => canvas.drawAll());
+          if (name === 'delete') { m.undo(); draw(); }
+          return t;
+        }, Math.min(runs, 9));
+      }
+      Object.assign(m.view, { tx: 0, ty: 0, scale: 1 });
+      return out;
+    }, { runs: RUNS, k });
+
+    const goal = GOALS[k] ?? GOALS[5];
+    console.log(`canvas repaint, ${results.counts}; medians of ${RUNS}, ms (floor = same view as fillRects and one path):`);
+    const verdict = (ms, g) => (ms <= g ? `≤ ${g} met` : `> ${g} MISSED`);
+    for (const [mode, name] of [['arch', 'architecture'], ['focus', 'focus view'], ['flow', 'flow mode']]) {
+      for (const [key, where] of [['def', 'default view'], ['fit', 'whole design']]) {
+        const f = results[mode][key];
+        const worst = Math.max(f.pan, f.zoom);
+        console.log(`  ${`${name}, ${where} (zoom ${f.scale.toFixed(3)})`.padEnd(44)} pan ${f.pan.toFixed(2).padStart(6)}  zoom ${f.zoom.toFixed(2).padStart(6)}`
+          + `  floor ${f.floor.toFixed(2).padStart(6)}  ratio ${(worst / f.floor).toFixed(2).padStart(5)}  goal ${verdict(worst, goal.view)}`
+          + `  (drawn from scratch ${f.first.toFixed(1)})`);
+      }
+    }
+    const floor = results.arch.def.floor;
+    for (const [name, ms] of Object.entries(results.edits)) {
+      console.log(`  ${`first repaint after an edit: ${name}`.padEnd(44)} ${ms.toFixed(2).padStart(6)}  ratio to the default view's floor ${(ms / floor).toFixed(2)}  goal ${verdict(ms, goal.edit)}`);
+    }
+  }
 });

@@ -1,6 +1,8 @@
 // Median times of the document formats and of the model's derivations on a
-// design of 2,000 blocks. Goals: the derivations of one repaint under 8 ms
-// together; reading and writing the document under 30 ms each.
+// design of 2,000 blocks, and of the formats on one of 10,000. Goals: reading
+// and writing the document under 30 ms each (150 ms at 10,000 blocks). The
+// derivations are kept between repaints (page/model/kept.js), so they are
+// worked out once per edit.
 
 import { loadavg, availableParallelism } from 'node:os';
 import { makeDesign } from './fixtures/design.js';
@@ -48,9 +50,20 @@ const resolveAll = () => {
     resolveMethods(b.id, byBlock);
   }
 };
+// The 10,000-block design (5× everything) is read and written too.
+const bigText = makeDesign({ blocks: 10000, capabilities: 2500, buckets: 200, flows: 25, stepsPerFlow: 1000 });
+const bigDoc = parseMarkdown(bigText);
+const asCurrent = (doc, fn) => () => {
+  const saved = {};
+  for (const key of model.DOCUMENT_FIELDS) saved[key] = state[key];
+  model.replaceDocument(doc);
+  try { return fn(); } finally { model.replaceDocument(saved); }
+};
 const rows = [
   ['parseMarkdown', () => parseMarkdown(text), 30],
   ['serializeMarkdown', () => serializeMarkdown(), 30],
+  ['parseMarkdown, 10,000 blocks', () => parseMarkdown(bigText), 150],
+  ['serializeMarkdown, 10,000 blocks', asCurrent(bigDoc, () => serializeMarkdown()), 150],
   ['serializeBrief', () => serializeBrief(), null],
   ['archEdges', () => archEdges(), null],
   ['packageDepEdges', () => packageDepEdges(), null],
@@ -64,11 +77,12 @@ const rows = [
   }, null],
   // WHY: the canvas takes both edge lists from one pass and feeds the focus
   // view its architecture edges; the goal is about what a frame computes.
-  ['one repaint, as the canvas derives it', () => {
+  // Derived once per edit now (the kept results); a pan or zoom derives nothing.
+  ['one edit\'s derivations, as the canvas asks', () => {
     const lists = edgeLists();
     collapseView(lists.arch);
     resolveAll();
-  }, 8],
+  }, null],
 ];
 
 console.log(`core: ${state.blocks.length} blocks, ${state.capabilities.length} capabilities, `

@@ -1,21 +1,23 @@
-// Benchmark: on the 2,000-block design in headless Chromium, the median time
-// of one pointer-move hit test (nodeAt plus handleAt) and of one inspector
-// rebuild for a block with 20 props. Goals: under 1 ms and under 8 ms.
+// Benchmark: on the 2,000-block design and the 10,000-block one in headless
+// Chromium, the median time of one pointer-move hit test (nodeAt plus
+// handleAt) and of one inspector rebuild for a block with 20 props among
+// 500 (2,500) possible implementations. Goals: 0.2 ms and 8 ms.
 
 import { withEditorPage } from './support/page.js';
 
 const RUNS = Number(process.env.BENCH_RUNS || 41);
-const HIT_GOAL_MS = 1;
+const HIT_GOAL_MS = 0.2;
+const SIZES = (process.env.BENCH_SIZES || '1,5').split(',').map(Number);
 const INSPECTOR_GOAL_MS = 8;
 
 await withEditorPage(() => document.getElementById('hint').textContent.length > 0, async (page) => {
-
-  const results = await page.evaluate(async ({ runs }) => {
+ for (const k of SIZES) {
+  const results = await page.evaluate(async ({ runs, k }) => {
     const { makeDesign } = await import('/bench/fixtures/design.js');
     const format = await import('/page/format/index.js');
     const m = await import('/page/model/index.js');
     const editor = await import('/page/editor/index.js');
-    format.applyDocument(makeDesign({ blocks: 2000 }));
+    format.applyDocument(makeDesign({ blocks: 2000 * k, capabilities: 500 * k, buckets: 40 * k, flows: 5 * k, stepsPerFlow: 200 * k }));
 
     const median = (times) => times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
 
@@ -45,10 +47,10 @@ await withEditorPage(() => document.getElementById('hint').textContent.length > 
     const block = m.state.blocks[m.state.blocks.length - 1];
     const target = m.state.blocks[0];
     const types = ['string', 'number', 'bool', 'struct', 'array', 'map'];
-    block.props = Array.from({ length: 20 }, (_, i) => ({
+    m.setProps(block.id, Array.from({ length: 20 }, (_, i) => ({
       name: `field${i}`, type: types[i % 6], refId: i % 6 === 3 ? target.id : null,
       refKind: i % 6 === 3 ? 'block' : null, elem: i % 6 === 4 ? 'number' : null,
-    }));
+    })));
     editor.select('block', block.id);
     const body = document.getElementById('inspector-body');
     const rebuildTimes = [];
@@ -64,10 +66,11 @@ await withEditorPage(() => document.getElementById('hint').textContent.length > 
       rebuild: median(rebuildTimes),
       rows: body.querySelectorAll('.row').length,
     };
-  }, { runs: RUNS });
+  }, { runs: RUNS, k });
 
   console.log(`editor (${results.counts}), median of ${RUNS}:`);
-  const line = (name, ms, goal) => console.log(`  ${name.padEnd(44)} ${ms.toFixed(3)} ms${ms > goal ? `  (over the ${goal} ms goal)` : ''}`);
+  const line = (name, ms, goal) => console.log(`  ${name.padEnd(44)} ${ms.toFixed(3)} ms  goal ${ms <= goal ? `≤ ${goal} met` : `> ${goal} MISSED`}`);
   line('pointer-move hit test (nodeAt + handleAt)', results.hit, HIT_GOAL_MS);
-  line(`inspector rebuild, 20-prop block (${results.rows} rows)`, results.rebuild, INSPECTOR_GOAL_MS);
+  line(`inspector rebuild, 20-prop block (${results.rows} rows built)`, results.rebuild, INSPECTOR_GOAL_MS);
+ }
 });

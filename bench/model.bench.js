@@ -1,6 +1,8 @@
 // Benchmark: the model derivations one canvas repaint recomputes on the
 // 2,000-block design (edges, bucket dependencies, focus view, resolved props
-// and methods of every block), in Node. Goal: under 8 ms together.
+// and methods of every block), in Node. They are kept between repaints
+// (page/model/kept.js): a pan or zoom derives nothing, an edit that changes
+// what they read derives them once.
 
 import { makeDesign } from './fixtures/design.js';
 import { applyDocument } from '../page/format/index.js';
@@ -8,7 +10,6 @@ import * as m from '../page/model/index.js';
 
 const RUNS = Number(process.env.BENCH_RUNS || 30);
 const WARMUP = 5;
-const GOAL_MS = 8;
 
 applyDocument(makeDesign({ blocks: 2000, capabilities: 500, buckets: 40 }));
 
@@ -63,4 +64,4 @@ line('resolveMethods of every block', median(() => {
   for (const b of m.state.blocks) m.resolveMethods(b.id, byBlock);
 }));
 line('all of them, each on its own', median(repaintDerivations));
-line('one repaint, as the canvas derives it', median(canvasRepaint), GOAL_MS);
+line('one edit, as the kept results derive it', median(canvasRepaint));

@@ -12,7 +12,15 @@ import {
   NODE_W, HEADER_H, ROW_H, PAD_Y, HANDLE_R, TEXT_MAX, METHOD_GAP,
   recordRect, bucketEyeCenter, blockRows, bucketMembers, cardRecord, frameMemo,
 } from './geometry.js';
+
+// Far out (see detail.js) a text too small to read is a bar of about its
+// length; these are the bars' widths per character and heights, in world units.
+const ROW_CHAR_W = 7.2;
+const NAME_CHAR_W = 7.5;
+const ROW_BAR_H = 7;
+const NAME_BAR_H = 9;
 import { roundRect, headerStrip, textWidth, clipTextIn } from './primitives.js';
+import { detail } from './detail.js';
 
 const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';
@@ -120,32 +128,43 @@ export function drawNode(kind, node) {
   const { x, y, w, h } = recordRect(kind, node);
   const sel = isSelected(kind, node.id);
   const isCap = kind === 'capability';
+  if (detail?.semantic) {
+    plainCard(x, y, w, h, sel, isCap ? THEME.capPane : THEME.pane);
+    if (ringed(node.name)) strokeSearchRing(x, y, w, h);
+    return;
+  }
   ctx.textBaseline = 'top';
   ctx.textAlign = 'left';
+  const labels = !detail || detail.text(9) === 'text';
 
   drawBody(x, y, w, h, sel, THEME.hairlineStrong, isCap ? THEME.capPane : THEME.pane);
-  drawText(isCap ? 'CAPABILITY' : 'BLOCK', x + 10, y + 8, FONTS.kind, isCap ? THEME.impl : THEME.muted);
+  if (labels) drawText(isCap ? 'CAPABILITY' : 'BLOCK', x + 10, y + 8, FONTS.kind, isCap ? THEME.impl : THEME.muted);
 
   const pkg = cardRecord('package', node.packageId);
   if (pkg) {
     const tag = pkg.name ?? '';
+    ctx.font = FONTS.kind;
     const tw = textWidth(FONTS.kind, tag);
     ctx.fillStyle = bucketColor(pkg.id);
     roundRect(ctx, x + w - tw - 21, y + 6, tw + 12, 13, 6.5);
     ctx.fill();
-    ctx.fillStyle = THEME.ink;
-    ctx.textAlign = 'right';
-    ctx.fillText(tag, x + w - 15, y + 8);
-    ctx.textAlign = 'left';
+    if (labels) {
+      ctx.fillStyle = THEME.ink;
+      ctx.textAlign = 'right';
+      ctx.fillText(tag, x + w - 15, y + 8);
+      ctx.textAlign = 'left';
+    }
   }
 
-  drawText(node.name ?? '', x + 10, y + 17, FONTS.name, THEME.ink);
+  nameText(node.name ?? '', x + 10, y + 17);
 
   ctx.font = FONTS.row;
   let rowY = y + HEADER_H + PAD_Y;
+  const rowLook = detail ? detail.text(12) : 'text';
   const row = (text, color) => {
     ctx.fillStyle = color;
-    ctx.fillText(clipTextIn(FONTS.row, text, TEXT_MAX), x + 10, rowY);
+    if (rowLook === 'text') ctx.fillText(clipTextIn(FONTS.row, text, TEXT_MAX), x + 10, rowY);
+    else if (rowLook === 'bar') ctx.fillRect(x + 10, rowY + 3, Math.min(TEXT_MAX, text.length * ROW_CHAR_W), ROW_BAR_H);
     rowY += ROW_H;
   };
   if (isCap) {
@@ -157,8 +176,35 @@ export function drawNode(kind, node) {
     for (const m of methods) row(m.signature ?? '', THEME.method);
   }
 
-  if (ui.mode !== 'flow') drawHandle(x, y, w, h, sel);
+  if (ui.mode !== 'flow' && handleShows()) drawHandle(x, y, w, h, sel);
   if (ringed(node.name)) strokeSearchRing(x, y, w, h);
+}
+
+/** A card's name at the top of its header, or its bar when too small to read. */
+function nameText(text, x, y) {
+  const look = detail ? detail.text(13) : 'text';
+  if (look === 'text') drawText(text, x, y, FONTS.name, THEME.ink);
+  else if (look === 'bar') {
+    ctx.fillStyle = THEME.ink;
+    ctx.fillRect(x, y + 2, Math.min(NODE_W - 20, text.length * NAME_CHAR_W), NAME_BAR_H);
+  }
+}
+
+function handleShows() {
+  return !detail || HANDLE_R * detail.scale >= 1;
+}
+
+/** Far out: a card as its body and header only, outlined only when selected. */
+function plainCard(x, y, w, h, sel, headerFill) {
+  ctx.fillStyle = THEME.card;
+  ctx.fillRect(x, y, w, h);
+  ctx.fillStyle = headerFill;
+  ctx.fillRect(x, y, w, HEADER_H);
+  if (sel) {
+    ctx.strokeStyle = THEME.primary;
+    ctx.lineWidth = 2 / detail.scale;
+    ctx.strokeRect(x, y, w, h);
+  }
 }
 
 /** Draws a bucket card: header in its colour, member rows when open, eye and handle outside flow mode. */
@@ -168,26 +214,34 @@ export function drawPackageNode(p) {
   const color = bucketColor(p.id);
   const collapsed = isCollapsed(p.id);
   const members = bucketMembers(p);
+  if (detail?.semantic) {
+    plainCard(x, y, w, h, sel, color);
+    if (ringed(p.name)) strokeSearchRing(x, y, w, h);
+    return;
+  }
   ctx.textBaseline = 'top';
   ctx.textAlign = 'left';
 
   drawBody(x, y, w, h, sel, color, color);
   const label = collapsed ? `BUCKET · ${members.length} HIDDEN` : 'BUCKET';
-  drawText(label, x + 10, y + 8, FONTS.kind, THEME.ink);
+  if (!detail || detail.text(9) === 'text') drawText(label, x + 10, y + 8, FONTS.kind, THEME.ink);
   ctx.font = FONTS.name;
-  ctx.fillText(clipTextIn(FONTS.name, p.name ?? '', NODE_W - 46), x + 10, y + 17);
+  if (!detail || detail.text(13) === 'text') ctx.fillText(clipTextIn(FONTS.name, p.name ?? '', NODE_W - 46), x + 10, y + 17);
+  else nameText(p.name ?? '', x + 10, y + 17);
 
-  if (!collapsed) {
+  const rowLook = detail ? detail.text(12) : 'text';
+  if (!collapsed && rowLook !== 'none') {
     ctx.font = FONTS.row;
     ctx.fillStyle = THEME.body;
     let rowY = y + HEADER_H + PAD_Y;
     for (const m of members) {
-      ctx.fillText(clipTextIn(FONTS.row, memberLine(m), TEXT_MAX), x + 10, rowY);
+      if (rowLook === 'text') ctx.fillText(clipTextIn(FONTS.row, memberLine(m), TEXT_MAX), x + 10, rowY);
+      else ctx.fillRect(x + 10, rowY + 3, Math.min(TEXT_MAX, (2 + (m.record.name ?? '').length) * ROW_CHAR_W), ROW_BAR_H);
       rowY += ROW_H;
     }
   }
 
-  if (ui.mode !== 'flow') {
+  if (ui.mode !== 'flow' && handleShows()) {
     const eye = bucketEyeCenter(p);
     drawEyeIcon(eye.x, eye.y, !collapsed, THEME.ink);
     drawHandle(x, y, w, h, sel);

@@ -5,6 +5,7 @@ import { ctx } from './surface.js';
 import { THEME, FONTS } from './theme.js';
 import { nodeRect, rectCenter, rectEdgePoint } from './geometry.js';
 import { headCorners, strokeChevron } from './primitives.js';
+import { detail } from './detail.js';
 
 /** Look of each edge kind; `head` is hollow (filled triangle) or open (chevron). */
 export const EDGE_STYLES = Object.freeze({
@@ -105,7 +106,8 @@ export function strokeEdge(ra, rb, kind, red = false) {
   ctx.strokeStyle = color;
   ctx.lineWidth = style.width;
   if (!shown || clipSegment(a, b, shown)) {
-    ctx.setLineDash(style.dash);
+    // Far out a dash pattern is finer than the pixels; the line is drawn solid.
+    ctx.setLineDash(detail ? SOLID : style.dash);
     const dx = b.x - a.x;
     const dy = b.y - a.y;
     const from = part.t0 > 0 ? { x: a.x + dx * part.t0, y: a.y + dy * part.t0 } : a;
@@ -119,7 +121,7 @@ export function strokeEdge(ra, rb, kind, red = false) {
     if (part.t0 > 0) ctx.lineDashOffset = 0;
   }
 
-  if (near(b, HEAD_REACH)) {
+  if (near(b, HEAD_REACH) && (!detail || detail.head(style.len))) {
     const ang = Math.atan2(b.y - a.y, b.x - a.x);
     if (style.head === 'hollow') {
       const [p1, p2] = headCorners(b, ang, style.len, style.theta);
@@ -138,7 +140,7 @@ export function strokeEdge(ra, rb, kind, red = false) {
 
   if (kind === 'pkgdep-circ') {
     const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
-    if (!near(mid, LABEL_REACH)) return;
+    if (!near(mid, LABEL_REACH) || (detail && detail.text(10) !== 'text')) return;
     ctx.font = FONTS.edge;
     ctx.fillStyle = THEME.circular;
     ctx.textBaseline = 'top';

@@ -3,11 +3,16 @@
 // overflow badges, hover highlighting with action pills, and the badge
 // rectangles left behind for hit testing.
 
-import { ui, selected, findBlock, findFlow, flowLabels } from '../model/index.js';
+import {
+  ui, state, selected, revision, findBlock, findFlow, flowLabels, keptFlowLabels,
+} from '../model/index.js';
 import { ctx, plain } from './surface.js';
 import { THEME, FONTS } from './theme.js';
-import { nodeRect, rectCenter, rectEdgePoint } from './geometry.js';
-import { roundRect, strokeChevron } from './primitives.js';
+import {
+  nodeRect, rectCenter, rectEdgePoint, inFrame, heightsKey, cardRecord,
+} from './geometry.js';
+import { roundRect, strokeChevron, textWidth, headCorners } from './primitives.js';
+import { detail } from './detail.js';
 
 export const BADGE_H = 20;
 const BADGE_GAP = 4;
@@ -141,10 +146,12 @@ function labelOf(labels, id) {
  * control points and carried actions.
  */
 export function layoutFlow(flow, measure) {
-  const labels = flowLabels(flow);
+  const framed = inFrame();
+  const labels = framed ? keptFlowLabels(flow) : flowLabels(flow);
+  const exists = framed ? (id) => !!cardRecord('block', id) : (id) => !!findBlock(id);
   const byBlock = new Map();
   for (const s of flow.steps) {
-    if (!findBlock(s.blockId)) continue;
+    if (!exists(s.blockId)) continue;
     if (!byBlock.has(s.blockId)) byBlock.set(s.blockId, []);
     byBlock.get(s.blockId).push({ stepId: s.id, label: labelOf(labels, s.id) });
   }
@@ -248,6 +255,19 @@ function cornersOf(r) {
   return [{ x: r.x, y: r.y }, { x: r.x + r.w, y: r.y + r.h }];
 }
 
+// WHY: the layout of a long flow (labels, badges on every card, arrow bends)
+// is the same in every frame until the document, the card sizes or the
+// active flow change; inside a frame it is worked out once for them.
+let keptLayout = null;
+
+function flowLayout(flow) {
+  const measure = (t) => textWidth(FONTS.badge, t);
+  if (!inFrame()) return layoutFlow(flow, (t) => ctx.measureText(t).width);
+  const key = `${revision}|${heightsKey()}|${state.blocks.length}|${state.flows.length}|${flow.id}|${flow.steps.length}`;
+  if (keptLayout?.key !== key || keptLayout.ctx !== ctx) keptLayout = { key, ctx, layout: layoutFlow(flow, measure) };
+  return keptLayout.layout;
+}
+
 /**
  * Draws the active flow's overlay and rebuilds `badgeRects`. `vis`, when
  * given, is the world rectangle the canvas shows: badges, arrows and pills
@@ -262,7 +282,7 @@ export function drawFlowOverlay(vis = null) {
   ctx.setLineDash([]);
   ctx.globalAlpha = 1;
   ctx.font = FONTS.badge;
-  const { badges, badgeOf, arrows, labels } = layoutFlow(flow, (t) => ctx.measureText(t).width);
+  const { badges, badgeOf, arrows, labels } = flowLayout(flow);
   for (const r of badges) {
     badgeRects.push(r.overflow
       ? { stepId: r.stepId, x: r.x, y: r.y, w: r.w, h: r.h, overflow: true, label: r.label }
@@ -272,14 +292,16 @@ export function drawFlowOverlay(vis = null) {
   const selectedStepId = !plain && selected && selected.kind === 'step' ? selected.id : null;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
-  for (const r of badges) if (rectMeets(vis, r)) drawBadge(r, labels, selectedStepId, flow.color);
+  if (detail && detail.text(11) !== 'text') drawPlainBadges(badges, vis, selectedStepId, flow.color);
+  else for (const r of badges) if (rectMeets(vis, r)) drawBadge(r, labels, selectedStepId, flow.color);
 
-  const hover = (!plain && flow.steps.find((s) => s.id === ui.hoverStepId)) || null;
+  const hover = !plain && ui.hoverStepId ? flow.steps.find((s) => s.id === ui.hoverStepId) || null : null;
   const isHot = (a) => !!hover && (a.fromStepId === hover.id || a.toStepId === hover.id);
   ctx.strokeStyle = flow.color;
   ctx.lineWidth = 2;
   ctx.globalAlpha = hover ? 0.35 : 1;
-  for (const a of arrows) if (!isHot(a) && arrowMeets(vis, a)) drawBadgeArrow(a.from, a.to, a.ctrl);
+  if (detail) strokeArrowsAsOne(arrows.filter((a) => !isHot(a) && arrowMeets(vis, a)));
+  else for (const a of arrows) if (!isHot(a) && arrowMeets(vis, a)) drawBadgeArrow(a.from, a.to, a.ctrl);
 
   const pills = [];
   if (hover) {
@@ -304,4 +326,43 @@ export function drawFlowOverlay(vis = null) {
     if (boxMeets(vis, 400, p)) drawPill(pillText(p.text), p.x, p.y);
   }
   ctx.restore();
+}
+
+/**
+ * Far out: badges as plain rectangles, one fill per colour, without labels;
+ * a selected step's badge still outlined.
+ */
+function drawPlainBadges(badges, vis, selectedStepId, color) {
+  for (const [over, fill] of [[false, color], [true, THEME.surfaceStrong]]) {
+    ctx.beginPath();
+    for (const r of badges) if (!!r.overflow === over && rectMeets(vis, r)) ctx.rect(r.x, r.y, r.w, r.h);
+    ctx.fillStyle = fill;
+    ctx.fill();
+  }
+  const sel = selectedStepId && badges.find((r) => r.stepId === selectedStepId);
+  if (sel) {
+    ctx.strokeStyle = THEME.ink;
+    ctx.lineWidth = 2;
+    ctx.strokeRect(sel.x, sel.y, sel.w, sel.h);
+  }
+}
+
+/** Far out: every arrow (and the heads that are big enough to see) in one stroke. */
+function strokeArrowsAsOne(arrows) {
+  const heads = detail.head(HEAD_LEN);
+  ctx.beginPath();
+  for (const a of arrows) {
+    const { a: p, b: q } = badgeArrowEnds(a.from, a.to, a.ctrl);
+    ctx.moveTo(p.x, p.y);
+    if (a.ctrl) ctx.quadraticCurveTo(a.ctrl.x, a.ctrl.y, q.x, q.y);
+    else ctx.lineTo(q.x, q.y);
+    if (heads) {
+      const tail = a.ctrl || p;
+      const [c1, c2] = headCorners(q, Math.atan2(q.y - tail.y, q.x - tail.x), HEAD_LEN, HEAD_THETA);
+      ctx.moveTo(c1.x, c1.y);
+      ctx.lineTo(q.x, q.y);
+      ctx.lineTo(c2.x, c2.y);
+    }
+  }
+  ctx.stroke();
 }

@@ -3,9 +3,12 @@
 // opacity of flow mode and the focus view; and the redraw loop.
 
 import {
-  state, ui, view, dirty, clearDirty, findFlow, isCollapsed, edgeLists, collapseView, nodeKey,
+  state, ui, view, dirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey,
 } from '../model/index.js';
 import { ctx, plain, cssSize, useContext } from './surface.js';
+import { detailFor, setDetail } from './detail.js';
+import { canKeepBitmaps, drawKept } from './tiles.js';
+import { sceneIndex, eachMeeting } from './scene-index.js';
 import { THEME } from './theme.js';
 import {
   NODE_W, recordRect, nodeRect, cardRecord, withFrameRects, rectCenter,
@@ -26,16 +29,23 @@ export let stepLink = null;
 export function setDragLink(link) { dragLink = link || null; }
 export function setStepLink(link) { stepLink = link || null; }
 
-function drawGrid(w, h) {
-  const g = GRID_STEP * view.scale;
+/** The grid lines that cross the screen rectangle r = {x, y, w, h} under the view v. */
+function drawGrid(v, r) {
+  const g = GRID_STEP * v.scale;
   if (!(g > 8)) return;
-  const ox = ((view.tx % g) + g) % g;
-  const oy = ((view.ty % g) + g) % g;
+  const ox = ((v.tx % g) + g) % g;
+  const oy = ((v.ty % g) + g) % g;
+  // WHY: a region that does not start at 0 (a kept tile) starts at its first
+  // line; the lines are the same ones the whole canvas would have.
+  const kx = Math.max(0, Math.ceil((r.x - ox) / g));
+  const ky = Math.max(0, Math.ceil((r.y - oy) / g));
+  const right = r.x + r.w;
+  const bottom = r.y + r.h;
   ctx.strokeStyle = THEME.grid;
   ctx.lineWidth = 1;
   ctx.beginPath();
-  for (let k = 0, x = ox; x < w; x = ox + ++k * g) { ctx.moveTo(x, 0); ctx.lineTo(x, h); }
-  for (let k = 0, y = oy; y < h; y = oy + ++k * g) { ctx.moveTo(0, y); ctx.lineTo(w, y); }
+  for (let k = kx, x = ox + k * g; x < right; x = ox + ++k * g) { ctx.moveTo(x, r.y); ctx.lineTo(x, bottom); }
+  for (let k = ky, y = oy + k * g; y < bottom; y = oy + ++k * g) { ctx.moveTo(r.x, y); ctx.lineTo(right, y); }
   ctx.stroke();
 }
 
@@ -60,13 +70,13 @@ const EDGE_MARGIN = 90;
 const NAME_CHAR_MAX = 18;
 const TAG_CHAR_MAX = 12;
 
-/** The world rectangle that the canvas shows. */
-function worldView(w, h) {
+/** The world rectangle that the screen rectangle r shows under the view v. */
+function worldView(v, r) {
   return {
-    left: -view.tx / view.scale,
-    top: -view.ty / view.scale,
-    right: (w - view.tx) / view.scale,
-    bottom: (h - view.ty) / view.scale,
+    left: (r.x - v.tx) / v.scale,
+    top: (r.y - v.ty) / v.scale,
+    right: (r.x + r.w - v.tx) / v.scale,
+    bottom: (r.y + r.h - v.ty) / v.scale,
   };
 }
 
@@ -116,53 +126,61 @@ function focusFactors(focus) {
  * The architecture, bucket edges to capability cards, at the opacity rules of
  * mode and focus view; `lists` are the frame's edgeLists().
  */
-function drawArchitecture(vis, lists) {
+function drawArchitecture(vis, lists, d, index) {
   const base = ui.mode === 'flow' ? FLOW_DIM : 1;
   const { arch, archEnds, packageDeps } = lists;
-  const focus = collapseView(arch);
+  const focus = keptCollapseView();
   const active = !!focus.active;
   const factor = focusFactors(focus);
+  // With a scene index only what meets `vis` is visited; without one, each
+  // thing is tested here.
+  const each = (g, list, fn) => {
+    if (index) eachMeeting(index[g], vis, fn);
+    else list.forEach(fn);
+  };
 
-  for (const e of packageDeps) {
+  each('packageDeps', packageDeps, (e) => {
     const a = cardRecord('package', e.from);
     const b = cardRecord('package', e.to);
-    if (!a || !b || !edgeInView('package', a, 'package', b, vis)) continue;
+    if (!a || !b || (!index && !edgeInView('package', a, 'package', b, vis))) return;
     const fa = factor('package', a);
     const fb = factor('package', b);
-    if (fa === undefined || fb === undefined) continue;
+    if (fa === undefined || fb === undefined) return;
     ctx.globalAlpha = base * Math.min(fa, fb);
     strokeEdge(recordRect('package', a), recordRect('package', b), e.circular ? 'pkgdep-circ' : 'pkgdep');
-  }
+  });
 
-  for (const p of state.packages) {
-    if (!cardInView('package', p, vis)) continue;
+  each('buckets', state.packages, (p) => {
+    if (!index && !cardInView('package', p, vis)) return;
     const f = factor('package', p);
-    if (f === undefined) continue;
+    if (f === undefined) return;
     ctx.globalAlpha = base * f;
     drawNode('package', p);
+  });
+
+  // Far out, bucket dependencies stand for the edges between cards.
+  if (!d?.semantic) {
+    each('arch', arch, (e, i) => {
+      const a = archEnds[2 * i];
+      const b = archEnds[2 * i + 1];
+      if (!index && !edgeInView(e.aKind, a, e.bKind, b, vis)) return;
+      const fa = factor(e.aKind, a);
+      const fb = factor(e.bKind, b);
+      if (fa === undefined || fb === undefined) return;
+      ctx.globalAlpha = base * Math.min(fa, fb);
+      const red = active && (isCollapsed(e.aPkg) || isCollapsed(e.bPkg));
+      strokeEdge(recordRect(e.aKind, a), recordRect(e.bKind, b), e.kind, red);
+    });
   }
 
-  for (let i = 0; i < arch.length; i++) {
-    const e = arch[i];
-    const a = archEnds[2 * i];
-    const b = archEnds[2 * i + 1];
-    if (!edgeInView(e.aKind, a, e.bKind, b, vis)) continue;
-    const fa = factor(e.aKind, a);
-    const fb = factor(e.bKind, b);
-    if (fa === undefined || fb === undefined) continue;
-    ctx.globalAlpha = base * Math.min(fa, fb);
-    const red = active && (isCollapsed(e.aPkg) || isCollapsed(e.bPkg));
-    strokeEdge(recordRect(e.aKind, a), recordRect(e.bKind, b), e.kind, red);
-  }
-
-  for (const [kind, list] of [['block', state.blocks], ['capability', state.capabilities]]) {
-    for (const n of list) {
-      if (!cardInView(kind, n, vis)) continue;
+  for (const [kind, g, list] of [['block', 'blocks', state.blocks], ['capability', 'capabilities', state.capabilities]]) {
+    each(g, list, (n) => {
+      if (!index && !cardInView(kind, n, vis)) return;
       const f = factor(kind, n);
-      if (f === undefined) continue;
+      if (f === undefined) return;
       ctx.globalAlpha = base * f;
       drawNode(kind, n);
-    }
+    });
   }
   ctx.globalAlpha = 1;
 }
@@ -183,56 +201,71 @@ function drawPreviews() {
   }
 }
 
-/**
- * Draws the scene, everything in world coordinates (bucket edges and cards,
- * architecture edges and cards, the flow overlay in flow mode, the drag
- * previews), into `context`: the canvas's own context or any object with its
- * drawing interface, under the context's current transform. `vis` is the
- * world rectangle that shows, at view scale `scale`: what cannot reach it is
- * skipped (null: nothing is). `plain` draws a picture of the design, without
- * the selection, the hovered step, search rings and drag previews.
- */
-export function drawScene(context, { vis = null, scale = 1, plain: plainScene = false } = {}) {
-  const was = { context: ctx, plain };
-  useContext(context, { plain: plainScene });
-  try {
-    // WHY: the edge lists come from one pass over the document per frame, and
-    // its id tables serve every lookup of the frame.
-    const lists = edgeLists();
-    withFrameRects(() => {
-      setEdgeClip(vis, scale);
-      drawArchitecture(vis, lists);
-      setEdgeClip(null);
-      if (ui.mode === 'flow') drawFlowOverlay(vis);
-      if (!plainScene) drawPreviews();
-    }, { blocks: lists.blocksById, caps: lists.capsById });
-  } finally {
-    setEdgeClip(null);
-    useContext(was.context, { plain: was.plain });
-  }
-}
-
 /** Repaints the frame when the canvas is dirty; otherwise does nothing. */
 export function drawAll() {
   if (!dirty || !ctx) return;
   clearDirty();
   const { w, h } = cssSize();
+  if (canKeepBitmaps(ctx)) drawKept(ctx, w, h, paintScene);
+  else paintScene(ctx, { width: w, height: h });
+}
 
+/**
+ * Draws the scene of the current document and view state onto `context`, any
+ * object with the 2D context's drawing calls (a canvas, a kept tile, a
+ * recorder that writes another format). Options:
+ *   width, height  the area in CSS pixels (the context's own transform maps
+ *                  them to its pixels)
+ *   view           {tx, ty, scale}; the canvas's view when absent
+ *   region         {x, y, w, h}: only this part of the area (default: all);
+ *                  null: the whole scene, nothing skipped and no ground
+ *   full           true: every detail whatever the zoom (an export)
+ *   plain          true: a picture of the design, without the grid, the
+ *                  selection, the hovered step, search rings and drag previews
+ *   architecture   false: leave out ground, grid, edges and cards
+ *   overlay        false: leave out the flow overlay and the drag previews
+ *   indexed        true: find what shows through the kept scene index (only
+ *                  where every change of the document bumps its revision)
+ * The canvas's kept bitmaps play no part here: every call draws afresh.
+ */
+export function paintScene(context, options = {}) {
+  const v = options.view ?? view;
+  const region = options.region !== undefined ? options.region
+    : { x: 0, y: 0, w: options.width ?? 0, h: options.height ?? 0 };
+  const d = detailFor(v.scale, !!options.full);
+  const previous = { context: ctx, plain };
+  useContext(context, { plain: !!options.plain });
+  setDetail(d);
   ctx.save();
   // WHY: a failure inside one frame must not leave the view transform or the
   // edge clip behind for the next one.
   try {
     ctx.globalAlpha = 1;
     ctx.setLineDash([]);
-    ctx.fillStyle = THEME.canvas;
-    ctx.fillRect(0, 0, w, h);
-    drawGrid(w, h);
-
-    ctx.translate(view.tx, view.ty);
-    ctx.scale(view.scale, view.scale);
-    drawScene(ctx, { vis: worldView(w, h), scale: view.scale });
+    if (options.architecture !== false && region) {
+      ctx.fillStyle = THEME.canvas;
+      ctx.fillRect(region.x, region.y, region.w, region.h);
+      if (!options.plain) drawGrid(v, region);
+    }
+    ctx.translate(v.tx, v.ty);
+    ctx.scale(v.scale, v.scale);
+    const vis = region ? worldView(v, region) : null;
+    withFrameRects(() => {
+      if (options.architecture !== false) {
+        setEdgeClip(vis, v.scale);
+        drawArchitecture(vis, keptEdgeLists(), d, options.indexed && vis ? sceneIndex() : null);
+        setEdgeClip(null);
+      }
+      if (options.overlay !== false) {
+        if (ui.mode === 'flow') drawFlowOverlay(vis);
+        if (!options.plain) drawPreviews();
+      }
+    });
   } finally {
+    setEdgeClip(null);
+    setDetail(null);
     ctx.restore();
+    useContext(previous.context, { plain: previous.plain });
   }
 }
 

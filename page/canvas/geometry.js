@@ -2,8 +2,9 @@
 // and where a straight line from a card's centre leaves its border.
 
 import {
-  state, view, findBlock, findCap, findPackage,
-  resolveProps, resolveMethods, packageMembers, isCollapsed, implementationsByBlock, ancestorChain,
+  state, ui, view, findBlock, findCap, findPackage,
+  resolveProps, resolveMethods, packageMembers, isCollapsed, ancestorChain,
+  keptEdgeLists, keptArchVersion, keptPackagesById, keptRows, keptMembers, keptImplementations,
 } from '../model/index.js';
 
 export const NODE_W = 210;
@@ -21,31 +22,29 @@ function rowsHeight(rows) {
   return HEADER_H + 2 * PAD_Y + rows * ROW_H;
 }
 
-// WHY: one repaint asks for the same card's rectangle and rows many times
-// (its card, every edge at it, its badges), and sizes resolve inheritance.
-// While a frame draws, `frame` remembers records by id, rectangles, rows,
-// bucket members and whatever else the frame's drawing asks to keep
-// (`frameMemo`); it is dropped when the frame is done, so nothing derived
-// outlives a repaint and every repaint follows the latest edits.
+// WHY: a repaint asks for the same card's rectangle and rows many times (its
+// card, every edge at it, its badges), and sizes resolve inheritance. Inside
+// `withFrameRects` (a repaint, a hit test) records by id, rows, members and
+// card heights come from the model's kept results, which last until the
+// document changes, and heights also until the mode or the collapsed buckets
+// change. Positions are always read from the records themselves. Outside it,
+// everything is computed afresh from the document.
 let frame = null;
 
+/** Card heights kept across frames: record -> height, with the key they hold for. */
+let heights = { key: null, byRecord: new Map() };
+
 /**
- * Runs `draw` with card records, rectangles and rows remembered until it
- * returns. `byId`, when given, holds {blocks, caps}: id -> first record maps
- * of the current document that the caller built already.
+ * Runs `draw` with card records, rectangles and rows taken from the kept
+ * results until it returns.
  */
-export function withFrameRects(draw, byId = null) {
+export function withFrameRects(draw) {
   if (frame) return draw();
+  const lists = keptEdgeLists();
+  const key = `${keptArchVersion()}|${ui.mode}|${[...ui.collapsed].join(',')}`;
+  if (heights.key !== key) heights = { key, byRecord: new Map() };
   frame = {
-    records: {
-      package: indexById(state.packages),
-      block: byId?.blocks ?? indexById(state.blocks),
-      capability: byId?.caps ?? indexById(state.capabilities),
-    },
-    rects: new Map(),
-    rows: new Map(),
-    members: null,
-    impls: null,
+    records: { package: keptPackagesById(), block: lists.blocksById, capability: lists.capsById },
     names: null,
     taken: null,
     memos: new Map(),
@@ -57,11 +56,14 @@ export function withFrameRects(draw, byId = null) {
   }
 }
 
-/** id → record, the first record with an id winning as with the lookups. */
-function indexById(list) {
-  const byId = new Map();
-  for (const n of list) if (!byId.has(n.id)) byId.set(n.id, n);
-  return byId;
+/** What the kept card heights hold for (the model's results, the mode, the collapsed buckets). */
+export function heightsKey() {
+  return heights.key;
+}
+
+/** Whether kept results serve the drawing now (inside withFrameRects). */
+export function inFrame() {
+  return frame !== null;
 }
 
 /** A map kept by name until the current frame is done; null outside a frame. */
@@ -72,45 +74,16 @@ export function frameMemo(name) {
   return memo;
 }
 
-/** Memo of `compute()` for one record in one of the frame's maps. */
-function remember(map, node, compute) {
-  if (!frame) return compute();
-  const memo = frame[map];
-  let value = memo.get(node);
-  if (value === undefined) {
-    value = compute();
-    memo.set(node, value);
-  }
-  return value;
-}
-
 /** A block's content rows: its resolved props and methods. */
 export function blockRows(b) {
-  return remember('rows', b, () => {
-    if (!frame) return { props: resolveProps(b.id), methods: resolveMethods(b.id) };
-    frame.impls ??= implementationsByBlock();
-    return { props: resolveProps(b.id), methods: resolveMethods(b.id, frame.impls) };
-  });
+  if (!frame) return { props: resolveProps(b.id), methods: resolveMethods(b.id) };
+  return keptRows(b);
 }
 
 /** A bucket's members (blocks, then capabilities), as packageMembers gives them. */
 export function bucketMembers(p) {
   if (!frame) return packageMembers(p.id);
-  // WHY: one pass groups the members of every bucket, where a scan of the
-  // whole document per bucket would be quadratic.
-  frame.members ??= membersByBucket();
-  return frame.members.get(p.id) ?? [];
-}
-
-function membersByBucket() {
-  const byBucket = new Map();
-  const add = (kind, record) => {
-    const list = byBucket.get(record.packageId);
-    if (list) list.push({ kind, record }); else byBucket.set(record.packageId, [{ kind, record }]);
-  };
-  for (const b of state.blocks) add('block', b);
-  for (const c of state.capabilities) add('capability', c);
-  return byBucket;
+  return keptMembers(p.id);
 }
 
 /** Card size of a block record (props and methods through inheritance). */
@@ -124,15 +97,15 @@ export function blockSize(b) {
  * without building them: distinct prop names along its resolution chain, and
  * the signatures of each existing capability that the chain implements, once
  * per capability.
- * WHY: a frame sizes every card that an edge in view ends at, most of them
- * far outside the canvas; only the cards drawn need their rows.
+ * WHY: after an edit a frame sizes every card that an edge in view ends at,
+ * most of them far outside the canvas; only the cards drawn need their rows.
  */
 function rowCounts(b) {
   const block = findRecord('block', b.id);
   if (!block) return { p: 0, m: 0 };
   const chain = block.parentId ? ancestorChain(block.id) : [];
   chain.push(block);
-  frame.impls ??= implementationsByBlock();
+  const impls = keptImplementations();
   // WHY: two sets for the whole frame, emptied per block, spare an
   // allocation for every card sized.
   const names = (frame.names ??= new Set());
@@ -142,7 +115,7 @@ function rowCounts(b) {
   let m = 0;
   for (const link of chain) {
     for (const p of link.props) names.add(p.name);
-    for (const capId of frame.impls.get(link.id) ?? []) {
+    for (const capId of impls.get(link.id) ?? []) {
       if (taken.has(capId)) continue;
       taken.add(capId);
       const cap = findRecord('capability', capId);
@@ -186,10 +159,18 @@ export function nodeSize(kind, id) {
 
 /** The rectangle of a card from its record. */
 export function recordRect(kind, node) {
-  return remember('rects', node, () => {
-    const { w, h } = recordSize(kind, node);
-    return { x: node.x, y: node.y, w, h };
-  });
+  return { x: node.x, y: node.y, w: NODE_W, h: recordHeight(kind, node) };
+}
+
+/** Height of a card from its record; kept across frames inside one. */
+export function recordHeight(kind, node) {
+  if (!frame) return recordSize(kind, node).h;
+  let h = heights.byRecord.get(node);
+  if (h === undefined) {
+    h = recordSize(kind, node).h;
+    heights.byRecord.set(node, h);
+  }
+  return h;
 }
 
 /** The node's stored position with its card size. */
@@ -238,4 +219,47 @@ export function nodeCenter(kind, id) {
 
 export function edgePoint(kind, id, towardX, towardY) {
   return rectEdgePoint(nodeRect(kind, id), towardX, towardY);
+}
+
+/**
+ * The world rectangle {x, y, w, h} around the given cards ([kind, record]
+ * pairs; every card of the document when absent), or null when there are none.
+ */
+export function cardsBounds(cards = null) {
+  return withFrameRects(() => {
+    let left = Infinity;
+    let top = Infinity;
+    let right = -Infinity;
+    let bottom = -Infinity;
+    const take = (kind, node) => {
+      const r = recordRect(kind, node);
+      if (r.x < left) left = r.x;
+      if (r.y < top) top = r.y;
+      if (r.x + r.w > right) right = r.x + r.w;
+      if (r.y + r.h > bottom) bottom = r.y + r.h;
+    };
+    if (cards) for (const [kind, node] of cards) take(kind, node);
+    else {
+      for (const p of state.packages) take('package', p);
+      for (const b of state.blocks) take('block', b);
+      for (const c of state.capabilities) take('capability', c);
+    }
+    return left <= right ? { x: left, y: top, w: right - left, h: bottom - top } : null;
+  });
+}
+
+/**
+ * The view that shows the world rectangle `r` whole and centred in a canvas
+ * of w × h CSS pixels with `margin` pixels around it, its zoom kept between
+ * minScale and maxScale.
+ */
+export function fitView(r, w, h, { margin = 40, minScale, maxScale }) {
+  const sx = Math.max(1, w - 2 * margin) / Math.max(1, r.w);
+  const sy = Math.max(1, h - 2 * margin) / Math.max(1, r.h);
+  const scale = Math.min(maxScale, Math.max(minScale, Math.min(sx, sy)));
+  return {
+    tx: w / 2 - (r.x + r.w / 2) * scale,
+    ty: h / 2 - (r.y + r.h / 2) * scale,
+    scale,
+  };
 }

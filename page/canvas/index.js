@@ -10,5 +10,7 @@ export * from './cards.js';
 export * from './edges.js';
 export * from './frame.js';
 export * from './flow-overlay.js';
+export * from './detail.js';
+export * from './tiles.js';
 export * from './svg-context.js';
 export * from './picture.js';

@@ -2,12 +2,15 @@
 // cropped to what is drawn with a margin: as SVG text, through the recorder,
 // or painted into any 2D context (for PNG).
 
-import { drawScene } from './frame.js';
+import { paintScene } from './frame.js';
 import { SvgContext, roughMeasure } from './svg-context.js';
 import { THEME } from './theme.js';
 
 /** Room around the drawn content, in world units. */
 export const PICTURE_MARGIN = 24;
+
+/** A picture is drawn in world units, whatever the canvas's pan and zoom. */
+const WORLD = Object.freeze({ tx: 0, ty: 0, scale: 1 });
 
 /**
  * The design recorded as SVG: {svg, box}, box being the picture's area
@@ -16,7 +19,7 @@ export const PICTURE_MARGIN = 24;
  */
 export function svgPicture({ measure = roughMeasure, title = '' } = {}) {
   const rec = new SvgContext({ measure });
-  drawScene(rec, { plain: true });
+  paintScene(rec, { view: WORLD, region: null, full: true, plain: true });
   const drawn = rec.bounds() ?? { x: 0, y: 0, w: 0, h: 0 };
   // WHY: arcs leave rounding dust (-2.0000000001); it must not add a pixel.
   const down = (v) => Math.floor(v + 1e-6);
@@ -40,12 +43,10 @@ export function svgPicture({ measure = roughMeasure, title = '' } = {}) {
 export function paintPicture(context, box, scale) {
   context.save();
   try {
-    context.setTransform(scale, 0, 0, scale, -box.x * scale, -box.y * scale);
-    context.globalAlpha = 1;
-    context.setLineDash([]);
-    context.fillStyle = THEME.canvas;
-    context.fillRect(box.x, box.y, box.w, box.h);
-    drawScene(context, { plain: true });
+    context.setTransform(scale, 0, 0, scale, 0, 0);
+    paintScene(context, {
+      view: { tx: -box.x, ty: -box.y, scale: 1 }, region: { x: 0, y: 0, w: box.w, h: box.h }, full: true, plain: true,
+    });
   } finally {
     context.restore();
   }

@@ -2,7 +2,7 @@
 // rectangles, the card header shape, text cut to a width, arrow heads.
 
 import { ctx } from './surface.js';
-import { HEADER_H, frameMemo } from './geometry.js';
+import { HEADER_H, inFrame } from './geometry.js';
 
 const ELLIPSIS = '…';
 
@@ -51,23 +51,27 @@ export function clipText(text, maxWidth) {
   return prefix(lo) + ELLIPSIS;
 }
 
-/** The per-frame map for `font` in the frame memo `name`, or null outside a frame. */
-function fontMemo(name, font) {
-  const memo = frameMemo(name);
-  if (!memo) return null;
-  let byFont = memo.get(font);
-  if (!byFont) memo.set(font, (byFont = new Map()));
-  return byFont;
-}
-
-// WHY: the same texts recur within a frame (bucket names in every tag,
+// WHY: the same texts recur in every frame (bucket names in every tag,
 // inherited method rows in every descendant); a text's width and cut depend
-// only on the font, so each is worked out once per frame.
+// only on the context and the font, so each is worked out once and kept.
+// Kept per context, since a recording context measures differently.
+const measured = new WeakMap();
+/** Texts kept per font at most, after which that font's table starts again. */
+const TEXTS_KEPT = 50_000;
+
+function fontTable(kind, font) {
+  let perContext = measured.get(ctx);
+  if (!perContext) measured.set(ctx, (perContext = new Map()));
+  const key = `${kind}|${font}`;
+  let table = perContext.get(key);
+  if (!table || table.size > TEXTS_KEPT) perContext.set(key, (table = new Map()));
+  return table;
+}
 
 /** Width of `text` in `font`, which must be the current font. */
 export function textWidth(font, text) {
-  const memo = fontMemo('width', font);
-  if (!memo) return ctx.measureText(text).width;
+  if (!inFrame()) return ctx.measureText(text).width;
+  const memo = fontTable('width', font);
   let w = memo.get(text);
   if (w === undefined) {
     w = ctx.measureText(text).width;
@@ -78,14 +82,12 @@ export function textWidth(font, text) {
 
 /** clipText of `text` to `maxWidth` in `font`, which must be the current font. */
 export function clipTextIn(font, text, maxWidth) {
-  const memo = fontMemo('clip', font);
-  if (!memo) return clipText(text, maxWidth);
-  let byWidth = memo.get(maxWidth);
-  if (!byWidth) memo.set(maxWidth, (byWidth = new Map()));
-  let cut = byWidth.get(text);
+  if (!inFrame()) return clipText(text, maxWidth);
+  const memo = fontTable(`clip${maxWidth}`, font);
+  let cut = memo.get(text);
   if (cut === undefined) {
     cut = clipText(text, maxWidth);
-    byWidth.set(text, cut);
+    memo.set(text, cut);
   }
   return cut;
 }

@@ -8,6 +8,7 @@ import { revision } from '../model/index.js';
 import { serializeMarkdown } from '../format/index.js';
 import { IMPROVE_LAYOUT_PROMPT, IMPROVE_LAYOUT_LABEL } from './presets.js';
 import { probeAssistant, sendViaShell, sendViaBridge } from './transport.js';
+import { noteDocumentErrors } from './doc-check.js';
 
 /** The assistant session to continue; null starts a new one. */
 export let chatSessionId = null;
@@ -90,6 +91,7 @@ export function chatStreamUI({ onFile = false, sentDoc = null, sentRevision = nu
             // the document now equals the file.
             if (onFile) documentSaved(event.doc);
             toast('Diagram updated by Claude');
+            noteDocumentErrors(event.doc, chatMsg);
           } catch (err) {
             // WHY: a document the reader rejects must not end the turn
             // silently; the editor keeps the document it had.

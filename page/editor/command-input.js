@@ -108,16 +108,31 @@ function renderButtons() {
   }
 }
 
+/** Other controls whose tooltips name a command's key: [element id, text, command id]. */
+const KEY_TOOLTIPS = [
+  ['inspector-collapse', 'Collapse inspector', 'toggle_inspector'],
+  ['inspector-tab', 'Show inspector', 'toggle_inspector'],
+  ['chat-tab', 'Chat with Claude', 'toggle_chat'],
+  ['chat-collapse', 'Close chat', 'toggle_chat'],
+];
+
+/** A tooltip: the text, with the command's key in this setting when it has one. */
+function withKey(text, cmd) {
+  const key = cmd?.keys?.find((k) => keyShown(k, isShellMode));
+  return key ? `${text} (${keyText(key)})` : text;
+}
+
 /** Registers the key handler, the buttons' clicks and tooltips, and the shell's menu. */
 export function initCommands() {
+  for (const [id, text, cmdId] of KEY_TOOLTIPS) {
+    const control = document.getElementById(id);
+    if (control) control.title = withKey(text, command(cmdId));
+  }
   for (const cmd of COMMANDS) {
     if (!cmd.button) continue;
     const b = document.getElementById(cmd.button);
     if (!b) continue;
-    if (cmd.tooltip) {
-      const key = cmd.keys?.find((k) => keyShown(k, isShellMode));
-      b.title = key ? `${cmd.tooltip} (${keyText(key)})` : cmd.tooltip;
-    }
+    if (cmd.tooltip) b.title = withKey(cmd.tooltip, cmd);
     // WHY: a label opens its own file field; a click handler would open it twice.
     if (b.tagName !== 'LABEL') b.addEventListener('click', (e) => runCommand(cmd.id, e));
   }

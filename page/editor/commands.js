@@ -43,6 +43,7 @@ import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './nativ
 import { reloadPage, documentOpened } from './document-status.js';
 import { tidyLayout } from './auto-layout.js';
 import { exportPicture } from './picture-export.js';
+import { zoomToFit, zoomToSelection, zoomTo100 } from './zoom.js';
 
 /** The overlay's sections, in order. */
 export const SECTIONS = ['View', 'Create', 'Edit (block / capability selected)', 'Canvas', 'Document'];
@@ -150,6 +151,18 @@ export const COMMANDS = [
     run: () => outside.toggleChat(),
   },
   {
+    id: 'zoom_fit', label: 'Zoom to fit', keys: [{ code: 'Digit1', shift: true }], section: 'View',
+    when: { focus: CANVAS }, run: zoomToFit,
+  },
+  {
+    id: 'zoom_selection', label: 'Zoom to selection', keys: [{ code: 'Digit2', shift: true }], section: 'View',
+    when: { focus: CANVAS }, run: zoomToSelection,
+  },
+  {
+    id: 'zoom_100', label: 'Zoom to 100%', keys: [{ code: 'Digit0', shift: true }], section: 'View',
+    when: { focus: CANVAS }, run: zoomTo100,
+  },
+  {
     id: 'search', label: 'Search nodes', keys: [{ key: '/' }], section: 'View', when: { focus: CANVAS },
     hint: { arch: '/ = search' }, run: openSearch,
   },
@@ -158,7 +171,7 @@ export const COMMANDS = [
     prevent: false, run: clearSearch,
   },
   {
-    id: 'shortcuts', label: 'Keyboard shortcuts', keys: [{ key: '?' }], when: { focus: CANVAS },
+    id: 'shortcuts', label: 'Keyboard shortcuts', keys: [{ key: '?' }], section: 'View', when: { focus: CANVAS },
     button: 'btn-help', tooltip: 'Keyboard shortcuts', hint: '? = shortcuts', run: toggleShortcuts,
   },
   {

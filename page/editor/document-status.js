@@ -147,7 +147,10 @@ export function initDocumentStatus() {
     refreshTitle();
     scheduleRecovery();
   });
-  if (!isShellMode) {
+  if (isShellMode) {
+    // The shell asks before its window closes, and waits for the copy.
+    window.tarvioBeforeClose = () => writeRecovery();
+  } else {
     window.addEventListener('pagehide', () => { if (isModified()) writeRecovery(); });
     // WHY: the browser's own leave-page question; the copy is kept either way.
     window.addEventListener('beforeunload', (e) => {

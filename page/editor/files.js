@@ -6,6 +6,7 @@ import { slugify } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { documentOpened, documentSaved } from './document-status.js';
 import { loadDocument } from './auto-layout.js';
+import { offerZoomToFit } from './zoom.js';
 
 const lastComponent = (path) => String(path).split(/[\\/]/).pop();
 
@@ -67,6 +68,7 @@ async function importFile(input) {
     markDirty();
     hooks.toast(`Imported ${doc.packages.length} bucket(s), ${doc.blocks.length} block(s), `
       + `${doc.capabilities.length} capability/ies`);
+    offerZoomToFit();
   } catch (err) {
     console.error(err);
     hooks.toast(`Import failed: ${err?.message ?? err}`);

@@ -6,7 +6,11 @@ import {
   assignPackage, setParent, addImpl,
 } from '../model/index.js';
 
-export const MIN_SCALE = 0.25;
+/**
+ * The lowest zoom: far enough out to show a design of ten thousand blocks
+ * whole on an ordinary screen.
+ */
+export const MIN_SCALE = 0.01;
 export const MAX_SCALE = 3;
 /** A badge press becomes a drag once the pointer is more than 4 canvas pixels away. */
 export const DRAG_THRESHOLD_SQ = 16;

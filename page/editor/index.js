@@ -12,7 +12,7 @@ export { COMMANDS, SECTIONS, command, outside } from './commands.js';
 export { initCommands, runCommand, commandForKey, applies, currentContext } from './command-input.js';
 export { overlaySections, hintText, refreshHint, renderShortcuts, keysText } from './command-help.js';
 export { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
-export { stepLinkDrop, tryConnect } from './gestures.js';
+export { stepLinkDrop, tryConnect, zoomView, MIN_SCALE, MAX_SCALE } from './gestures.js';
 export { initInteraction, showNodeTip, hideNodeTip, gestureState } from './interaction.js';
 export { renderInspector, setInspector, inspectorOpen, initInspector } from './inspector.js';
 export { addPropRow, addMethodRow, cyclePropType } from './inspector-keys.js';
@@ -32,3 +32,4 @@ export {
   initDocumentStatus,
 } from './document-status.js';
 export { initShellMode } from './shell-mode.js';
+export { zoomToFit, zoomToSelection, zoomTo100, offerZoomToFit } from './zoom.js';

@@ -4,11 +4,11 @@
 // the model's operations, so every edit is an undo step.
 
 import {
-  state, ui, selected, setSelected, markDirty, transact, revision,
+  state, ui, selected, setSelected, markDirty, transact, revision, keptImplementations, packageDepEdges,
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
-  packageDepEdges, removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep,
+  removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep,
   flowLabels, brokenCalls, renameNode, setNodeText, setProjectText, setFlowText,
   renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod,
 } from '../model/index.js';
@@ -96,6 +96,46 @@ function checkRow(key, text, checked, onToggle) {
 
 const removeButton = (onClick) => button('×', '', onClick, 'remove');
 
+/** Rows built before the panel shows; the rest follow as the list scrolls into view. */
+export const ROWS_AT_ONCE = 40;
+
+/**
+ * The rows of a long list, in order: the first ROWS_AT_ONCE built at once,
+ * then a placeholder that builds the next ones when it comes into view.
+ * WHY: a block panel lists every capability of the design; with thousands
+ * of them, building every row made each rebuild of the panel slow, though
+ * only a screenful shows.
+ */
+function lazyRows(items, rowOf) {
+  const first = items.slice(0, ROWS_AT_ONCE).map(rowOf);
+  if (items.length <= ROWS_AT_ONCE || typeof IntersectionObserver !== 'function') {
+    return [...first, ...items.slice(ROWS_AT_ONCE).map(rowOf)];
+  }
+  let next = ROWS_AT_ONCE;
+  const more = el('div', { className: 'row-more', style: `height: ${(items.length - next) * 24}px` });
+  const add = (count) => {
+    const rows = items.slice(next, next + count).map(rowOf);
+    next += rows.length;
+    more.before(...rows);
+    more.style.height = `${(items.length - next) * 24}px`;
+    if (next >= items.length) {
+      observer.disconnect();
+      more.remove();
+    }
+  };
+  const observer = new IntersectionObserver((seen) => {
+    if (seen.some((e) => e.isIntersecting) && more.isConnected) add(ROWS_AT_ONCE * 5);
+  }, { root: inspectorBody(), rootMargin: '400px' });
+  observer.observe(more);
+  more.fillAll = () => add(items.length);
+  return [...first, more];
+}
+
+/** Builds every row still waiting in the panel (before the focus goes to one of them). */
+function fillLazyRows(body) {
+  for (const more of body.querySelectorAll('.row-more')) more.fillAll?.();
+}
+
 /**
  * A select's or checkbox's change handler: runs `fn(event)`, and when the
  * document did not change (a refusal), shows the document's value again.
@@ -160,15 +200,24 @@ export function renderInspector() {
   if (panelId() !== before) return;
   body.scrollTop = scroll;
   if (key === undefined) return;
-  const again = body.querySelector(`[data-key="${CSS.escape(key)}"]`);
+  const selector = `[data-key="${CSS.escape(key)}"]`;
+  if (!body.querySelector(selector)) fillLazyRows(body);
+  const again = body.querySelector(selector);
   if (!again) return;
   again.focus();
   if (range) again.setSelectionRange(...range);
 }
 
-/** Whether the notices need a rebuild: not when they are only typing in one of the panel's own text fields. */
+/** Fields of the document the panels never show. */
+const UNSHOWN = new Set(['x', 'y']);
+
+/**
+ * Whether the notices need a rebuild: not when they are only typing in one
+ * of the panel's own text fields, or moves (the panels show no positions).
+ */
 function concernsInspector(notices) {
-  return notices.some((n) => n.type !== 'document' || !isOwnTextField(n.origin));
+  return notices.some((n) => n.type !== 'document'
+    || (!isOwnTextField(n.origin) && ![...n.fields ?? ['?']].every((f) => UNSHOWN.has(f))));
 }
 
 function isOwnTextField(node) {
@@ -329,13 +378,11 @@ function blockParts(block) {
   ];
 
   if (state.capabilities.length === 0) parts.push(note('No capabilities yet.'));
-  const ownCaps = new Set(state.implementations.filter((p) => p.blockId === block.id).map((p) => p.capabilityId));
-  for (const cap of state.capabilities) {
-    parts.push(checkRow(`impl:${cap.id}`, cap.name, ownCaps.has(cap.id), (on) => {
-      if (on) addImpl(block.id, cap.id);
-      else removeImpl(block.id, cap.id);
-    }));
-  }
+  const ownCaps = new Set(keptImplementations().get(block.id) ?? []);
+  parts.push(...lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name, ownCaps.has(cap.id), (on) => {
+    if (on) addImpl(block.id, cap.id);
+    else removeImpl(block.id, cap.id);
+  })));
 
   parts.push(label('OWN PROPS'));
   block.props.forEach((prop, i) => {

@@ -17,7 +17,7 @@ import {
   ui, view, markDirty, findNode, setStepFrom, transact, moveNode,
 } from '../model/index.js';
 import {
-  screenToWorld, setDragLink, setStepLink, nodeLines, nodeOverflows,
+  screenToWorld, setDragLink, setStepLink, nodeLines, nodeOverflows, noteZooming,
 } from '../canvas/index.js';
 import { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
 import { stepLinkDrop, tryConnect, zoomView, tipPlacement, DRAG_THRESHOLD_SQ } from './gestures.js';
@@ -257,6 +257,7 @@ export function initInteraction() {
   c.addEventListener('wheel', (e) => {
     e.preventDefault();
     const { px, py } = canvasPos(e);
+    noteZooming();
     Object.assign(view, zoomView(view, px, py, e.deltaY));
     markDirty();
   }, { passive: false });

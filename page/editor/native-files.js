@@ -7,6 +7,7 @@ import { shell } from './bridge.js';
 import { currentFilePath, setCurrentFile, documentOpened, documentSaved } from './document-status.js';
 import { downloadText } from './files.js';
 import { loadDocument } from './auto-layout.js';
+import { offerZoomToFit } from './zoom.js';
 
 export { currentFilePath, setCurrentFile };
 
@@ -38,6 +39,7 @@ export async function nativeOpen() {
   view.scale = 1;
   markDirty();
   hooks.toast(`Opened ${lastComponent(opened.path)}`);
+  offerZoomToFit();
 }
 
 async function saveTo(path) {

@@ -71,7 +71,12 @@ export function removeStep(flowId, stepId) {
     if (at < 0) return;
     const step = flow.steps[at];
     touch(flow);
-    for (const s of flow.steps) if (s !== step && s.fromId === stepId) s.fromId = step.fromId || null;
+    for (const s of flow.steps) {
+      if (s !== step && s.fromId === stepId) {
+        touch(s);
+        s.fromId = step.fromId || null;
+      }
+    }
     flow.steps.splice(at, 1);
     if (selected && selected.kind === 'step' && selected.id === stepId) setSelected(null);
     markDirty();
@@ -87,7 +92,7 @@ export function setStepFrom(flowId, stepId, fromId) {
     }
     const step = findStep(flowId, stepId);
     if (!step) return false;
-    touch(findFlow(flowId));
+    touch(step);
     step.fromId = fromId || null;
     markDirty();
     return true;
@@ -99,7 +104,7 @@ export function setStepCalls(flowId, stepId, calls) {
     const step = findStep(flowId, stepId);
     if (!step) return;
     // WHY: a copy, so the caller's list cannot change the step behind its back.
-    touch(findFlow(flowId));
+    touch(step);
     step.calls = [...calls];
     markDirty();
   });
@@ -109,7 +114,7 @@ export function setStepAction(flowId, stepId, text) {
   return transact('Edit action', () => {
     const step = findStep(flowId, stepId);
     if (!step) return;
-    touch(findFlow(flowId));
+    touch(step);
     step.action = text;
     markDirty();
   });
@@ -119,7 +124,7 @@ export function setStepNotes(flowId, stepId, text) {
   return transact('Edit notes', () => {
     const step = findStep(flowId, stepId);
     if (!step) return;
-    touch(findFlow(flowId));
+    touch(step);
     step.notes = text;
     markDirty();
   });
@@ -195,10 +200,13 @@ export function flowCallLabel(call) {
   return call.method ? `${cap.name}.${call.method}` : cap.name;
 }
 
-/** The step's calls that no longer fit the model, in stored order. */
-export function brokenCalls(step) {
+/**
+ * The step's calls that no longer fit the model, in stored order.
+ * `byBlock`, when given, is implementationsByBlock() of the current document.
+ */
+export function brokenCalls(step, byBlock = null) {
   const caps = new Map();
-  for (const { cap } of resolveCapabilities(step.blockId)) caps.set(cap.id, cap);
+  for (const { cap } of resolveCapabilities(step.blockId, byBlock)) caps.set(cap.id, cap);
   return step.calls.filter((call) => {
     if (call.raw || !call.capabilityId) return true;
     const cap = caps.get(call.capabilityId);

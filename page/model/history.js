@@ -83,10 +83,77 @@ function same(a, b) {
   return count === 0;
 }
 
-/** Makes the live record hold exactly the copy's fields again (fresh nested values). */
+// A record's field that holds a list of records (with ids) is a child list
+// (a flow's steps): the record's copy keeps the list's members by reference,
+// and each member is a record with a copy of its own.
+// WHY: an edit of one step then copies that step, not the whole flow; a
+// flow grown step by step stays linear in its length.
+const isRecordList = (v) => Array.isArray(v) && v.length > 0 && v[0] !== null && typeof v[0] === 'object'
+  && Object.hasOwn(v[0], 'id');
+
+/** Calls fn(child) for each child of a record (the members of its child lists). */
+function eachChild(rec, fn) {
+  for (const k in rec) {
+    if (!Object.hasOwn(rec, k) || !isRecordList(rec[k])) continue;
+    for (const child of rec[k]) fn(child);
+  }
+}
+
+/**
+ * Calls fn(child) for the children of a record that its copy did not hold:
+ * the members between the unchanged start and end of each child list.
+ * WHY: adding or removing one step of a long flow then costs a walk over
+ * the list, not a lookup per step.
+ */
+function eachNewChild(rec, copy, fn) {
+  for (const k in rec) {
+    if (!Object.hasOwn(rec, k) || !isRecordList(rec[k])) continue;
+    const now = rec[k];
+    const was = copy && Array.isArray(copy[k]) ? copy[k] : [];
+    let start = 0;
+    while (start < now.length && start < was.length && now[start] === was[start]) start++;
+    let end = now.length;
+    let wasEnd = was.length;
+    while (end > start && wasEnd > start && now[end - 1] === was[wasEnd - 1]) { end--; wasEnd--; }
+    for (let i = start; i < end; i++) fn(now[i]);
+  }
+}
+
+/** An immutable copy of a record: child lists by reference, everything else by value. */
+function snapshot(rec) {
+  const out = {};
+  for (const k in rec) {
+    if (!Object.hasOwn(rec, k)) continue;
+    const v = rec[k];
+    out[k] = isRecordList(v) ? v.slice() : clone(v);
+  }
+  return out;
+}
+
+function sameField(v, c) {
+  return isRecordList(v) || isRecordList(c) ? Array.isArray(c) && Array.isArray(v) && sameMembers(v, c) : same(v, c);
+}
+
+/** Whether the record still holds what its copy holds. */
+function sameRecord(rec, copy) {
+  let count = 0;
+  for (const k in rec) {
+    if (!Object.hasOwn(rec, k)) continue;
+    count++;
+    if (!Object.hasOwn(copy, k) || !sameField(rec[k], copy[k])) return false;
+  }
+  for (const k in copy) if (Object.hasOwn(copy, k)) count--;
+  return count === 0;
+}
+
+/** Makes the live record hold exactly the copy's fields again (fresh values, the same children). */
 function restore(rec, copy) {
   for (const k in rec) if (Object.hasOwn(rec, k) && !Object.hasOwn(copy, k)) delete rec[k];
-  for (const k in copy) if (Object.hasOwn(copy, k)) rec[k] = clone(copy[k]);
+  for (const k in copy) {
+    if (!Object.hasOwn(copy, k)) continue;
+    const c = copy[k];
+    rec[k] = isRecordList(c) ? c.slice() : clone(c);
+  }
 }
 
 // ---- the document as last recorded ----
@@ -108,10 +175,14 @@ let kept = {};
 function recordAll() {
   copies = new WeakMap();
   kept = {};
+  const copyTree = (rec) => {
+    copies.set(rec, snapshot(rec));
+    eachChild(rec, copyTree);
+  };
   for (const field of DOCUMENT_FIELDS) {
     const list = listOf(field);
     kept[field] = list.slice();
-    for (const rec of list) copies.set(rec, clone(rec));
+    for (const rec of list) copyTree(rec);
   }
 }
 
@@ -142,7 +213,14 @@ function compare(everything = false) {
     if (seen.has(rec)) return;
     seen.add(rec);
     const copy = copies.get(rec);
-    if (copy === undefined || !same(rec, copy)) records.push([rec, copy]);
+    if (copy !== undefined && sameRecord(rec, copy)) {
+      if (everything) eachChild(rec, check);
+      return;
+    }
+    records.push([rec, copy]);
+    // A new record brings its children; a changed one may have new children.
+    if (everything) eachChild(rec, check);
+    else eachNewChild(rec, copy, (child) => { if (!copies.has(child)) check(child); });
   };
   for (const field of DOCUMENT_FIELDS) {
     const live = listOf(field);
@@ -262,7 +340,7 @@ function commit(label, options, selBefore, valuesBefore) {
     selBefore, selAfter: selected,
   };
   for (const [rec, before] of records) {
-    const after = clone(rec);
+    const after = snapshot(rec);
     copies.set(rec, after);
     step.records.set(rec, [before, after]);
   }
@@ -276,12 +354,38 @@ function commit(label, options, selBefore, valuesBefore) {
   }
 
   const top = undoStack.at(-1);
+  const fields = changedFields(step);
   const amends = options.amend != null && top?.id === options.amend;
   if (amends || (mergeOpen && step.merge !== null && top?.merge === step.merge)) mergeInto(top, step);
   else push(step);
   mergeOpen = step.merge !== null;
   redoStack = [];
-  changed(label, options.origin ?? null);
+  const changes = changesOf(lists.map(([field]) => field), records.map(([rec, before]) => [rec, before, copies.get(rec)]));
+  changed(label, options.origin ?? null, fields, changes);
+}
+
+/**
+ * What a change did, for views that keep results derived from the document:
+ * {lists: [field], records: [{rec, fields}]}, `fields` being the names of the
+ * record's fields that differ (null for a record that is new to the history).
+ * WHY: a move changes only positions, which no model derivation reads, so a
+ * view can keep its derived results; the fields are compared only when no
+ * list changed, as a changed list makes views recompute anyway.
+ */
+function changesOf(lists, records) {
+  const out = { lists, records: [] };
+  if (lists.length > 0) return out;
+  for (const [rec, before, after] of records) {
+    out.records.push({ rec, fields: before === undefined || after === undefined ? null : fieldsBetween(before, after) });
+  }
+  return out;
+}
+
+function fieldsBetween(a, b) {
+  const fields = [];
+  for (const k in a) if (Object.hasOwn(a, k) && !(Object.hasOwn(b, k) && same(a[k], b[k]))) fields.push(k);
+  for (const k in b) if (Object.hasOwn(b, k) && !Object.hasOwn(a, k)) fields.push(k);
+  return fields;
 }
 
 function push(step) {
@@ -312,10 +416,28 @@ function mergeInto(top, step) {
   heldRecords += stepSize(top);
 }
 
-function changed(label, origin) {
+/**
+ * The names of the fields a step changes: record fields ('name', 'x', ...),
+ * and for lists that gained, lost or reordered records, the list's name.
+ */
+function changedFields(step) {
+  const fields = new Set(step.lists.keys());
+  for (const [, [before, after]] of step.records) {
+    if (before === undefined) continue;
+    for (const k in after) if (Object.hasOwn(after, k) && !same(before[k], after[k])) fields.add(k);
+  }
+  return fields;
+}
+
+function changed(label, origin, fields, changes) {
   revision += 1;
   markDirty();
-  notify({ type: 'document', revision, label, origin });
+  notify({ type: 'document', revision, label, origin, fields, changes });
+}
+
+/** What undoing or redoing a step changes, in the form of changesOf. */
+function stepChanges(step) {
+  return changesOf([...step.lists.keys()], [...step.records].map(([rec, [before, after]]) => [rec, before, after]));
 }
 
 // ---- undo and redo ----
@@ -354,7 +476,7 @@ export function undo() {
   redoStack.push(step);
   mergeOpen = false;
   apply(step, 'before');
-  changed(`Undo ${step.label}`, 'undo');
+  changed(`Undo ${step.label}`, 'undo', changedFields(step), stepChanges(step));
   return true;
 }
 
@@ -366,7 +488,7 @@ export function redo() {
   heldRecords += stepSize(step);
   mergeOpen = false;
   apply(step, 'after');
-  changed(`Redo ${step.label}`, 'redo');
+  changed(`Redo ${step.label}`, 'redo', changedFields(step), stepChanges(step));
   return true;
 }
 

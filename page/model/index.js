@@ -12,3 +12,4 @@ export * from './inheritance.js';
 export * from './dependencies.js';
 export * from './focus.js';
 export * from './flows.js';
+export * from './kept.js';

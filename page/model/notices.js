@@ -2,7 +2,8 @@
 // document (from the history's transactions) and of the view state
 // (selection, mode, active flow, collapsed buckets, search).
 //
-// A notice is {type: 'document', revision, label, origin}
+// A notice is {type: 'document', revision, label, origin, fields, changes}
+//          (changes: {lists: [field], records: [{rec, fields}]}, see history.js)
 //          or {type: 'view', what} with what one of
 //          'selection', 'mode', 'flow', 'collapsed', 'search'.
 

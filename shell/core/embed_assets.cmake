@@ -86,11 +86,5 @@ std::span<const Asset> all_assets() {
 }  // namespace tarvio
 ")
 
-# WHY: rewrite only on change, so an unchanged page does not relink the program.
-if(EXISTS "${OUT}")
-  file(READ "${OUT}" old)
-  if(old STREQUAL text)
-    return()
-  endif()
-endif()
-file(WRITE "${OUT}" "${text}")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/write_if_changed.cmake")
+write_if_changed("${OUT}" "${text}")

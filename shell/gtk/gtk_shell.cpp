@@ -105,6 +105,13 @@ void report_first_paint(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                                                  nullptr);
 }
 
+// WHY: closing goes through the page first, so that work changed in the last
+// moment before the close is in the recovery copy.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<GtkShell*>(data)->begin_close();
+  return TRUE;  // the window goes once the page has answered
+}
+
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   static_cast<GtkShell*>(data)->remember_press(*event);
   return FALSE;  // the page still gets the press
@@ -228,6 +235,7 @@ bool GtkShell::open_window() {
     g_object_unref(icon);
   }
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menu = build_menu_bar(*this);
@@ -248,6 +256,25 @@ void GtkShell::remember_press(const GdkEventButton& press) {
   press_y_ = press.y_root;
   press_button_ = press.button;
   press_time_ = press.time;
+}
+
+bool GtkShell::begin_close() {
+  if (closing_) return false;
+  closing_ = true;
+  webkit_web_view_call_async_javascript_function(
+      view_, kBeforeClose, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject*, GAsyncResult*, gpointer data) { static_cast<GtkShell*>(data)->finish_close(); }, this);
+  g_timeout_add(kBeforeCloseWaitMs, +[](gpointer data) -> gboolean {
+    static_cast<GtkShell*>(data)->finish_close();
+    return G_SOURCE_REMOVE;
+  }, this);
+  return true;
+}
+
+void GtkShell::finish_close() {
+  if (closed_) return;
+  closed_ = true;
+  gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 void GtkShell::dispatch_impl(std::function<void()> fn) {

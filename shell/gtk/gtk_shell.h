@@ -31,6 +31,11 @@ class GtkShell final : public Shell {
   // The press that may start a window drag (kept from the web view).
   void remember_press(const GdkEventButton& press);
 
+  // A request to close the window (its close button, Quit): the page first
+  // writes what it must keep, then the window goes. False once closing.
+  bool begin_close();
+  void finish_close();
+
  protected:
   void dispatch_impl(std::function<void()> fn) override;
   void run_script_impl(const std::string& script) override;
@@ -50,6 +55,8 @@ class GtkShell final : public Shell {
   double press_x_ = 0, press_y_ = 0;
   guint press_button_ = 0;
   guint32 press_time_ = 0;
+  bool closing_ = false;
+  bool closed_ = false;
 };
 
 // The body of an async function that resolves once the page has loaded and
@@ -60,6 +67,13 @@ inline constexpr const char* kFirstPaintWait =
     "  if (document.readyState === 'complete') frames(); else addEventListener('load', frames, { once: true });"
     "});"
     "return true;";
+
+// The body of an async function that lets the page write what it must keep
+// (the recovery copy of unsaved work) before the window closes.
+inline constexpr const char* kBeforeClose = "if (window.tarvioBeforeClose) await window.tarvioBeforeClose(); return true;";
+
+// How long the window waits for the page before it closes anyway.
+inline constexpr guint kBeforeCloseWaitMs = 3000;
 
 // The URI the window opens.
 inline constexpr const char* kPageUri = "tarvio://app/index.html";

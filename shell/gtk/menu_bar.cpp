@@ -23,7 +23,7 @@ void run_standard(GtkShell& shell, StandardItem item) {
       gtk_show_about_dialog(shell.window(), "program-name", kAppName, "version", kAppVersion, "logo",
                             gtk_window_get_icon(shell.window()), nullptr);
       break;
-    case StandardItem::quit: gtk_widget_destroy(GTK_WIDGET(shell.window())); break;
+    case StandardItem::quit: shell.begin_close(); break;
     case StandardItem::cut: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT); break;
     case StandardItem::copy: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY); break;
     case StandardItem::paste: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE); break;

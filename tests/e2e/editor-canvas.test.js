@@ -163,7 +163,7 @@ test('bucket eyes and collapse-all hide members from hit tests and flip the butt
   await ed.close();
 });
 
-test('wheel zooms around the pointer within 0.25–3; space-drag and middle-drag pan', async () => {
+test('wheel zooms around the pointer within 0.01–3; space-drag and middle-drag pan', async () => {
   const ed = await editor.open();
   const box = await ed.page.locator('#canvas').boundingBox();
   await ed.page.mouse.move(box.x + 300, box.y + 200);
@@ -173,9 +173,9 @@ test('wheel zooms around the pointer within 0.25–3; space-drag and middle-drag
   assert.ok(Math.abs(v.scale - Math.exp(-0.15)) < 1e-6, `scale ${v.scale}`);
   assert.ok(Math.abs(300 - v.tx - 300 * v.scale) < 1e-6, 'the world origin of the pointer stays put');
   for (let i = 0; i < 12; i++) await ed.page.mouse.wheel(0, 400);
-  await ed.until((m) => m.view.scale === 0.25);
+  await ed.until((m) => m.view.scale === 0.01);
   v = (await ed.doc()).view;
-  assert.equal(v.scale, 0.25);
+  assert.equal(v.scale, 0.01);
 
   const start = { ...v };
   await ed.page.mouse.move(box.x + 500, box.y + 500);
@@ -185,7 +185,7 @@ test('wheel zooms around the pointer within 0.25–3; space-drag and middle-drag
   await ed.page.mouse.up();
   await ed.page.keyboard.up('Space');
   v = (await ed.doc()).view;
-  assert.deepEqual([v.tx - start.tx, v.ty - start.ty, v.scale], [40, -30, 0.25]);
+  assert.deepEqual([v.tx - start.tx, v.ty - start.ty, v.scale], [40, -30, 0.01]);
 
   await ed.page.mouse.down({ button: 'middle' });
   await ed.page.mouse.move(box.x + 520, box.y + 480, { steps: 2 });
@@ -216,5 +216,32 @@ test('the hover tip shows cut-off rows in full and hides off the card', async ()
   const q = await ed.client(circle.x + 60, circle.y + 30);
   await ed.page.mouse.move(q.x, q.y);
   assert.ok(!(await tip.isVisible()), 'no tip for a card whose rows fit');
+  await ed.close();
+});
+
+test('Shift+1 fits the whole design in view, Shift+2 the selection, Shift+0 goes back to 100 %', async () => {
+  const ed = await openDesign();
+  await ed.run((m) => { m.addBlock('Far', 6000, 4000); });
+  const canvasBox = await ed.page.locator('#canvas').boundingBox();
+  const inView = (v, r) => r.x * v.scale + v.tx >= 0 && (r.x + r.w) * v.scale + v.tx <= canvasBox.width
+    && r.y * v.scale + v.ty >= 0 && (r.y + r.h) * v.scale + v.ty <= canvasBox.height;
+
+  await ed.page.keyboard.press('Shift+Digit1');
+  let v = await ed.until((m) => m.view.scale < 1 && { ...m.view });
+  for (const name of ['Zero', 'Shape', 'Far', 'Drawer']) assert.ok(inView(v, await ed.rect(name)), `${name} in view`);
+
+  await ed.run((m, f, e) => e.select('block', m.state.blocks.find((b) => b.name === 'Shape').id));
+  await ed.page.keyboard.press('Shift+Digit2');
+  v = await ed.until((m) => m.view.scale === 1 && { ...m.view });
+  const shape = await ed.rect('Shape');
+  const c = { x: (shape.x + shape.w / 2) * v.scale + v.tx, y: (shape.y + shape.h / 2) * v.scale + v.ty };
+  assert.ok(Math.abs(c.x - canvasBox.width / 2) < 1 && Math.abs(c.y - canvasBox.height / 2) < 1, 'the selection is centred');
+
+  await ed.page.keyboard.press('Shift+Digit1');
+  await ed.until((m) => m.view.scale < 1);
+  await ed.page.keyboard.press('Shift+Digit0');
+  v = await ed.until((m) => m.view.scale === 1 && { ...m.view });
+  assert.equal(v.scale, 1);
+  assert.deepEqual(ed.errors, []);
   await ed.close();
 });

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { addPackage, addBlock, setSelected, setSearchQuery, ui } from '../../page/model/index.js';
 import {
-  SvgContext, parseFont, splitColor, xmlText, roundRect, drawScene, svgPicture, setDragLink, THEME, PICTURE_MARGIN,
+  SvgContext, parseFont, splitColor, xmlText, roundRect, paintScene, svgPicture, setDragLink, THEME, PICTURE_MARGIN,
 } from '../../page/canvas/index.js';
 import { freshCanvas } from './canvas-recorder.js';
 
@@ -195,7 +195,7 @@ test('a picture draws the whole scene without the selection, search rings or dra
   setDragLink({ fromKind: 'block', fromId: near1.id, mx: 500, my: 500 });
   try {
     // The canvas's own context draws the user's marks ...
-    drawScene(marks, { vis: { left: -100, top: -100, right: 2000, bottom: 2000 } });
+    paintScene(marks, { view: { tx: 100, ty: 100, scale: 1 }, width: 2100, height: 2100 });
     const strokes = marks.ops.filter((o) => o.op === 'stroke');
     assert.ok(strokes.some((o) => o.strokeStyle === THEME.primary && o.lineWidth === 2), 'selection border');
     assert.ok(strokes.some((o) => o.strokeStyle === THEME.accent && o.dash.length === 2), 'link preview');

@@ -126,3 +126,11 @@ test('the hint of each mode', () => {
   assert.equal(hintText('flow', false), ['click badge = select', nb, 'drag badge→badge = chain (parent→child)', nb,
     'drag block = move', nb, 'del = remove step · ? = shortcuts'].join(''));
 });
+
+test('the README lists the keys as the command table does', async () => {
+  const { keysTable } = await import('../../scripts/keys-table.mjs');
+  const readme = readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
+  const block = readme.match(/<!-- keys[^\n]*-->\n([\s\S]*?)\n<!-- \/keys -->/);
+  assert.ok(block, 'the README has the keys block');
+  assert.equal(block[1], keysTable(), 'run node scripts/keys-table.mjs and put its table into the README');
+});

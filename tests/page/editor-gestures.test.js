@@ -7,7 +7,9 @@ import {
   state, ui, installHooks, resetHooks, replaceDocument, emptyDocument,
   addPackage, addBlock, addCapability, setParent,
 } from '../../page/model/index.js';
-import { stepLinkDrop, tryConnect, zoomView, tipPlacement } from '../../page/editor/gestures.js';
+import {
+  stepLinkDrop, tryConnect, zoomView, tipPlacement, MIN_SCALE,
+} from '../../page/editor/gestures.js';
 
 test('stepLinkDrop: click, drag onto another badge, drag onto itself, drag off', () => {
   const cases = [
@@ -95,7 +97,7 @@ test('tryConnect: a cycle shows only the refusal; repeats still toast; flow mode
   assert.notEqual(n.shape.packageId, n.io.id);
 });
 
-test('zoomView keeps the world point under the pointer and stops at 0.25 and 3', () => {
+test('zoomView keeps the world point under the pointer and stops at MIN_SCALE (0.01) and 3', () => {
   const v = zoomView({ tx: 10, ty: 20, scale: 1 }, 110, 220, 100);
   assert.ok(Math.abs(v.scale - 0.8607) < 1e-4);
   // The world point (100, 200) stays at canvas pixel (110, 220).
@@ -104,11 +106,12 @@ test('zoomView keeps the world point under the pointer and stops at 0.25 and 3',
   assert.ok(Math.abs(zoomView({ tx: 0, ty: 0, scale: 1 }, 0, 0, -100).scale - 1.1618) < 1e-4);
 
   const limits = [
-    { start: { tx: 5, ty: 6, scale: 0.25 }, delta: 500 },
+    { start: { tx: 5, ty: 6, scale: MIN_SCALE }, delta: 500 },
     { start: { tx: 5, ty: 6, scale: 3 }, delta: -500 },
   ];
   for (const { start, delta } of limits) assert.deepEqual(zoomView(start, 300, 300, delta), start);
-  assert.equal(zoomView({ tx: 0, ty: 0, scale: 0.3 }, 0, 0, 1000).scale, 0.25);
+  assert.equal(MIN_SCALE, 0.01);
+  assert.equal(zoomView({ tx: 0, ty: 0, scale: 0.012 }, 0, 0, 1000).scale, MIN_SCALE);
 });
 
 test('tipPlacement: beside the pointer, flipped left at the right edge, pulled up at the bottom', () => {

@@ -301,6 +301,9 @@ test('positions: number pairs, fallback grid and parsePosition', () => {
     ['(10, 20)', { x: 10, y: 20 }],
     ['1,2,3', { x: 1, y: 2 }],
     ['x 5 y -3 ,\t4.25.', { x: -3, y: 4.25 }],
+    // The pair starts at its leftmost place, also inside another number.
+    ['1.5.5, 2', { x: 5.5, y: 2 }],
+    ['1.2.3.4,5', { x: 3.4, y: 5 }],
     ['1. , 2', null],
     [`${'9'.repeat(400)}, 1`, null],
     ['7, -', null],

@@ -6,7 +6,7 @@ import * as model from '../../page/model/index.js';
 import {
   state, ui, addFlow, removeFlow, addStep, removeStep, setStepFrom, setStepCalls, setStepAction,
   setStepNotes, flowLabels, stepLetters, brokenCalls, wouldCycleStep, flowCallLabel, FLOW_COLORS,
-  setSelected, clearDirty, removeNode, removeImpl, setParent,
+  setSelected, clearDirty, removeNode, removeImpl, setParent, transact,
 } from '../../page/model/index.js';
 import { fresh, design } from './model-fixture.js';
 
@@ -16,10 +16,13 @@ import { fresh, design } from './model-fixture.js';
  */
 function chain(parents) {
   const { blocks } = design({ blocks: { X: {} } });
-  const flow = addFlow();
-  const steps = parents.map(() => addStep(flow.id, blocks.X.id));
-  parents.forEach((p, i) => { if (p !== null) steps[i].fromId = steps[p].id; });
-  return { flow, steps, block: blocks.X };
+  // WHY: one transaction: a flow of 20,000 steps is built in one undo step.
+  return transact('Chain', () => {
+    const flow = addFlow();
+    const steps = parents.map(() => addStep(flow.id, blocks.X.id));
+    parents.forEach((p, i) => { if (p !== null) steps[i].fromId = steps[p].id; });
+    return { flow, steps, block: blocks.X };
+  });
 }
 
 /** Labels in map order, as step index:label. */

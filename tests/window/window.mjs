@@ -238,6 +238,29 @@ const stateFolder = `${process.env.HOME}/.local/state/tarvio`;
 /** The pid of the program a WebDriver session started (the newest one of ours). */
 const programPid = () => sh('pgrep', '-n', '-f', `^${binary} --automation`);
 
+await check('quitting right after an edit keeps it in the recovery copy', async () => {
+  rmSync(stateFolder, { recursive: true, force: true });
+  const session = await startSession(binary);
+  try {
+    await session.until(() => document.getElementById('hint')?.textContent.length > 0, 'the page');
+    const pid = Number(programPid());
+    const [id] = windows();
+    await session.run(async () => {
+      const m = await import('./model/index.js');
+      m.addBlock('LastMoment', 100, 100);
+    });
+    xdo('windowfocus', '--sync', id);
+    xdo('key', 'ctrl+q');
+    for (let i = 0; i < 100; i++) {
+      try { process.kill(pid, 0); } catch { break; }
+      await sleep(50);
+    }
+    expect(readFileSync(`${stateFolder}/recovery.md`, 'utf8').includes('## Block: LastMoment'), 'the copy holds the last edit');
+  } finally {
+    await session.close();
+  }
+});
+
 await check('unsaved work survives the program being killed, and comes back with a toast', async () => {
   rmSync(stateFolder, { recursive: true, force: true });
   const first = await startSession(binary);

@@ -1,0 +1,71 @@
+// Finding one's way in a large design: zoom to fit the whole design, zoom to
+// the selection, zoom to 100 %, and the one-time hint after a file is opened
+// that the whole design is one key away.
+
+import { state, ui, view, selected, markDirty, findNode, findStep } from '../model/index.js';
+import { cardsBounds, fitView, screenToWorld } from '../canvas/index.js';
+import { MIN_SCALE, MAX_SCALE } from './gestures.js';
+import { refreshHint, keysText } from './command-help.js';
+import { command } from './commands.js';
+
+/** Screen pixels kept free around what a zoom to fit shows. */
+export const FIT_MARGIN = 40;
+
+const canvasSize = () => {
+  const c = document.getElementById('canvas');
+  return { w: c?.clientWidth ?? 0, h: c?.clientHeight ?? 0 };
+};
+
+function show(v) {
+  Object.assign(view, v);
+  markDirty();
+}
+
+/** The whole design in view, with a margin; nothing happens in an empty document. */
+export function zoomToFit() {
+  const r = cardsBounds();
+  if (!r) return;
+  const { w, h } = canvasSize();
+  show(fitView(r, w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: MAX_SCALE }));
+}
+
+/** The selected card (a selected step: its block) in view, no closer than 100 %. */
+export function zoomToSelection() {
+  let kind = selected?.kind;
+  let node = kind ? findNode(kind, selected.id) : null;
+  if (kind === 'step') {
+    const step = findStep(ui.activeFlowId, selected.id);
+    kind = 'block';
+    node = step ? findNode('block', step.blockId) : null;
+  }
+  if (!node) return;
+  const { w, h } = canvasSize();
+  show(fitView(cardsBounds([[kind, node]]), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
+}
+
+/** Zoom 100 %, keeping the world point at the canvas's centre where it is. */
+export function zoomTo100() {
+  const { w, h } = canvasSize();
+  const c = screenToWorld(w / 2, h / 2);
+  show({ tx: w / 2 - c.x, ty: h / 2 - c.y, scale: 1 });
+}
+
+let fitOffered = false;
+
+/**
+ * After a file is opened or imported at zoom 100 %: when the design does not
+ * fit the canvas, the hint line says once (per page) that it is one key away.
+ */
+export function offerZoomToFit() {
+  if (fitOffered || state.packages.length + state.blocks.length + state.capabilities.length === 0) return;
+  const r = cardsBounds();
+  const { w, h } = canvasSize();
+  const tl = screenToWorld(0, 0);
+  const br = screenToWorld(w, h);
+  if (r.x >= tl.x && r.y >= tl.y && r.x + r.w <= br.x && r.y + r.h <= br.y) return;
+  fitOffered = true;
+  const hint = document.getElementById('hint');
+  if (!hint) return;
+  refreshHint();
+  hint.textContent = `${keysText(command('zoom_fit'))} = zoom to fit the whole design · ${hint.textContent}`;
+}
