@@ -1,10 +1,11 @@
-// Browser-mode file actions (Import, Export .md, Export Brief) and the
-// download path that the shell's Export Brief shares.
+// Browser-mode file actions (Import, Export .md, Export Brief), the download
+// path that the shell's Export Brief shares, and downloads of other data.
 
 import { state, view, markDirty, hooks } from '../model/index.js';
-import { applyDocument, slugify, textOfBytes } from '../format/index.js';
+import { slugify, textOfBytes } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { documentOpened, documentSaved } from './document-status.js';
+import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
 import { problemsSuffix } from './problems-view.js';
 
@@ -21,7 +22,12 @@ export async function downloadText(filename, text) {
     }
     return;
   }
-  const url = URL.createObjectURL(new Blob([text], { type: 'text/markdown' }));
+  downloadBlob(filename, new Blob([text], { type: 'text/markdown' }));
+}
+
+/** Hands data to the browser as a download named `filename`. */
+export function downloadBlob(filename, blob) {
+  const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;
   link.download = filename;
@@ -57,7 +63,7 @@ async function importFile(input) {
     // WHY: read as bytes, so an image or other binary is refused instead of
     // being decoded into replacement characters and read as an empty design.
     const text = textOfBytes(new Uint8Array(await reading));
-    const doc = applyDocument(text, 'Import');
+    const { doc } = loadDocument(text, 'Import');
     documentOpened(text);
     view.tx = 0;
     view.ty = 0;

@@ -2,10 +2,11 @@
 // Brief through the shell's native dialogs.
 
 import { state, view, markDirty, hooks, revision } from '../model/index.js';
-import { applyDocument, serializeMarkdown, serializeBrief, slugify, DocumentRefused } from '../format/index.js';
+import { serializeMarkdown, serializeBrief, slugify, DocumentRefused } from '../format/index.js';
 import { shell } from './bridge.js';
 import { currentFilePath, setCurrentFile, documentOpened, documentSaved } from './document-status.js';
 import { downloadText } from './files.js';
+import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
 import { problemsSuffix } from './problems-view.js';
 
@@ -29,7 +30,7 @@ export async function nativeOpen() {
   if (opened == null) return;
   try {
     if (String(opened.text).includes('\0')) throw new DocumentRefused('not a text file');
-    applyDocument(opened.text, 'Open', () => setCurrentFile(opened.path));
+    loadDocument(opened.text, 'Open', () => setCurrentFile(opened.path));
   } catch (err) {
     hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${err?.message ?? err}`);
     return;

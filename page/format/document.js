@@ -37,14 +37,15 @@ function forgetDocumentView() {
 
 /**
  * Reads the text and makes it the current document, as one undo step named
- * `label`; returns the parsed document. A text with no section in it is
- * refused (DocumentRefused) unless `anyText` is set. `also` runs inside the same step
- * (the caller's current file, say).
+ * `label`; returns the parsed document. `also` runs inside the same step
+ * (the caller's current file, say). `readOptions` go to parseMarkdown
+ * (`unplaced`); a text with no section in it is refused (DocumentRefused)
+ * unless `readOptions.anyText` is set.
  */
-export function applyDocument(text, label = 'Open', also = null, { anyText = false } = {}) {
+export function applyDocument(text, label = 'Open', also = null, { anyText = false, ...readOptions } = {}) {
   // WHY: parse first, so a failure leaves the current document untouched.
   const report = new ReadReport();
-  const doc = parseMarkdown(text, report);
+  const doc = parseMarkdown(text, { ...readOptions, report });
   if (report.lines.size === 0 && !anyText) {
     // WHY: an empty file or some other text chosen by mistake would replace
     // the design with a blank one.
