@@ -300,7 +300,7 @@ function storyRows(flow) {
   const byId = new Map(flow.steps.map((s) => [s.id, s]));
   return [...labels].map(([id, stepLabel]) => {
     const step = byId.get(id);
-    const calls = step.calls.map((c) => flowCallLabel(c) ?? c.raw ?? '?').filter(Boolean).join(', ');
+    const calls = step.calls.map((c) => flowCallLabel(c) ?? '?').join(', ');
     return el('div', {
       className: 'story', 'data-key': `story:${id}`, title: 'Select this step',
       on: { click: () => select('step', id) },
