@@ -10,7 +10,7 @@
 // user has acted on it). The checks follow every change.
 
 import {
-  state, trackValue, revision, keptImplementations, keptPackageDepEdges, findBlock,
+  state, trackValue, revision, subscribe, keptImplementations, keptPackageDepEdges, findBlock,
 } from '../model/index.js';
 import { ReadReport } from './read-report.js';
 import { checkDocument } from './check.js';
@@ -81,6 +81,14 @@ export function placeOf(record) {
 }
 
 let kept = { revision: -1, read: null, problems: null };
+
+// WHY: a drag is a change per pointer move; positions take no part in any
+// problem, so the problems found before a move still hold after it.
+const POSITION = new Set(['x', 'y']);
+subscribe((n) => {
+  if (n.type !== 'document' || kept.revision !== n.revision - 1 || !n.changes || n.changes.lists.length > 0) return;
+  if (n.changes.records.every(({ fields }) => fields && fields.every((f) => POSITION.has(f)))) kept.revision = n.revision;
+});
 
 /**
  * The problems of the document now: {list, byCard}. `list` holds

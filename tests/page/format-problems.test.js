@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  state, undo, setParent, setPropType, renameNode, undoLabel,
+  state, undo, setParent, setPropType, renameNode, moveNode, undoLabel,
 } from '../../page/model/index.js';
 import {
   applyDocument, newDocument, serializeMarkdown, documentProblems, DocumentRefused, textOfBytes,
@@ -33,6 +33,10 @@ test('read notes and checks, by line, each with what it concerns', () => {
   ]);
   assert.equal(documentProblems().byCard.get(order).length, 3);
   assert.equal(documentProblems().byCard.get(twin), undefined);
+  // A move changes no problem: what was found is kept, not worked out again.
+  const found = documentProblems();
+  moveNode('block', order.id, 500, 500);
+  assert.equal(documentProblems(), found);
 
   // Acting on a record settles the reader's notes on it; checks follow the change.
   setParent(order.id, entity.id);
