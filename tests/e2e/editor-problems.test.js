@@ -44,6 +44,27 @@ const SHOP = [
   '',
 ].join('\n');
 
+/** The RGBA bytes of a screen rectangle of the page, as the screen shows them. */
+async function pixels(ed, clip) {
+  const shot = await ed.page.screenshot({ clip });
+  return ed.page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height);
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    return [...g.getImageData(0, 0, img.width, img.height).data];
+  }, shot.toString('base64'));
+}
+
+/** How many pixels of the RGBA bytes `px` pass `test(r, g, b)`. */
+function count(px, test) {
+  let n = 0;
+  for (let i = 0; i < px.length; i += 4) if (test(px[i], px[i + 1], px[i + 2])) n += 1;
+  return n;
+}
+
 async function importFile(ed, name, content) {
   const file = path.join(tmp, name);
   await writeFile(file, content);
@@ -76,19 +97,8 @@ test('a misspelt extends: counted, listed, and a click selects the block, whose 
   const red = async (name) => {
     const r = await ed.rect(name);
     const p = await ed.client(r.x, r.y);
-    const shot = await ed.page.screenshot({ clip: { x: p.x + 36, y: p.y + 4, width: 24, height: 16 } });
-    return ed.page.evaluate(async (b64) => {
-      const img = new Image();
-      img.src = `data:image/png;base64,${b64}`;
-      await img.decode();
-      const c = new OffscreenCanvas(img.width, img.height);
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const px = g.getImageData(0, 0, img.width, img.height).data;
-      let n = 0;
-      for (let i = 0; i < px.length; i += 4) if (px[i] > 180 && px[i + 1] < 90 && px[i + 2] < 120) n += 1;
-      return n;
-    }, shot.toString('base64'));
+    const px = await pixels(ed, { x: p.x + 36, y: p.y + 4, width: 24, height: 16 });
+    return count(px, (cr, cg, cb) => cr > 180 && cg < 90 && cb < 120);
   };
   assert.ok(await red('Order') > 10, 'Order carries the mark');
   assert.equal(await red('Entity'), 0, 'Entity does not');
@@ -128,26 +138,14 @@ test('a long name, a long bucket and long rows stay inside their card; the tip s
     `## Bucket: ${bucket}`, 'position: 40, 400', '',
     `## Block: ${long}`, `bucket: ${bucket}`, 'position: 300, 100', 'props:', `- ${long}: struct(${long})`, '',
   ].join('\n'));
-  await ed.page.waitForTimeout(100);
+  await ed.frame();
   const r = await ed.rect(long);
   const p = await ed.client(r.x, r.y);
   // The strip right of the card (beyond the connect handle) is bare canvas.
-  const clip = { x: p.x + r.w + 12, y: p.y, width: 60, height: r.h };
-  const shot = await ed.page.screenshot({ clip });
-  const off = await ed.page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = `data:image/png;base64,${b64}`;
-    await img.decode();
-    const c = new OffscreenCanvas(img.width, img.height);
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const px = g.getImageData(0, 0, img.width, img.height).data;
-    // The canvas colour #fef9f2, the faint grid #f5ecdc, or a blend of the two.
-    const ground = (i) => px[i] >= 0xf2 && px[i + 1] >= 0xe9 && px[i + 1] <= 0xfc && px[i + 2] >= 0xd9 && px[i + 2] <= 0xf5;
-    let n = 0;
-    for (let i = 0; i < px.length; i += 4) if (!ground(i)) n += 1;
-    return n;
-  }, shot.toString('base64'));
+  const px = await pixels(ed, { x: p.x + r.w + 12, y: p.y, width: 60, height: r.h });
+  // The canvas colour #fef9f2, the faint grid #f5ecdc, or a blend of the two.
+  const ground = (cr, cg, cb) => cr >= 0xf2 && cg >= 0xe9 && cg <= 0xfc && cb >= 0xd9 && cb <= 0xf5;
+  const off = count(px, (cr, cg, cb) => !ground(cr, cg, cb));
   await ed.page.screenshot({ path: shotPath('long-name.png'), clip: { x: p.x - 20, y: p.y - 20, width: r.w + 100, height: r.h + 40 } });
   assert.equal(off, 0, 'no pixel right of the card is anything but canvas');
 
