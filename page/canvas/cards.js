@@ -3,7 +3,7 @@
 // ring; and the full rows a card's hover tip lists.
 
 import {
-  state, ui, selected, searchQuery, findBlock, findCap,
+  state, ui, isSelected, searchQuery, findBlock, findCap,
   resolveProps, resolveMethods, packageMembers, propTypeLabel, isCollapsed,
 } from '../model/index.js';
 import { ctx } from './surface.js';
@@ -24,10 +24,6 @@ import { detail } from './detail.js';
 
 const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';
-
-function isSelected(kind, id) {
-  return !!selected && selected.kind === kind && selected.id === id;
-}
 
 /** Whether a node name matches the active node search (already trimmed and lower-cased). */
 export function matchesSearch(name) {
