@@ -123,7 +123,7 @@ export const COMMANDS = [
   { id: 'select_band', label: 'Select the cards inside', gesture: 'drag on empty canvas', section: 'Selection' },
   {
     id: 'select_all', label: 'Select every card', keys: [{ key: 'a', mod: true, shift: false }], section: 'Selection',
-    when: { focus: CANVAS }, run: selectAllCards,
+    when: { focus: CANVAS }, run: (_e, ctx) => (ctx.text ? document.execCommand('selectAll') : selectAllCards()),
   },
   {
     id: 'clear_selection', label: 'Clear the selection', keys: [{ key: 'Escape' }], section: 'Selection',

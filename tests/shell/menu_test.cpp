@@ -46,7 +46,7 @@ TEST(MenuBar, SubmenusAndEntriesInOrder) {
                               }));
   EXPECT_EQ(describe(bar[2]),
             (std::vector<std::string>{"undo|Undo|CmdOrCtrl+Z", "redo|Redo|Shift+CmdOrCtrl+Z", "-", "Cut", "Copy",
-                                      "Paste", "Select All"}));
+                                      "Paste", "select_all|Select All|CmdOrCtrl+A"}));
 }
 
 TEST(MenuBar, OnlyOwnItemsCarryIdsAndEditKeysStayWithThePage) {

@@ -1,5 +1,6 @@
 // The real desktop window under Xvfb: its size and first paint, a menu key
-// reaching the page, the undo keys in a field and on the canvas, open and
+// reaching the page, the Edit menu on the cards and in a field, the undo
+// keys in a field and on the canvas, open and
 // save through the native dialogs with a file typed into them, and unsaved
 // work that survives the program being killed.
 // Usage: node window.mjs <tarvio binary> <work folder>
@@ -135,6 +136,58 @@ try {
     await page.until(() => document.getElementById('proj-title').value === '', 'the cut');
     xdo('key', 'ctrl+v', 'ctrl+v');
     await page.until(() => document.getElementById('proj-title').value === 'ShopShop', 'the pastes');
+  });
+
+  await check('Edit → Copy, Paste and Select All act on the cards when no text field has the focus', async () => {
+    const menu = async (downs) => {
+      // WHY: F10 opens the menu bar from the keyboard; Edit is the third menu.
+      xdo('windowfocus', '--sync', mainId);
+      xdo('key', 'F10');
+      await sleep(300);
+      xdo('key', 'Right', 'Right');
+      await sleep(300);
+      for (let i = 0; i < downs; i++) xdo('key', 'Down');
+      xdo('key', 'Return');
+      await sleep(300);
+    };
+    const EDIT = { cut: 3, copy: 4, paste: 5, selectAll: 6 };
+    await page.run(async () => {
+      const f = await import('./format/index.js');
+      const m = await import('./model/index.js');
+      f.applyDocument('## Block: Customer\nposition: 300, 80\n\n## Block: Order\nposition: 300, 280\nprops:\n- buyer: struct(Customer)\n');
+      document.activeElement?.blur();
+      m.setSelection([]);
+    });
+    await menu(EDIT.selectAll);
+    const all = await page.until(async () => (await import('./model/index.js')).selection.length, 'every card selected');
+    expect(all === 3, `selected ${all}`);
+    await page.run(async () => {
+      const m = await import('./model/index.js');
+      m.setSelection(m.state.blocks.map((b) => ({ kind: 'block', id: b.id })));
+    });
+    await menu(EDIT.copy);
+    const copied = await page.until(() => document.getElementById('toast').textContent === 'Copied 2 cards', 'the copy');
+    expect(copied, 'copied');
+    await page.run(async () => (await import('./editor/index.js')).runCommand('new'));
+    await menu(EDIT.paste);
+    const pasted = await page.until(async () => {
+      const m = await import('./model/index.js');
+      const [customer, order] = m.state.blocks;
+      return m.state.blocks.length === 2 && [customer.name, order.name, order.props[0].refId === customer.id, m.selection.length];
+    }, 'the paste');
+    expect(JSON.stringify(pasted) === '["Customer","Order",true,2]', JSON.stringify(pasted));
+    // In a text field the same items edit its text, as before.
+    await page.run(() => { const f = document.getElementById('proj-title'); f.value = 'Shop'; f.focus(); f.select(); });
+    await menu(EDIT.copy);
+    await page.run(() => { const f = document.getElementById('proj-title'); f.setSelectionRange(4, 4); });
+    await menu(EDIT.paste);
+    await page.until(() => document.getElementById('proj-title').value === 'ShopShop', 'the text pasted into the field');
+    const still = await page.run(async () => (await import('./model/index.js')).state.blocks.length);
+    expect(still === 2, `the field's paste added cards: ${still}`);
+    await page.run(async () => {
+      document.activeElement?.blur();
+      (await import('./editor/index.js')).runCommand('new');
+    });
   });
 
   await check('ctrl+z undoes typing in a field, and the document from the canvas', async () => {
