@@ -3,7 +3,7 @@
 // into a bucket, removing them; and where new cards find a free place.
 
 import {
-  state, ui, selection, selectionVersion, setSelection, isSelected, isCollapsed, findNode, transact,
+  state, selection, selectionVersion, setSelection, isSelected, isCollapsed, findNode, transact,
   moveNode, removeNode, assignPackage, freeShift, PLACE_RINGS, PLACE_STEP,
 } from '../model/index.js';
 import { recordRect, NODE_W } from '../canvas/index.js';
@@ -141,6 +141,3 @@ export function moveToFreePlace(kind, rec) {
   const { dx, dy } = freePlaceFor([{ kind, rec }]);
   if (dx || dy) moveNode(kind, rec.id, rec.x + dx, rec.y + dy);
 }
-
-/** Whether the flow mode leaves cards only to be moved (no removal, no bucket changes). */
-export const cardsReadOnly = () => ui.mode === 'flow';

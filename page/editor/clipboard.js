@@ -19,6 +19,8 @@ import { toast } from './toast.js';
 export const DUPLICATE_OFFSET = 30;
 export const NOTHING_TO_PASTE = 'Nothing to paste: the text holds no "## Bucket:", "## Block:" or "## Capability:" section';
 
+const DONE = { Paste: 'Pasted', Duplicate: 'Duplicated' };
+
 /** Whether the page holds selected text of its own (a chat reply, say), which Copy then means. */
 export function pageTextSelected() {
   const s = globalThis.getSelection?.();
@@ -78,7 +80,7 @@ export function pasteText(text, { at = null, label = 'Paste', free = true } = {}
     return null;
   }
   const list = addCards(cards, at ?? pastePoint(), label, free ? freePlaceFor : null);
-  toast(list.length === 1 ? `${label}: 1 card` : `${label}: ${list.length} cards`);
+  toast(`${DONE[label] ?? label} ${list.length === 1 ? '1 card' : `${list.length} cards`}`);
   return list;
 }
 
