@@ -176,6 +176,16 @@ try {
       return m.state.blocks.length === 2 && [customer.name, order.name, order.props[0].refId === customer.id, m.selection.length];
     }, 'the paste');
     expect(JSON.stringify(pasted) === '["Customer","Order",true,2]', JSON.stringify(pasted));
+    // The keys do the same on the canvas.
+    xdo('windowfocus', '--sync', mainId);
+    xdo('key', 'ctrl+a', 'ctrl+c');
+    await page.until(() => document.getElementById('toast').textContent === 'Copied 3 cards', 'the copy by keys');
+    xdo('key', 'ctrl+v');
+    const again = await page.until(async () => {
+      const m = await import('./model/index.js');
+      return m.state.blocks.length === 4 && [...m.state.packages, ...m.state.blocks].map((r) => r.name).join();
+    }, 'the paste by keys');
+    expect(again === 'Zero,Zero2,Customer,Order,Customer2,Order2', again);
     // In a text field the same items edit its text, as before.
     await page.run(() => { const f = document.getElementById('proj-title'); f.value = 'Shop'; f.focus(); f.select(); });
     await menu(EDIT.copy);
@@ -183,7 +193,7 @@ try {
     await menu(EDIT.paste);
     await page.until(() => document.getElementById('proj-title').value === 'ShopShop', 'the text pasted into the field');
     const still = await page.run(async () => (await import('./model/index.js')).state.blocks.length);
-    expect(still === 2, `the field's paste added cards: ${still}`);
+    expect(still === 4, `the field's paste added cards: ${still}`);
     await page.run(async () => {
       document.activeElement?.blur();
       (await import('./editor/index.js')).runCommand('new');
