@@ -206,8 +206,9 @@ test('copied cards paste into a new document with their reference; a hand-writte
   await ed.close();
 });
 
-test('Ctrl+D duplicates beside the original, twice: Order2 then Order3, each selected', async () => {
+test('Ctrl+D duplicates beside the original, twice: Order2 then Order3, each selected; Ctrl+X cuts', async () => {
   const ed = await editor.open();
+  await ed.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
   await ed.load(SHOP);
   await ed.frame();
   const order = await ed.rect('Order');
@@ -224,6 +225,11 @@ test('Ctrl+D duplicates beside the original, twice: Order2 then Order3, each sel
     assert.ok(d.implementations.some((p) => p.blockId === ids[n] && p.capabilityId === pays), `${n} implements Payments`);
     assert.equal(d.blocks.find((b) => b.name === n).props[0].refId, ids.Customer, `${n} refers to the design's Customer`);
   }
+  await ed.page.keyboard.press('Control+x');
+  assert.deepEqual(names(await ed.doc()), ['Customer', 'Order', 'Order2']);
+  assert.match(await ed.page.evaluate(() => navigator.clipboard.readText()), /^## Block: Order3\nbucket: Shop\n/);
+  await ed.page.keyboard.press('Control+z');
+  assert.deepEqual(names(await ed.doc()), ['Customer', 'Order', 'Order2', 'Order3'], 'a cut is one undo step');
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });
