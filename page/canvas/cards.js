@@ -6,7 +6,7 @@ import {
   state, ui, isSelected, searchQuery, findBlock, findCap,
   resolveProps, resolveMethods, packageMembers, propTypeLabel, isCollapsed,
 } from '../model/index.js';
-import { ctx } from './surface.js';
+import { ctx, plain } from './surface.js';
 import { THEME, FONTS, PKG_COLORS, pkgColor } from './theme.js';
 import {
   NODE_W, HEADER_H, ROW_H, PAD_Y, HANDLE_R, TEXT_MAX, METHOD_GAP,
@@ -24,6 +24,16 @@ import { detail } from './detail.js';
 
 const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';
+
+/** Whether a card is drawn selected: it is, and this is no picture of the design. */
+function drawnSelected(kind, id) {
+  return !plain && isSelected(kind, id);
+}
+
+/** Whether a card gets the search ring: its name matches, and this is no picture of the design. */
+function ringed(name) {
+  return !plain && matchesSearch(name);
+}
 
 /** Whether a node name matches the active node search (already trimmed and lower-cased). */
 export function matchesSearch(name) {
@@ -117,11 +127,11 @@ export function drawNode(kind, node) {
     return;
   }
   const { x, y, w, h } = recordRect(kind, node);
-  const sel = isSelected(kind, node.id);
+  const sel = drawnSelected(kind, node.id);
   const isCap = kind === 'capability';
   if (detail?.semantic) {
     plainCard(x, y, w, h, sel, isCap ? THEME.capPane : THEME.pane);
-    if (matchesSearch(node.name)) strokeSearchRing(x, y, w, h);
+    if (ringed(node.name)) strokeSearchRing(x, y, w, h);
     return;
   }
   ctx.textBaseline = 'top';
@@ -168,7 +178,7 @@ export function drawNode(kind, node) {
   }
 
   if (ui.mode !== 'flow' && handleShows()) drawHandle(x, y, w, h, sel);
-  if (matchesSearch(node.name)) strokeSearchRing(x, y, w, h);
+  if (ringed(node.name)) strokeSearchRing(x, y, w, h);
 }
 
 /** A card's name at the top of its header, or its bar when too small to read. */
@@ -201,13 +211,13 @@ function plainCard(x, y, w, h, sel, headerFill) {
 /** Draws a bucket card: header in its colour, member rows when open, eye and handle outside flow mode. */
 export function drawPackageNode(p) {
   const { x, y, w, h } = recordRect('package', p);
-  const sel = isSelected('package', p.id);
+  const sel = drawnSelected('package', p.id);
   const color = bucketColor(p.id);
   const collapsed = isCollapsed(p.id);
   const members = bucketMembers(p);
   if (detail?.semantic) {
     plainCard(x, y, w, h, sel, color);
-    if (matchesSearch(p.name)) strokeSearchRing(x, y, w, h);
+    if (ringed(p.name)) strokeSearchRing(x, y, w, h);
     return;
   }
   ctx.textBaseline = 'top';
@@ -237,7 +247,7 @@ export function drawPackageNode(p) {
     drawEyeIcon(eye.x, eye.y, !collapsed, THEME.ink);
     drawHandle(x, y, w, h, sel);
   }
-  if (matchesSearch(p.name)) strokeSearchRing(x, y, w, h);
+  if (ringed(p.name)) strokeSearchRing(x, y, w, h);
 }
 
 /** A card's content rows, uncut, for the hover tip. */

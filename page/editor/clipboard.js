@@ -73,7 +73,7 @@ function pastePoint() {
  */
 export function pasteText(text, { at = null, label = 'Paste', free = true } = {}) {
   const report = new ReadReport();
-  const parsed = parseMarkdown(text, report);
+  const parsed = parseMarkdown(text, { report });
   const cards = pasteCards(parsed, report.missing, report.homeAdded, currentPackage()?.id ?? null);
   if (!cards) {
     toast(NOTHING_TO_PASTE);

@@ -36,7 +36,7 @@ function landing() {
 /** Reads the text and prepares its cards for the design, into `into`. */
 function prepare(text, into) {
   const report = new ReadReport();
-  return pasteCards(parseMarkdown(text, report), report.missing, report.homeAdded, into);
+  return pasteCards(parseMarkdown(text, { report }), report.missing, report.homeAdded, into);
 }
 
 const nameOf = (id) => [...state.blocks, ...state.capabilities, ...state.packages].find((r) => r.id === id)?.name
