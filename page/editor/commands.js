@@ -250,7 +250,7 @@ export const COMMANDS = [
   { id: 'collapse_all', label: 'Collapse or open all buckets', when: { mode: 'arch' }, button: 'btn-collapse-all', run: collapseAll },
   {
     id: 'tidy_layout', label: 'Tidy layout', keys: [{ key: 'l' }], section: 'Canvas', when: { mode: 'arch', focus: CANVAS },
-    button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected one', run: tidyLayout,
+    button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected ones', run: tidyLayout,
   },
 
   // ---- the document ----
