@@ -4,7 +4,7 @@
 // the model's operations, so every edit is an undo step.
 
 import {
-  state, ui, selected, setSelected, markDirty, transact, revision, keptImplementations, packageDepEdges,
+  state, ui, selected, selection, selectionVersion, setSelected, markDirty, transact, revision, keptImplementations, packageDepEdges,
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
@@ -21,6 +21,8 @@ import { focusRowSelect } from './focus.js';
 import { addView } from './views.js';
 import { select } from './selection.js';
 import { problemRows, cardProblemLines } from './problems-view.js';
+import { multiPanel } from './multi-panel.js';
+import { selectedCards } from './card-selection.js';
 
 export const inspectorBody = () => document.getElementById('inspector-body');
 
@@ -187,7 +189,8 @@ function bucketSelect(kind, node) {
 // ---- choosing the panel ----
 
 /** Which panel shows: the selection in its mode, or the project or flow. */
-const panelId = () => `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`;
+const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVersion}`
+  : `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`);
 
 /**
  * Rebuilds the body for the current selection and mode. The keyboard focus,
@@ -234,6 +237,11 @@ function isOwnTextField(node) {
 
 function panelParts() {
   for (;;) {
+    if (selection.length > 1) {
+      const cards = selectedCards();
+      if (cards.length > 1) return multiPanel(cards, ui.mode === 'flow');
+      setSelected(cards[0] ?? null);
+    }
     const sel = selected;
     if (!sel) return ui.mode === 'flow' ? flowPanel() : projectPanel();
     if (sel.kind === 'step') {

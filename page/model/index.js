@@ -14,3 +14,5 @@ export * from './focus.js';
 export * from './flows.js';
 export * from './kept.js';
 export * from './renames.js';
+export * from './placement.js';
+export * from './paste.js';
