@@ -29,8 +29,8 @@ export function zoomToFit() {
   show(fitView(r, w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: MAX_SCALE }));
 }
 
-/** The selected cards (a selected step: its block) in view, no closer than 100 %. */
-export function zoomToSelection() {
+/** The selected cards as [kind, record] (a selected step: its block). */
+function selectedCardRecords() {
   const cards = [];
   for (const sel of selection) {
     if (sel.kind === 'step') {
@@ -42,6 +42,12 @@ export function zoomToSelection() {
       if (node) cards.push([sel.kind, node]);
     }
   }
+  return cards;
+}
+
+/** The selected cards (a selected step: its block) in view, no closer than 100 %. */
+export function zoomToSelection() {
+  const cards = selectedCardRecords();
   if (cards.length === 0) return;
   const { w, h } = canvasSize();
   show(fitView(cardsBounds(cards), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
@@ -74,17 +80,11 @@ export function offerZoomToFit() {
   hint.textContent = `${keysText(command('zoom_fit'))} = zoom to fit the whole design · ${hint.textContent}`;
 }
 
-/** Pans the selected card (a selected step: its block) to the canvas's centre when it is not wholly in view. */
+/** Pans the selected cards (a selected step: its block) to the canvas's centre when they are not wholly in view. */
 export function revealSelection() {
-  let kind = selected?.kind;
-  let node = kind ? findNode(kind, selected.id) : null;
-  if (kind === 'step') {
-    const step = findStep(ui.activeFlowId, selected.id);
-    kind = 'block';
-    node = step ? findNode('block', step.blockId) : null;
-  }
-  if (!node) return;
-  const r = cardsBounds([[kind, node]]);
+  const cards = selectedCardRecords();
+  if (cards.length === 0) return;
+  const r = cardsBounds(cards);
   const { w, h } = canvasSize();
   const tl = screenToWorld(0, 0);
   const br = screenToWorld(w, h);
