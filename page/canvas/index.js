@@ -11,3 +11,4 @@ export * from './frame.js';
 export * from './flow-overlay.js';
 export * from './detail.js';
 export * from './tiles.js';
+export * from './card-grid.js';
