@@ -2,10 +2,11 @@
 # Both install what is missing first (Debian packages, npm dev packages).
 
 BUILD ?= build
+HEADLESS ?= build-headless
 JOBS  ?= $(shell nproc)
 TARVIO = $(BUILD)/shell/tarvio
 
-.PHONY: all deps build run test test-page test-e2e test-shell test-window bench install clean
+.PHONY: all deps build build-headless run test test-page test-e2e test-shell test-cli test-window bench install clean
 
 all: build
 
@@ -16,13 +17,19 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program without the desktop window (no GTK, no WebKit): the browser-mode
+# bridge and the design commands, as a server or CI machine builds it.
+build-headless: deps
+	cmake -S . -B $(HEADLESS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIO_DESKTOP=OFF >/dev/null
+	cmake --build $(HEADLESS) -j $(JOBS)
+
 # With a display the desktop window opens; without one the browser mode is
 # served on the loopback address and its address printed.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(TARVIO); else exec $(TARVIO) serve; fi
 
-test: build
-	$(MAKE) -k --no-print-directory test-page test-shell test-e2e test-window
+test: build build-headless
+	$(MAKE) -k --no-print-directory test-page test-shell test-cli test-e2e test-window
 
 test-page:
 	node --test tests/page/
@@ -32,6 +39,12 @@ test-e2e:
 
 test-shell:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(HEADLESS) --output-on-failure -j $(JOBS)
+
+# The design commands as a shell runs them, on both builds.
+test-cli:
+	TARVIO_BIN=$(TARVIO) node --test tests/cli/
+	TARVIO_BIN=$(HEADLESS)/shell/tarvio node --test tests/cli/
 
 test-window:
 	@if [ -x tests/window/run.sh ]; then tests/window/run.sh $(TARVIO); fi
@@ -43,4 +56,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(HEADLESS)

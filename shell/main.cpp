@@ -1,28 +1,50 @@
-// Entry point of the tarvio program: the desktop window, `--version`, and the
-// browser-mode server `serve`.
+// Entry point of the tarvio program: `--version`, `--help`, the design
+// commands (`check`, `brief`, `fmt`, `mcp`); the browser-mode server `serve`
+// and the desktop window are programs of their own that it becomes.
 #include <cstdio>
 #include <cstring>
 
+#include "cli/cli.h"
 #include "core/app_info.h"
-#include "gtk/app.h"
+#include "core/sibling_program.h"
 
-#if __has_include("serve/serve.h")
-#include "serve/serve.h"
-#define TARVIO_HAVE_SERVE 1
+namespace {
+
+void print_help() {
+  std::printf(
+      "usage: tarvio [--automation]   open the desktop window%s\n"
+      "       tarvio serve [--port N] serve the editor to a browser on 127.0.0.1\n"
+      "%s"
+      "       tarvio --version\n"
+      "Each command takes --help.\n",
+#ifdef TARVIO_DESKTOP
+      "",
+#else
+      " (not part of this build)",
 #endif
+      tarvio::cli::commands_help());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s %s\n", tarvio::kAppName, tarvio::kAppVersion);
-    return 0;
+  if (argc > 1) {
+    const char* command = argv[1];
+    if (std::strcmp(command, "--version") == 0) {
+      std::printf("%s %s\n", tarvio::kAppName, tarvio::kAppVersion);
+      return 0;
+    }
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
+      print_help();
+      return 0;
+    }
+    if (std::strcmp(command, "serve") == 0) return tarvio::become_sibling("tarvio-serve", argv);
+    if (tarvio::cli::is_command(command)) return tarvio::cli::run_command(argc - 1, argv + 1);
   }
-  if (argc > 1 && std::strcmp(argv[1], "serve") == 0) {
-#ifdef TARVIO_HAVE_SERVE
-    return tarvio::serve_main(argc - 1, argv + 1);
+#ifdef TARVIO_DESKTOP
+  return tarvio::become_sibling("tarvio-desktop", argv);
 #else
-    std::fprintf(stderr, "Tarvio: the browser mode (serve) is not part of this build.\n");
-    return 1;
+  std::fprintf(stderr, "Tarvio: this build has no desktop window; `tarvio --help` lists what it does.\n");
+  return 2;
 #endif
-  }
-  return tarvio::gtk::run_desktop(argc, argv);
 }

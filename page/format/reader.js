@@ -9,6 +9,9 @@ import {
 import {
   sectionHeader, itemText, keyEndAt, propItem, refTypeText, stepItem,
 } from './lines.js';
+import {
+  sectionTitle, notePreamble, noteStepNote, noteNoItem, noteKey, noteIgnoredLine,
+} from './read-notes.js';
 
 /** The first "number, number" pair of a position value, or null. */
 export function parsePosition(s) {
@@ -35,11 +38,18 @@ export function parsePosition(s) {
         return Number.isFinite(x) && Number.isFinite(y) ? { x, y } : null;
       }
     }
-    // WHY: a number starting inside this one ends at the same place and
-    // fails the same way, so the scan resumes after it.
-    i = xEnd;
+    // WHY: a number starting inside this one's digits ends where it ends
+    // and fails the same way; one starting after its "." may run on into a
+    // fraction of its own (1.5.5 holds 5.5), so the scan resumes there.
+    i = fractionStart(text, i, xEnd) ?? xEnd;
   }
   return null;
+}
+
+// Where the fraction digits of the number from i to end begin, or null.
+function fractionStart(s, i, end) {
+  const dot = s.indexOf('.', i);
+  return dot >= 0 && dot < end ? dot + 1 : null;
 }
 
 // The end of the number at i, or -1: an optional "-", digits, optionally "."
@@ -58,26 +68,39 @@ function numberEnd(s, i) {
   return j;
 }
 
-/** A new document read from the text; takes fresh ids, never touches `state`. */
-export function parseMarkdown(text) {
-  const sections = classify(String(text ?? ''));
-  return build(sections);
+/**
+ * A new document read from the text; takes fresh ids, never touches `state`.
+ * Options, each telling more beside the same document:
+ *   report    a ReadReport: what the reader ignored, dropped or could not
+ *             resolve, and the line of each record
+ *   unplaced  a list that receives {kind, id} of every node the text gave no
+ *             usable position (those on the fallback grid, and the home
+ *             bucket when the text has no bucket), in the order of the
+ *             document's lists
+ */
+export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
+  const sections = classify(String(text ?? ''), report);
+  return build(sections, report, unplaced);
 }
 
 // Pass 1: sort the lines into the project fields and the sections.
-function classify(text) {
+function classify(text, report) {
   const project = { title: '', description: '', notes: '' };
   const nodes = [];
   const flows = [];
   let section = null;
   let list = null;
+  // The line of each project field read so far, for the report.
+  const projectLines = report ? new Map() : null;
   const n = text.length;
+  let lineNo = 0;
   // WHY: the lines are found one at a time instead of split into an array
   // first, and the common lines (keys, blanks, notes) are read where they
   // stand in the text; only the rarer ones are cut out as strings.
   for (let start = 0, end = 0; start <= n; start = end + 1) {
     end = text.indexOf('\n', start);
     if (end < 0) end = n;
+    lineNo += 1;
     const stop = end > start && text.charCodeAt(end - 1) === 13 ? end - 1 : end;
     const first = start < stop ? text.charCodeAt(start) : NaN;
     // WHY: every rule but the note line is told by the first character, so
@@ -87,66 +110,97 @@ function classify(text) {
       const header = sectionHeader(line);
       if (header) {
         section = header.kind === 'flow'
-          ? flowSection(header.name)
-          : nodeSection(header.kind, header.name);
+          ? flowSection(header.name, lineNo)
+          : nodeSection(header.kind, header.name, lineNo);
         (header.kind === 'flow' ? flows : nodes).push(section);
         list = null;
       } else if (!section) {
-        preambleLine(project, line);
+        const field = preambleLine(project, line);
+        if (report) notePreamble(report, projectLines, field, line, lineNo);
+      } else if (report) {
+        report.error(lineNo, `heading ignored: sections are "## Bucket:", "## Capability:", "## Block:" and "## Flow:", so the lines below still belong to ${sectionTitle(section)}`);
       }
       continue;
     }
     if (!section) {
-      preambleLine(project, text.slice(start, stop));
+      const line = text.slice(start, stop);
+      const field = preambleLine(project, line);
+      if (report) notePreamble(report, projectLines, field, line, lineNo);
       continue;
     }
     const solid = skipWsTo(text, start, stop);
     // A note line of a flow: blanks, ">", the note (trimmed) of the last step.
     if (section.kind === 'flow' && solid < stop && text.charCodeAt(solid) === 62) { // ">"
-      if (section.lastStep) section.lastStep.notes = trimmedSlice(text, solid + 1, stop);
+      if (section.lastStep) {
+        if (report) noteStepNote(report, section.lastStep, lineNo);
+        section.lastStep.notes = trimmedSlice(text, solid + 1, stop);
+      } else if (report) {
+        report.error(lineNo, 'note dropped: no step line comes before it');
+      }
       continue;
     }
     if (first === 45) { // "-"
       const item = itemText(text.slice(start, stop));
-      if (item !== null) listItem(section, list, item);
+      if (item !== null) listItem(section, list, item, lineNo, report);
+      else if (report) noteNoItem(report, text.slice(start, stop), lineNo);
       continue;
     }
     const keyEnd = keyEndAt(text, start, stop);
     if (keyEnd >= 0) {
       const value = text.slice(skipWsTo(text, keyEnd + 1, stop), stop);
-      list = keyOf(section, keyText(text, start, keyEnd), value);
+      const key = keyText(text, start, keyEnd);
+      if (report) noteKey(report, section, key, value, lineNo);
+      list = keyOf(section, key, value);
     } else if (solid === stop) {
       list = null;
+    } else if (report) {
+      noteIgnoredLine(report, text, start, solid, stop, section, lineNo);
     }
   }
   return { project, nodes, flows };
 }
 
+/** Sets a project field from a preamble line; answers the field, or null. */
 function preambleLine(project, line) {
   if (line[0] === '#' && isWs(line, 1)) {
     project.title = line.slice(1).trim();
-  } else {
-    for (const key of ['description', 'notes']) {
-      if (line.startsWith(`${key}:`)) project[key] = line.slice(skipWs(line, key.length + 1));
+    return 'title';
+  }
+  for (const key of ['description', 'notes']) {
+    if (line.startsWith(`${key}:`)) {
+      project[key] = line.slice(skipWs(line, key.length + 1));
+      return key;
     }
   }
+  return null;
 }
 
-function listItem(section, list, item) {
+function listItem(section, list, item, lineNo, report) {
   if (list === 'steps') {
     const step = stepItem(item);
     if (step) {
       step.notes = '';
+      if (report) step.line = lineNo;
       section.steps.push(step);
       section.lastStep = step;
+    } else if (report) {
+      report.error(lineNo, 'step dropped: a step line reads "- label [< label] @ Block [Capability.method, …]: action"');
     }
   } else if (list === 'props') {
     section.props.push(item);
+    if (report) {
+      if (section.kind === 'block') section.propLines.push(lineNo);
+      else report.error(lineNo, `prop dropped: only a block has props, not ${sectionTitle(section)}`);
+    }
   } else if (list === 'methods') {
     section.methods.push(item.trim());
+    if (report && section.kind !== 'capability') {
+      report.error(lineNo, `method dropped: only a capability has methods, not ${sectionTitle(section)}`);
+    }
+  } else if (report) {
+    report.error(lineNo, 'list item dropped: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)');
   }
 }
-
 // The keys the reader looks for, as shared texts.
 const KEY_WORDS = ['props', 'methods', 'steps', 'color', ...KNOWN_KEYS];
 
@@ -166,15 +220,20 @@ function keyText(text, start, end) {
 // line of a key wins); other keys of a node go to its extras in file order.
 // WHY: slots instead of a table of keys per section spare thousands of
 // short-lived tables on a large design.
-function flowSection(name) {
-  return { kind: 'flow', name, color: undefined, description: undefined, steps: [], lastStep: null };
+// `line` is the header's line; `keyLines` and `propLines` are filled only
+// for a report.
+function flowSection(name, line) {
+  return {
+    kind: 'flow', name, line, color: undefined, description: undefined, steps: [], lastStep: null,
+    keyLines: null,
+  };
 }
 
-function nodeSection(kind, name) {
+function nodeSection(kind, name, line) {
   return {
-    kind, name, props: [], methods: [], extras: new Map(), position: null,
+    kind, name, line, props: [], methods: [], extras: new Map(), position: null,
     description: undefined, notes: undefined, bucket: undefined, package: undefined,
-    extends: undefined, implements: undefined,
+    extends: undefined, implements: undefined, keyLines: null, propLines: [],
   };
 }
 
@@ -194,7 +253,7 @@ function keyOf(section, key, value) {
 }
 
 // Pass 2: make the records, then resolve every name.
-function build({ project, nodes, flows }) {
+function build({ project, nodes, flows }, report, unplaced) {
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
   const pending = [];
@@ -204,11 +263,16 @@ function build({ project, nodes, flows }) {
     if (pos) return pos;
     const i = fallback;
     fallback += 1;
-    return { x: 80 + 240 * (i % 4), y: 80 + 220 * Math.floor(i / 4) };
+    return { x: 80 + 240 * (i % 4), y: 80 + 220 * Math.floor(i / 4), fallback: true };
   };
+  // The records on the fallback grid, by kind, in document order.
+  const placedNowhere = { package: [], capability: [], block: [] };
 
   for (const sec of nodes) {
-    const { x, y } = place(sec.position);
+    if (report && sec.position !== null && !parsePosition(sec.position)) {
+      report.warning(sec.keyLines.get('position'), 'position dropped: it holds no "x, y" pair of numbers, so the node goes on the fallback grid', { dropped: true });
+    }
+    const { x, y, fallback: onGrid } = place(sec.position);
     const { name, extras } = sec;
     const description = sec.description ?? '';
     const notes = sec.notes ?? '';
@@ -224,7 +288,7 @@ function build({ project, nodes, flows }) {
         id: newId('c'), name, x, y, packageId: null, methods: sec.methods, description, notes, extras,
       };
       doc.capabilities.push(rec);
-      pending.push({ kind: 'capability', rec, bucketName });
+      pending.push({ kind: 'capability', rec, bucketName, sec });
     } else {
       const props = [];
       const refs = [];
@@ -234,17 +298,25 @@ function build({ project, nodes, flows }) {
       };
       doc.blocks.push(rec);
       pending.push({
-        kind: 'block', rec, bucketName, refs,
+        kind: 'block', rec, bucketName, refs, sec,
         extendsName: sec.extends ?? null,
         implementsText: sec.implements ?? '',
       });
     }
     byName[sec.kind].set(name, rec);
+    if (onGrid) placedNowhere[sec.kind].push(rec);
+    if (report) placeRecords(report, sec, rec);
   }
   if (!doc.packages.length) {
     doc.packages.push({
       id: newId('p'), name: 'Zero', x: 40, y: 40, description: '', notes: '', extras: new Map(),
     });
+    placedNowhere.package.push(doc.packages[0]);
+  }
+  if (unplaced) {
+    for (const kind of ['package', 'block', 'capability']) {
+      for (const rec of placedNowhere[kind]) unplaced.push({ kind, id: rec.id });
+    }
   }
   const home = doc.packages[0];
 
@@ -256,40 +328,83 @@ function build({ project, nodes, flows }) {
       const bucketName = p.bucketName.trim();
       const pkg = bucketName ? byName.package.get(bucketName) : undefined;
       p.rec.packageId = (pkg ?? home).id;
+      if (report && bucketName && !pkg) {
+        const key = p.sec.bucket ? 'bucket' : 'package';
+        report.error(p.sec.keyLines.get(key), `no bucket named ${bucketName}, so ${p.rec.name} goes to the home bucket ${home.name}`);
+      }
       if (kind === 'capability') continue;
       // An "extends:" line with an empty value names a block with an empty name.
       const parent = p.extendsName === null ? undefined : byName.block.get(p.extendsName.trim());
       if (parent) p.rec.parentId = parent.id;
+      else if (report && p.extendsName !== null) {
+        report.error(p.sec.keyLines.get('extends'), `no block named ${p.extendsName.trim()} to extend`);
+      }
       const parts = p.implementsText.split(',');
       for (let j = 0; j < parts.length; j += 1) {
         const name = parts[j].trim();
         const cap = name ? byName.capability.get(name) : undefined;
         if (cap) doc.implementations.push({ blockId: p.rec.id, capabilityId: cap.id });
+        else if (report && name) report.error(p.sec.keyLines.get('implements'), `no capability named ${name} to implement`);
       }
-      for (let i = 0; i < p.refs.length; i += 1) resolveProp(p.rec.props[i], p.refs[i], byName);
+      for (let i = 0; i < p.refs.length; i += 1) {
+        const prop = p.rec.props[i];
+        resolveProp(prop, p.refs[i], byName);
+        if (report && p.refs[i] !== null && !prop.refId) {
+          report.error(p.sec.propLines[i], `no block or capability named ${p.refs[i]}, so the prop ${prop.name} is a bare ${prop.type}`);
+        }
+      }
     }
   }
 
-  flows.forEach((sec, i) => doc.flows.push(buildFlow(sec, i, byName)));
+  flows.forEach((sec, i) => doc.flows.push(buildFlow(sec, i, byName, report)));
   return doc;
+}
+
+// Notes the lines of a node's record and of its props.
+function placeRecords(report, sec, rec) {
+  report.place(rec, sec.line);
+  if (sec.kind === 'block') rec.props.forEach((prop, i) => report.place(prop, sec.propLines[i]));
 }
 
 // A prop item as a prop record; the name it references (or null) goes to refs.
 function readProp(item, refs) {
   const { name, type } = propItem(item);
   const prop = { name, type, refId: null, refKind: null, elem: null };
-  const ref = refTypeText(type);
-  let refName = null;
-  if (ref) {
-    prop.type = ref.type;
-    if (ref.type !== 'struct' && NATIVE_TYPES.has(ref.ident)) prop.elem = ref.ident;
-    else refName = ref.ident;
-  }
-  refs.push(refName);
+  refs.push(readPropType(prop, type));
   return prop;
 }
 
-function resolveProp(prop, name, byName) {
+/**
+ * Gives a prop (with no reference or element type yet) the type that a type
+ * text says: a base type with an element type, a reference type, or the
+ * text verbatim. Answers the name the prop is to reference, or null.
+ */
+export function readPropType(prop, type) {
+  prop.type = type;
+  const ref = refTypeText(type);
+  if (!ref) return null;
+  prop.type = ref.type;
+  if (ref.type !== 'struct' && NATIVE_TYPES.has(ref.ident)) {
+    prop.elem = ref.ident;
+    return null;
+  }
+  return ref.ident;
+}
+
+/**
+ * The name tables that the reader resolves names with, for a document read
+ * already: each name to the last record of a kind that has it.
+ */
+export function nameTables(doc) {
+  const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
+  for (const b of doc.blocks) byName.block.set(b.name, b);
+  for (const c of doc.capabilities) byName.capability.set(c.name, c);
+  for (const p of doc.packages) byName.package.set(p.name, p);
+  return byName;
+}
+
+/** Points a prop at the node a name gives: a block first, else a capability; none leaves it bare. */
+export function resolveProp(prop, name, byName) {
   if (name === null) return;
   const block = byName.block.get(name);
   if (block) {
@@ -303,7 +418,7 @@ function resolveProp(prop, name, byName) {
   }
 }
 
-function buildFlow(sec, index, byName) {
+function buildFlow(sec, index, byName, report) {
   const flow = {
     id: newId('f'),
     name: sec.name,
@@ -311,12 +426,14 @@ function buildFlow(sec, index, byName) {
     description: sec.description ?? '',
     steps: [],
   };
+  if (report) report.place(flow, sec.line);
   // A token names the first raw step that carries it.
   const byToken = new Map();
   for (const raw of sec.steps) {
     raw.blockRec = byName.block.get(raw.block) ?? null;
     if (!byToken.has(raw.token)) byToken.set(raw.token, raw);
   }
+  if (report) noteStepNames(report, sec, byToken);
   // The nearest raw step up the token chain whose block exists, as its token.
   // WHY: every token met on one walk leads to the same answer, so each is
   // remembered; a long chain of dropped steps is walked once, not per child.
@@ -361,6 +478,7 @@ function buildFlow(sec, index, byName) {
     };
     flow.steps.push(step);
     kept.push({ raw, step });
+    if (report) report.place(step, raw.line);
   }
   const stepOf = new Map();
   for (const { raw, step } of kept) if (!stepOf.has(raw)) stepOf.set(raw, step);
@@ -383,15 +501,38 @@ function buildFlow(sec, index, byName) {
   };
   for (const { raw, step } of kept) {
     const token = liveParent(raw.parent);
-    if (token == null || token === raw.token) continue;
+    if (token == null || token === raw.token) {
+      if (report && raw.parent === raw.token) report.error(raw.line, `step ${raw.token} cannot follow itself, so it starts the flow`);
+      continue;
+    }
     const parent = stepOf.get(byToken.get(token));
     if (!parent) continue;
     const parentTop = topOf(parent.id);
-    if (parentTop === step.id) continue;
+    if (parentTop === step.id) {
+      if (report) report.error(raw.line, `following step ${token} would close a loop of steps, so step ${raw.token} starts the flow`);
+      continue;
+    }
     step.fromId = parent.id;
     top.set(step.id, parentTop);
   }
   return flow;
+}
+
+// Notes a flow's steps whose block or whose "< label" names nothing, and
+// labels given twice where a "< label" refers to them.
+function noteStepNames(report, sec, byToken) {
+  const referenced = new Set();
+  for (const raw of sec.steps) if (raw.parent != null) referenced.add(raw.parent);
+  for (const raw of sec.steps) {
+    if (!raw.blockRec) report.error(raw.line, `step dropped: no block named ${raw.block}`);
+    if (raw.parent != null && !byToken.has(raw.parent)) {
+      report.error(raw.line, `no step labelled ${raw.parent} in this flow, so step ${raw.token} starts the flow`);
+    }
+    const first = byToken.get(raw.token);
+    if (first !== raw && referenced.has(raw.token)) {
+      report.warning(raw.line, `label ${raw.token} is given again: "< ${raw.token}" means the step on line ${first.line}`);
+    }
+  }
 }
 
 // The method names of a capability, worked out once per capability and read.
@@ -406,8 +547,8 @@ function methodNamesOf(cap, byName) {
   return names;
 }
 
-// A call text resolved against the capabilities by name, or kept raw.
-function readCall(text, byName) {
+/** A call text resolved against the capabilities by name, or kept raw. */
+export function readCall(text, byName) {
   const dot = trailingMethod(text);
   if (dot >= 0) {
     const cap = byName.capability.get(text.slice(0, dot).trim());

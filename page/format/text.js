@@ -26,10 +26,12 @@ export function slugify(s) {
 // WHY: names shown to people sort by the user's locale (case-insensitive
 // first, digits one by one), while lists inside lines keep the code-unit
 // order that makes them reproducible on every machine.
-const collator = new Intl.Collator();
+// WHY: made on first use, since setting up a collation costs a few
+// milliseconds that reading and checking a design never need.
+let collator = null;
 
 /** Compares two names the way people expect to see them listed. */
-export const compareNames = (a, b) => collator.compare(a ?? '', b ?? '');
+export const compareNames = (a, b) => (collator ??= new Intl.Collator()).compare(a ?? '', b ?? '');
 
 /** Compares two texts by UTF-16 code units. */
 export function compareCodeUnits(a, b) {

@@ -200,10 +200,13 @@ export function flowCallLabel(call) {
   return call.method ? `${cap.name}.${call.method}` : cap.name;
 }
 
-/** The step's calls that no longer fit the model, in stored order. */
-export function brokenCalls(step) {
+/**
+ * The step's calls that no longer fit the model, in stored order.
+ * `byBlock`, when given, is implementationsByBlock() of the current document.
+ */
+export function brokenCalls(step, byBlock = null) {
   const caps = new Map();
-  for (const { cap } of resolveCapabilities(step.blockId)) caps.set(cap.id, cap);
+  for (const { cap } of resolveCapabilities(step.blockId, byBlock)) caps.set(cap.id, cap);
   return step.calls.filter((call) => {
     if (call.raw || !call.capabilityId) return true;
     const cap = caps.get(call.capabilityId);

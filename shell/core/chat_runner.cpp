@@ -76,6 +76,27 @@ std::vector<std::string> write_attachments(const fs::path& dir, const std::vecto
   return written;
 }
 
+// A pipe whose ends close on exec; 0, or -1 with errno set.
+// WHY: close-on-exec so no other child of this process inherits the pipes
+// and holds them open past the assistant's end. Set after pipe() rather than
+// with Linux's pipe2, to build on every POSIX system. ASSUMES: nothing else
+// in this process spawns a child that keeps our descriptors in the moment
+// between the two calls (turns run one at a time, and the web view's helpers
+// close inherited descriptors).
+int cloexec_pipe(int fds[2]) {
+  if (::pipe(fds) != 0) return -1;
+  for (int i = 0; i < 2; ++i) {
+    if (::fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) {
+      const int err = errno;
+      ::close(fds[0]);
+      ::close(fds[1]);
+      errno = err;
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // The running assistant: its pid and the read ends of its output pipes.
 struct Child {
   pid_t pid = -1;
@@ -88,10 +109,8 @@ std::variant<Child, std::string> spawn_child(const std::string& program, const s
                                              const fs::path& cwd) {
   int out_pipe[2];
   int err_pipe[2];
-  // WHY: close-on-exec so no other child of this process inherits the pipes
-  // and holds them open past the assistant's end.
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return os_error(errno);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (cloexec_pipe(out_pipe) != 0) return os_error(errno);
+  if (cloexec_pipe(err_pipe) != 0) {
     const int err = errno;
     ::close(out_pipe[0]);
     ::close(out_pipe[1]);

@@ -1,15 +1,18 @@
 // Document file input and output with the operating system's own error texts.
 #include "core/doc_files.h"
 
+#include "core/utf8.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace tarvio {
 namespace {
@@ -35,58 +38,29 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// WHY: umask() can only be read by setting it, which races with other threads
-// creating files; the kernel also reports it in /proc.
-mode_t process_umask() {
-  Fd f{::open("/proc/self/status", O_RDONLY | O_CLOEXEC)};
-  if (f.fd >= 0) {
-    char buf[4096];
-    const ssize_t got = ::read(f.fd, buf, sizeof buf - 1);
-    if (got > 0) {
-      buf[got] = '\0';
-      if (const char* at = std::strstr(buf, "Umask:")) {
-        return static_cast<mode_t>(std::strtoul(at + 6, nullptr, 8) & 0777);
-      }
-    }
+// Creates a new, empty file beside `target` for writing, under a name no
+// other file has; the descriptor and the name, or -1 and errno set.
+// WHY: created with mode 0666, so the kernel applies the process's umask the
+// way it does for any new file; the umask cannot be read without setting it,
+// which would race with other threads creating files.
+int create_sibling(const std::string& target, std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = folder_of(target) + "/." + name_of(target) + ".tarvio-";
+  const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(seed % 1000000);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return 022;
+  return -1;
 }
 
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const unsigned cc = s[i + k];
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;  // overlong
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;                            // surrogate
-    if (cp > 0x10FFFF) return false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t len = decode_utf8(bytes, i).length;
+    if (len == 0) return false;
     i += len;
   }
   return true;
@@ -149,12 +123,9 @@ std::string write_text_file_atomic(const std::string& path, std::string_view tex
   }
 
   const std::string folder = folder_of(target);
-  std::string tmpl = folder + "/." + name_of(target) + ".tarvio-XXXXXX";
-  std::vector<char> tmp_name(tmpl.begin(), tmpl.end());
-  tmp_name.push_back('\0');
-  Fd f{::mkostemp(tmp_name.data(), O_CLOEXEC)};
+  std::string tmp;
+  Fd f{create_sibling(target, tmp)};
   if (f.fd < 0) return os_text(errno);
-  const std::string tmp(tmp_name.data());
 
   auto fail = [&](int err) {
     ::unlink(tmp.c_str());
@@ -171,16 +142,12 @@ std::string write_text_file_atomic(const std::string& path, std::string_view tex
     done += static_cast<std::size_t>(put);
   }
 
-  mode_t mode = 0;
   if (exists) {
-    mode = st.st_mode & 07777;
     // ASSUMES: keeping the owner matters only when we may; a failure to chown
     // (another user's file in our folder) leaves the new file ours.
     if (::fchown(f.fd, st.st_uid, st.st_gid) != 0) { /* keep ours */ }
-  } else {
-    mode = 0666 & ~process_umask();
+    if (::fchmod(f.fd, st.st_mode & 07777) != 0) return fail(errno);
   }
-  if (::fchmod(f.fd, mode) != 0) return fail(errno);
   if (::fsync(f.fd) != 0) return fail(errno);
   if (::close(f.fd) != 0) {
     f.fd = -1;

@@ -88,6 +88,20 @@ test('an edit by the assistant reloads the diagram and says so', async () => {
   assert.deepEqual((await logLines(page)).map((l) => l.text), ['#edit', 'Editing.', 'READ', 'EDIT', 'Done.']);
 });
 
+test('a document with errors from the assistant adds one warning line with the first errors', async () => {
+  const { page } = await openPage(browser, serve);
+  await openChat(page);
+  const doc = ['# T', '', '## Bucket: Zero', 'position: 40, 40', '', '## Block: A', 'extends: Nope', 'props:', '  - x: string', ''];
+  await send(page, `#edit\n---doc---\n${doc.join('\n')}`);
+  const lines = (await logLines(page)).map((l) => l.text);
+  assert.equal(lines.filter((l) => l.startsWith('⚠')).length, 1);
+  assert.ok(lines.includes('⚠ 2 errors in the document: line 7: no block named Nope to extend; '
+    + 'line 9: line ignored: list items start with "- " at the very start of the line, without indent'), lines.join('\n'));
+  // A document without errors adds no such line.
+  await send(page, '#edit');
+  assert.equal((await logLines(page)).filter((l) => l.text.startsWith('⚠')).length, 1);
+});
+
 test('Improve layout shows its label and sends the whole preset', async () => {
   const { page } = await openPage(browser, serve);
   await openChat(page);

@@ -1,0 +1,166 @@
+// Checking a design text: what the reader ignored, dropped or could not
+// resolve, step calls that do not fit the model, names given twice,
+// inheritance loops, circular bucket dependencies and unknown prop types.
+// The command line, the agents' tools and the chat panel share it.
+
+import {
+  PROP_TYPES, brokenCalls, flowCallLabel, findBlock, findCap, methodNameOf, packageDepEdges,
+  implementationsByBlock,
+} from '../model/index.js';
+import { parseMarkdown } from './reader.js';
+import { ReadReport } from './read-report.js';
+import { withDocument } from './scope.js';
+
+/**
+ * Reads a text and checks it. Answers {doc, diagnostics}: the document as
+ * the reader makes it, and the diagnostics ({line, severity, message,
+ * dropped}) by line.
+ */
+export function checkText(text) {
+  const report = new ReadReport();
+  const doc = parseMarkdown(text, { report });
+  withDocument(doc, () => {
+    checkCalls(doc, report);
+    checkNamesGivenTwice(doc, report);
+    checkInheritanceLoops(doc, report);
+    checkBucketCycles(doc, report);
+    checkPropTypes(doc, report);
+  });
+  return { doc, diagnostics: report.sorted() };
+}
+
+/** {errors, warnings}: how many diagnostics of each severity. */
+export function countDiagnostics(diagnostics) {
+  let errors = 0;
+  for (const d of diagnostics) if (d.severity === 'error') errors += 1;
+  return { errors, warnings: diagnostics.length - errors };
+}
+
+/**
+ * One line for a person who just got a document: "⚠ ", the count of errors
+ * and the first few of them; null when there is no error.
+ */
+export function errorSummary(diagnostics, shown = 3) {
+  const errors = diagnostics.filter((d) => d.severity === 'error');
+  if (!errors.length) return null;
+  const first = errors.slice(0, shown).map((d) => `line ${d.line}: ${d.message}`);
+  if (errors.length > shown) first.push('…');
+  return `⚠ ${errors.length} ${errors.length === 1 ? 'error' : 'errors'} in the document: ${first.join('; ')}`;
+}
+
+// Calls that do not fit the model: names that resolve to nothing (raw
+// calls), and capabilities the step's block does not implement.
+function checkCalls(doc, report) {
+  const capsByName = new Map();
+  for (const c of doc.capabilities) capsByName.set(c.name, c);
+  const byBlock = implementationsByBlock();
+  for (const flow of doc.flows) {
+    for (const step of flow.steps) {
+      for (const call of brokenCalls(step, byBlock)) {
+        report.error(report.lineOf(step), callProblem(call, step, capsByName), { dropped: false });
+      }
+    }
+  }
+}
+
+function callProblem(call, step, capsByName) {
+  if (call.raw || !call.capabilityId) {
+    const text = call.raw ?? '';
+    const dot = text.lastIndexOf('.');
+    const capName = dot > 0 ? text.slice(0, dot).trim() : text;
+    if (dot > 0 && capsByName.has(capName)) return `call ${text}: ${capName} has no method ${text.slice(dot + 1)}`;
+    return `call ${text}: no capability named ${capsByName.has(text) ? text : capName}`;
+  }
+  const cap = findCap(call.capabilityId);
+  const label = flowCallLabel(call);
+  if (!cap) return `call ${label}: its capability is gone`;
+  if (call.method && !cap.methods.some((sig) => methodNameOf(sig) === call.method)) {
+    return `call ${label}: ${cap.name} has no method ${call.method}`;
+  }
+  return `call ${label}: ${findBlock(step.blockId)?.name} does not implement ${cap.name}, directly or through what it extends`;
+}
+
+// Nodes of one kind, and flows, that share a name: a lookup by that name
+// finds the last of them.
+function checkNamesGivenTwice(doc, report) {
+  const lists = [
+    ['bucket', doc.packages], ['capability', doc.capabilities], ['block', doc.blocks], ['flow', doc.flows],
+  ];
+  for (const [kind, list] of lists) {
+    const last = new Map();
+    for (const rec of list) last.set(rec.name, rec);
+    for (const rec of list) {
+      const winner = last.get(rec.name);
+      if (winner === rec) continue;
+      report.warning(report.lineOf(rec), `another ${kind} named ${rec.name} follows on line ${report.lineOf(winner)}, and every reference to the name means that one`);
+    }
+  }
+}
+
+// Blocks that extend each other in a loop: one warning per loop, on the
+// loop's first block in the text, with the chain.
+function checkInheritanceLoops(doc, report) {
+  const state = new Map(); // block -> 1 on the current walk, 2 done
+  for (const start of doc.blocks) {
+    const path = [];
+    let b = start;
+    while (b && !state.has(b)) {
+      state.set(b, 1);
+      path.push(b);
+      b = b.parentId ? findBlock(b.parentId) : null;
+    }
+    if (b && state.get(b) === 1) {
+      const loop = path.slice(path.indexOf(b));
+      const first = loop.reduce((a, c) => (report.lineOf(c) < report.lineOf(a) ? c : a));
+      const at = loop.indexOf(first);
+      const chain = [...loop.slice(at), ...loop.slice(0, at), first].map((r) => r.name);
+      report.warning(report.lineOf(first), `inheritance loop: ${chain.join(' extends ')}`);
+    }
+    for (const done of path) state.set(done, 2);
+  }
+}
+
+// Buckets that depend on each other in a circle: one warning per group of
+// buckets that reach each other, on its first bucket, with a shortest loop
+// through it and the first reason of each step.
+function checkBucketCycles(doc, report) {
+  const next = new Map();
+  for (const dep of packageDepEdges()) {
+    if (!dep.circular) continue;
+    if (!next.has(dep.from)) next.set(dep.from, []);
+    next.get(dep.from).push(dep);
+  }
+  const covered = new Set();
+  const byId = new Map(doc.packages.map((p) => [p.id, p]));
+  for (const pkg of doc.packages) {
+    if (covered.has(pkg.id) || !next.has(pkg.id)) continue;
+    const via = new Map(); // bucket id -> the dependency that reached it first
+    const queue = [pkg.id];
+    covered.add(pkg.id);
+    let closing = null;
+    for (let i = 0; i < queue.length; i += 1) {
+      for (const dep of next.get(queue[i]) ?? []) {
+        if (dep.to === pkg.id) closing ??= dep;
+        if (covered.has(dep.to)) continue;
+        covered.add(dep.to);
+        via.set(dep.to, dep);
+        queue.push(dep.to);
+      }
+    }
+    const hops = [closing];
+    for (let id = closing.from; id !== pkg.id; id = via.get(id).from) hops.unshift(via.get(id));
+    const name = (id) => byId.get(id)?.name ?? '?';
+    const chain = [name(pkg.id), ...hops.map((d) => name(d.to))].join(' → ');
+    const reasons = hops.map((d) => `${name(d.from)} → ${name(d.to)}: ${d.reasons[0]}`).join('; ');
+    report.warning(report.lineOf(pkg), `circular bucket dependency: ${chain} (${reasons})`);
+  }
+}
+
+function checkPropTypes(doc, report) {
+  for (const b of doc.blocks) {
+    for (const p of b.props) {
+      if (PROP_TYPES.includes(p.type)) continue;
+      report.warning(report.lineOf(p), `type ${p.type} is none of ${PROP_TYPES.join(', ')}; it is kept as written`);
+    }
+  }
+}

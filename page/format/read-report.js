@@ -1,0 +1,37 @@
+// What reading a text noticed beside the document it made: the lines it
+// ignored or dropped, the names that resolve to nothing, and the line each
+// record came from. The reader fills one only when its caller hands it one.
+
+/**
+ * A diagnostic: {line, severity: 'error'|'warning', message, dropped}.
+ * `dropped` says that writing the document back loses what the line says.
+ */
+export class ReadReport {
+  constructor() {
+    this.diagnostics = [];
+    /** record (node, prop, flow, step) -> the 1-based line it was read from */
+    this.lines = new Map();
+  }
+
+  error(line, message, { dropped = true } = {}) {
+    this.diagnostics.push({ line, severity: 'error', message, dropped });
+  }
+
+  warning(line, message, { dropped = false } = {}) {
+    this.diagnostics.push({ line, severity: 'warning', message, dropped });
+  }
+
+  place(record, line) {
+    this.lines.set(record, line);
+  }
+
+  /** The line a record was read from; 0 for a record made elsewhere. */
+  lineOf(record) {
+    return this.lines.get(record) ?? 0;
+  }
+
+  /** The diagnostics by line (stable, so a line's notes keep their order). */
+  sorted() {
+    return this.diagnostics.slice().sort((a, b) => a.line - b.line);
+  }
+}

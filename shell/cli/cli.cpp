@@ -1,0 +1,57 @@
+// Dispatch of the design commands by name.
+#include "cli/cli.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/commands.h"
+
+namespace tarvio::cli {
+namespace {
+
+struct Command {
+  const char* name;
+  int (*main)(int, char**);
+};
+
+constexpr Command kCommands[] = {
+    {"check", check_main},
+    {"brief", brief_main},
+    {"fmt", fmt_main},
+    {"export", export_main},
+    {"mcp", mcp_main},
+};
+
+}  // namespace
+
+bool is_command(std::string_view name) {
+  for (const auto& c : kCommands) {
+    if (name == c.name) return true;
+  }
+  return false;
+}
+
+int run_command(int argc, char** argv) {
+  for (const auto& c : kCommands) {
+    if (std::strcmp(argv[0], c.name) != 0) continue;
+    const int status = c.main(argc, argv);
+    // WHY: tearing the JavaScript engine down (its heap, its helper threads)
+    // takes about as long as a whole check of a small design, and nothing is
+    // left to do: every file was written whole and synced, and the output
+    // is flushed here.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return 2;
+}
+
+const char* commands_help() {
+  return "       tarvio check [--format json] FILE...   report what a design's reading drops or cannot resolve\n"
+         "       tarvio brief FILE [-o OUT]             the design's brief for language models\n"
+         "       tarvio fmt [--check] [--force] FILE... rewrite designs in the editor's form\n"
+         "       tarvio export --svg FILE [-o OUT]      a picture of the design\n"
+         "       tarvio mcp FILE                        an MCP server for one design over standard input and output\n";
+}
+
+}  // namespace tarvio::cli

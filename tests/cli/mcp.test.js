@@ -1,0 +1,236 @@
+// `tarvio mcp` driven by the official MCP client over standard input and
+// output: the handshake, tools and resources, edits that reach the file on
+// disk, refusals, a file changed behind the server's back; and the JSON-RPC
+// envelope's errors, sent as raw lines.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import readline from 'node:readline';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { LATEST_PROTOCOL_VERSION } from '@modelcontextprotocol/sdk/types.js';
+import { parseMarkdown, serializeMarkdown, serializeBrief } from '../../page/format/index.js';
+import { TARVIO_BIN, tempFolder, fixture } from './support.js';
+
+const TOOLS = [
+  'get_brief', 'check', 'list_nodes', 'get_node', 'get_flow', 'add_node', 'rename_node', 'remove_node',
+  'set_props', 'set_methods', 'set_extends', 'set_implements', 'set_bucket', 'set_position', 'add_flow',
+  'remove_flow', 'add_step', 'update_step', 'remove_step',
+];
+
+/** A connected client of `tarvio mcp file`, closed when the test ends. */
+async function connect(t, file) {
+  const client = new Client({ name: 'tarvio-test', version: '1' });
+  let version = null;
+  const transport = new StdioClientTransport({ command: TARVIO_BIN, args: ['mcp', file], stderr: 'pipe' });
+  const setVersion = transport.setProtocolVersion?.bind(transport);
+  transport.setProtocolVersion = (v) => { version = v; setVersion?.(v); };
+  await client.connect(transport);
+  t.after(() => client.close());
+  return { client, version: () => version };
+}
+
+const named = (doc, list, name) => doc[list].find((r) => r.name === name);
+const nameOf = (doc, id) => [...doc.blocks, ...doc.capabilities, ...doc.packages].find((r) => r.id === id)?.name;
+
+test('initialise, list the tools with their schemas, read the brief and the resources', async (t) => {
+  const folder = tempFolder(t);
+  const file = folder.write('design.md', fixture('sketch-pad.md'));
+  const { client, version } = await connect(t, file);
+  assert.equal(version(), LATEST_PROTOCOL_VERSION);
+  assert.equal(client.getServerVersion().name, 'tarvio');
+  assert.ok(client.getServerCapabilities().tools && client.getServerCapabilities().resources);
+
+  const { tools } = await client.listTools();
+  assert.deepEqual(tools.map((tool) => tool.name), TOOLS);
+  for (const tool of tools) {
+    assert.equal(tool.inputSchema.type, 'object', tool.name);
+    assert.equal(tool.outputSchema?.type, 'object', tool.name);
+  }
+
+  const brief = await client.callTool({ name: 'get_brief', arguments: {} });
+  assert.equal(brief.content[0].text, fixture('sketch-pad-brief.md'));
+  assert.equal(brief.structuredContent.brief, fixture('sketch-pad-brief.md'));
+
+  const { resources } = await client.listResources();
+  assert.deepEqual(resources.map((r) => [r.uri, r.mimeType]), [['tarvio://design', 'text/markdown'], ['tarvio://brief', 'text/markdown']]);
+  assert.equal((await client.readResource({ uri: 'tarvio://design' })).contents[0].text, fixture('sketch-pad.md'));
+  assert.equal((await client.readResource({ uri: 'tarvio://brief' })).contents[0].text, fixture('sketch-pad-brief.md'));
+  await assert.rejects(client.readResource({ uri: 'file:///etc/passwd' }), /Resource not found/);
+
+  const circle = (await client.callTool({ name: 'get_node', arguments: { kind: 'block', name: 'Circle' } })).structuredContent;
+  assert.equal(circle.extends, 'Shape');
+  assert.deepEqual(circle.props, [
+    { name: 'id', type: 'string', from: 'Shape' }, { name: 'tags', type: 'array(string)', from: 'Shape' },
+    { name: 'radius', type: 'number', from: 'Circle' },
+  ]);
+  assert.deepEqual(circle.methods.map((m) => m.signature), ['draw(ctx: Canvas): void', 'bounds(): Rect']);
+  const store = (await client.callTool({ name: 'get_node', arguments: { kind: 'capability', name: 'Store' } })).structuredContent;
+  assert.deepEqual([store.implementedBy, store.referencedBy], [['Drawing'], ['Drawing.backend']]);
+  const flow = (await client.callTool({ name: 'get_flow', arguments: { name: 'Persist' } })).structuredContent;
+  assert.deepEqual(flow.steps.map((s) => [s.label, s.after, s.block, s.calls, s.brokenCalls]), [
+    ['1', null, 'Drawing', ['Store.save'], []],
+    ['2a', '1', 'Shape', ['Drawable.bounds'], []],
+    ['2b', '1', 'Shape', ['Cache.flush'], ['Cache.flush']],
+  ]);
+  const check = (await client.callTool({ name: 'check', arguments: {} })).structuredContent;
+  assert.deepEqual(check, {
+    errors: 1, warnings: 0,
+    diagnostics: [{ line: 56, severity: 'error', message: 'call Cache.flush: no capability named Cache', dropped: false }],
+  });
+  const nodes = (await client.callTool({ name: 'list_nodes', arguments: { kind: 'bucket' } })).structuredContent.nodes;
+  assert.deepEqual(nodes, [{ kind: 'bucket', name: 'Core', bucket: null }, { kind: 'bucket', name: 'Render', bucket: null }]);
+});
+
+test('edits reach the file on disk in the writer\'s form, and the page\'s reader reads them back', async (t) => {
+  const folder = tempFolder(t);
+  const file = folder.write('design.md', fixture('sketch-pad.md'));
+  const { client } = await connect(t, file);
+  const edit = async (name, args) => {
+    const r = await client.callTool({ name, arguments: args });
+    assert.ok(!r.isError, `${name}: ${r.content[0].text}`);
+    assert.equal(r.structuredContent.changed, true, name);
+    const text = fs.readFileSync(file, 'utf8');
+    assert.equal(text, serializeMarkdown(parseMarkdown(text)), `${name} leaves the file in the writer's form`);
+    return { result: r.structuredContent, doc: parseMarkdown(text) };
+  };
+
+  let { doc } = await edit('add_node', { kind: 'bucket', name: 'Shop', x: 900, y: 40 });
+  assert.deepEqual([named(doc, 'packages', 'Shop').x, named(doc, 'packages', 'Shop').y], [900, 40]);
+  ({ doc } = await edit('add_node', { kind: 'block', name: 'Order', bucket: 'Shop' }));
+  assert.equal(nameOf(doc, named(doc, 'blocks', 'Order').packageId), 'Shop');
+  ({ doc } = await edit('set_props', { block: 'Order', props: [
+    { name: 'id', type: 'string' }, { name: 'shapes', type: 'array(Shape)' }, { name: 'store', type: 'struct(Store)' },
+    { name: 'tags', type: 'map(string)' },
+  ] }));
+  assert.deepEqual(named(doc, 'blocks', 'Order').props.map((p) => [p.name, p.type, nameOf(doc, p.refId) ?? p.elem]), [
+    ['id', 'string', null], ['shapes', 'array', 'Shape'], ['store', 'struct', 'Store'], ['tags', 'map', 'string'],
+  ]);
+  ({ doc } = await edit('set_extends', { block: 'Order', parent: 'Drawing' }));
+  assert.equal(nameOf(doc, named(doc, 'blocks', 'Order').parentId), 'Drawing');
+  ({ doc } = await edit('set_implements', { block: 'Shape', capabilities: ['Store'] }));
+  assert.deepEqual(doc.implementations.filter((p) => nameOf(doc, p.blockId) === 'Shape').map((p) => nameOf(doc, p.capabilityId)), ['Store']);
+  ({ doc } = await edit('set_methods', { capability: 'Store', methods: ['save(d: Drawing): bool', 'load(id: string): Drawing'] }));
+  assert.deepEqual(named(doc, 'capabilities', 'Store').methods, ['save(d: Drawing): bool', 'load(id: string): Drawing']);
+  ({ doc } = await edit('rename_node', { kind: 'block', name: 'Shape', new_name: 'Figure' }));
+  assert.equal(nameOf(doc, named(doc, 'blocks', 'Circle').parentId), 'Figure', 'references follow a rename');
+  ({ doc } = await edit('set_bucket', { kind: 'block', name: 'Circle', bucket: 'Shop' }));
+  assert.equal(nameOf(doc, named(doc, 'blocks', 'Circle').packageId), 'Shop');
+  ({ doc } = await edit('set_position', { kind: 'capability', name: 'Store', x: -10.5, y: 7 }));
+  assert.deepEqual([named(doc, 'capabilities', 'Store').x, named(doc, 'capabilities', 'Store').y], [-10, 7]);
+
+  await edit('add_flow', { name: 'Checkout', color: '#c08532', description: 'An order is paid.' });
+  let result;
+  ({ result, doc } = await edit('add_step', { flow: 'Checkout', block: 'Order', calls: ['Store.save'], action: 'save it' }));
+  assert.equal(result.label, '1');
+  ({ result, doc } = await edit('add_step', { flow: 'Checkout', block: 'Figure', after: '1', calls: ['Store.load'], note: 'then' }));
+  assert.equal(result.label, '2');
+  ({ result, doc } = await edit('update_step', { flow: 'Checkout', label: '2', after: null, action: 'measure' }));
+  assert.equal(result.label, '1b');
+  const checkout = named(doc, 'flows', 'Checkout');
+  assert.equal(checkout.color, '#c08532');
+  assert.deepEqual(checkout.steps.map((s) => [nameOf(doc, s.blockId), s.fromId, s.calls.map((c) => c.method), s.action, s.notes]), [
+    ['Order', null, ['save'], 'save it', ''],
+    ['Figure', null, ['load'], 'measure', 'then'],
+  ]);
+  ({ doc } = await edit('remove_step', { flow: 'Checkout', label: '1a' }));
+  assert.equal(named(doc, 'flows', 'Checkout').steps.length, 1);
+  ({ doc } = await edit('remove_flow', { name: 'Persist' }));
+  assert.deepEqual(doc.flows.map((f) => f.name), ['Checkout']);
+  ({ result, doc } = await edit('remove_node', { kind: 'bucket', name: 'Core' }));
+  assert.deepEqual(result.notes, ['3 member(s) moved to Render']);
+  ({ result, doc } = await edit('remove_node', { kind: 'capability', name: 'Drawable' }));
+  assert.equal(doc.capabilities.length, 1);
+  assert.equal(result.errors, 0, 'the result carries the file\'s check');
+  assert.ok(Array.isArray(result.diagnostics));
+});
+
+test('refusals and names that name nothing are tool errors; the file stays as it was', async (t) => {
+  const folder = tempFolder(t);
+  const file = folder.write('design.md', fixture('sketch-pad.md'));
+  const { client } = await connect(t, file);
+  const cases = [
+    ['set_extends', { block: 'Shape', parent: 'Circle' }, 'Refused: would create inheritance cycle'],
+    ['update_step', { flow: 'Persist', label: '1', action: 'changed', after: '2a' }, 'Refused: would create a step cycle'],
+    ['add_node', { kind: 'block', name: 'Circle' }, 'a block named Circle exists already'],
+    ['set_props', { block: 'Shape', props: [{ name: 'x', type: 'struct(Nowhere)' }] }, 'no block or capability named Nowhere (type of x)'],
+    ['add_step', { flow: 'Persist', block: 'Shape', calls: ['Store.load'] }, 'Store has no method load'],
+    ['rename_node', { kind: 'bucket', name: 'Core', new_name: 'A\n## Block: X' }, 'the new name holds a line break'],
+    ['get_node', { kind: 'block', name: 'Ghost' }, 'no block named Ghost'],
+    ['set_position', { kind: 'block', name: 'Shape', x: 1 }, 'arguments.y is missing'],
+    ['list_nodes', { kind: 'step' }, 'arguments.kind must be one of bucket, block, capability'],
+  ];
+  for (const [name, args, text] of cases) {
+    const r = await client.callTool({ name, arguments: args });
+    assert.deepEqual([r.isError, r.content[0].text], [true, text], name);
+    assert.equal(fs.readFileSync(file, 'utf8'), fixture('sketch-pad.md'), `${name} leaves the file`);
+  }
+  const flow = (await client.callTool({ name: 'get_flow', arguments: { name: 'Persist' } })).structuredContent;
+  assert.equal(flow.steps[0].action, 'persist the drawing', 'a refused edit changes nothing, also in memory');
+
+  const two = folder.write('two.md', '## Bucket: Only\n');
+  const { client: other } = await connect(t, two);
+  const last = await other.callTool({ name: 'remove_node', arguments: { kind: 'bucket', name: 'Only' } });
+  assert.deepEqual([last.isError, last.content[0].text], [true, 'Refused: nodes cannot live outside a bucket']);
+  assert.equal(fs.readFileSync(two, 'utf8'), '## Bucket: Only\n');
+});
+
+test('a file changed on disk since the last read is read again before a call', async (t) => {
+  const folder = tempFolder(t);
+  const file = folder.write('design.md', fixture('sketch-pad.md'));
+  const { client } = await connect(t, file);
+  await client.callTool({ name: 'list_nodes', arguments: {} });
+  fs.writeFileSync(file, '# Other\n\n## Bucket: Home\nposition: 0, 0\n\n## Block: Fresh\nbucket: Home\nposition: 5, 5\n');
+  const nodes = (await client.callTool({ name: 'list_nodes', arguments: {} })).structuredContent.nodes;
+  assert.deepEqual(nodes.map((n) => n.name), ['Home', 'Fresh']);
+  await client.callTool({ name: 'add_node', arguments: { kind: 'capability', name: 'Port', bucket: 'Home', x: 1, y: 2 } });
+  const doc = parseMarkdown(fs.readFileSync(file, 'utf8'));
+  assert.deepEqual([doc.project.title, doc.blocks.map((b) => b.name), doc.capabilities.map((c) => c.name)], ['Other', ['Fresh'], ['Port']]);
+});
+
+/** Raw lines to `tarvio mcp` and the answers, one JSON object a line. */
+async function rawSession(t, file) {
+  const child = spawn(TARVIO_BIN, ['mcp', file], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => child.kill());
+  const lines = readline.createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  return async (line, { answer = true } = {}) => {
+    child.stdin.write(`${line}\n`);
+    if (!answer) return null;
+    return JSON.parse((await lines.next()).value);
+  };
+}
+
+test('the JSON-RPC envelope: malformed and unknown messages get errors and the server keeps running', async (t) => {
+  const folder = tempFolder(t);
+  const send = await rawSession(t, folder.write('design.md', fixture('sketch-pad.md')));
+  const init = (version) => JSON.stringify({
+    jsonrpc: '2.0', id: 1, method: 'initialize',
+    params: { protocolVersion: version, capabilities: {}, clientInfo: { name: 'raw', version: '1' } },
+  });
+  assert.equal((await send(init('2025-06-18'))).result.protocolVersion, '2025-06-18');
+  assert.equal((await send(init('1999-01-01'))).result.protocolVersion, LATEST_PROTOCOL_VERSION);
+  assert.equal(await send('{"jsonrpc":"2.0","method":"notifications/initialized"}', { answer: false }), null);
+
+  const cases = [
+    ['{"jsonrpc": "2.0", "id": 2, "method": ', null, -32700],
+    ['[1, 2]', null, -32600],
+    ['{"jsonrpc": "1.0", "id": 3, "method": "ping"}', 3, -32600],
+    ['{"jsonrpc": "2.0", "id": 4}', 4, -32600],
+    ['{"jsonrpc": "2.0", "id": {"x": 1}, "method": "ping"}', null, -32600],
+    ['{"jsonrpc": "2.0", "id": "five", "method": "prompts/list"}', 'five', -32601],
+    ['{"jsonrpc": "2.0", "id": 6, "method": "tools/call", "params": {"name": "format_disk"}}', 6, -32602],
+    ['{"jsonrpc": "2.0", "id": 7, "method": "tools/call", "params": []}', 7, -32602],
+    ['{"jsonrpc": "2.0", "id": 8, "method": "tools/call", "params": {"name": "check", "arguments": 5}}', 8, -32602],
+    ['{"jsonrpc": "2.0", "id": 9, "method": "resources/read", "params": {"uri": "tarvio://nothing"}}', 9, -32002],
+  ];
+  for (const [line, id, code] of cases) {
+    const answer = await send(line);
+    assert.deepEqual([answer.jsonrpc, answer.id, answer.error?.code], ['2.0', id, code], line);
+    assert.equal(typeof answer.error.message, 'string');
+  }
+  assert.deepEqual(await send('{"jsonrpc": "2.0", "id": 10, "method": "ping"}'), { jsonrpc: '2.0', id: 10, result: {} });
+  const call = await send(JSON.stringify({ jsonrpc: '2.0', id: 11, method: 'tools/call', params: { name: 'get_brief', arguments: {} } }));
+  assert.equal(call.result.content[0].text, serializeBrief(parseMarkdown(fixture('sketch-pad.md'))));
+});
