@@ -1,8 +1,13 @@
 // The embedded page: every page file is there under its path, with the MIME
-// type the web view needs (ES modules load only as text/javascript).
+// type the web view needs (ES modules load only as text/javascript); the
+// modules come bundled.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 
 #include "core/assets.h"
 #include "support/temp_dir.h"
@@ -16,7 +21,7 @@ TEST(Assets, LookupAndMimeTypes) {
   };
   const Case cases[] = {
       {"index.html", "text/html"},         {"/index.html", "text/html"}, {"./tarvio.css", "text/css"},
-      {"main.js", "text/javascript"},      {"logo.png", "image/png"},    {"model/hooks.js", "text/javascript"},
+      {"main.js", "text/javascript"},      {"logo.png", "image/png"},    {"model/index.js", "text/javascript"},
       {"../page/index.html", nullptr},     {"model/../main.js", nullptr}, {"", nullptr},
       {"nothing-here.js", nullptr},
   };
@@ -31,16 +36,51 @@ TEST(Assets, LookupAndMimeTypes) {
   }
 }
 
-TEST(Assets, BytesAreTheFilesOwn) {
+// The bundle's metafile: which modules it holds, and the files it made.
+struct Bundle {
+  std::set<std::filesystem::path> inputs;  // absolute, normalised
+  std::set<std::string> outputs;           // page paths
+};
+
+Bundle read_bundle() {
+  const std::filesystem::path dir = PAGE_BUNDLE_DIR;
+  const auto meta = nlohmann::json::parse(tarvio::testing::read_bytes((dir / "meta.json").string()));
+  Bundle bundle;
+  for (const auto& [key, _] : meta.at("inputs").items()) bundle.inputs.insert((dir / key).lexically_normal());
+  for (const auto& [key, _] : meta.at("outputs").items()) bundle.outputs.insert(key);
+  return bundle;
+}
+
+TEST(Assets, BytesAreTheFilesOwnOrTheBundles) {
   const std::filesystem::path root = PAGE_DIR;
-  std::size_t files = 0;
+  const Bundle bundle = read_bundle();
+  // Page path -> the file whose bytes it must hold.
+  std::map<std::string, std::filesystem::path> expected;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     if (!e.is_regular_file() || e.path().filename().string().starts_with(".")) continue;
-    ++files;
     const auto rel = std::filesystem::relative(e.path(), root).string();
+    if (bundle.inputs.contains(e.path().lexically_normal())) {
+      if (!bundle.outputs.contains(rel)) EXPECT_EQ(find_asset(rel), nullptr) << rel << " is served twice";
+      continue;
+    }
+    expected[rel] = e.path();
+  }
+  for (const auto& rel : bundle.outputs) expected[rel] = std::filesystem::path(PAGE_BUNDLE_DIR) / rel;
+  for (const auto& [rel, file] : expected) {
     const Asset* a = find_asset(rel);
     ASSERT_NE(a, nullptr) << rel << " (rebuild after adding page files)";
-    EXPECT_TRUE(a->bytes == tarvio::testing::read_bytes(e.path().string())) << rel << " differs (rebuild)";
+    EXPECT_TRUE(a->bytes == tarvio::testing::read_bytes(file.string())) << rel << " differs (rebuild)";
   }
-  EXPECT_EQ(all_assets().size(), files);
+  EXPECT_EQ(all_assets().size(), expected.size());
+}
+
+TEST(Assets, TheStartScriptAndEachLayerComeFromTheBundle) {
+  const Bundle bundle = read_bundle();
+  for (const char* entry : {"main.js", "model/index.js", "format/index.js", "canvas/index.js", "editor/index.js",
+                            "chat/index.js"}) {
+    EXPECT_TRUE(bundle.outputs.contains(entry)) << entry;
+  }
+  // The modules behind them are in the bundle, not beside it.
+  EXPECT_TRUE(bundle.inputs.contains((std::filesystem::path(PAGE_DIR) / "model/state.js").lexically_normal()));
+  EXPECT_EQ(find_asset("model/state.js"), nullptr);
 }
