@@ -1,9 +1,11 @@
 # Writes a C++ source holding every page asset as bytes, with its path and
 # MIME type, so the program serves the page without reading files at run time.
 # Run as: cmake -DROOT=<page folder> -DOUT=<file.cpp> [-DBUNDLE=<folder>]
-#         -P embed_assets.cmake
+#         [-DVENDOR=<list> -DREPO=<folder>] -P embed_assets.cmake
 # BUNDLE is the output folder of tarvio_bundle_modules over the page: its
 # outputs are served in place of the modules bundled into them.
+# VENDOR names a list of further assets (scripts/page-vendor.txt): each line
+# a path in the page and a file under REPO.
 
 file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/*")
 
@@ -29,6 +31,19 @@ if(BUNDLE)
     string(JSON rel MEMBER "${meta}" outputs ${i})
     list(APPEND files "${rel}")
     set(source_${rel} "${BUNDLE}/${rel}")
+  endforeach()
+endif()
+if(VENDOR)
+  file(STRINGS "${VENDOR}" vendor_lines REGEX "^[^#]")
+  foreach(line IN LISTS vendor_lines)
+    string(REGEX MATCH "^([^ ]+) +([^ ]+)$" _ "${line}")
+    set(rel "${CMAKE_MATCH_1}")
+    set(src "${REPO}/${CMAKE_MATCH_2}")
+    if(NOT EXISTS "${src}")
+      message(FATAL_ERROR "page asset ${rel}: ${src} is missing (run `make deps` to install the npm packages)")
+    endif()
+    list(APPEND files "${rel}")
+    set(source_${rel} "${src}")
   endforeach()
 endif()
 # WHY: the program finds assets by a search in this order.

@@ -17,7 +17,7 @@ const unrecorded = (ed) => ed.run((m) => m.hasUnrecordedChanges());
 
 /** The text the Export .md button downloads. */
 async function exported(ed) {
-  const [download] = await Promise.all([ed.page.waitForEvent('download'), ed.page.click('#btn-export')]);
+  const download = await ed.exportDownload('#btn-export');
   return readFile(await download.path(), 'utf8');
 }
 
@@ -138,6 +138,94 @@ test('a reload with unsaved work asks first, and the work comes back', async () 
   await ed.page.waitForFunction(() => document.getElementById('hint')?.textContent.length > 0);
   assert.equal(await ed.run((m) => m.state.blocks.length), 0, 'a clean document is not recovered');
   assert.deepEqual(asked, ['beforeunload'], 'nothing to ask about');
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
+/** A design with every kind of inspector field: Core ← Base, Shape extends Base, Drawer, a flow with a step. */
+const FIELDS_DESIGN = `# Fields
+
+## Bucket: Core
+position: 40, 40
+
+## Bucket: IO
+position: 40, 400
+
+## Capability: Drawer
+bucket: IO
+position: 600, 60
+methods:
+- draw(): void
+
+## Block: Base
+bucket: Core
+position: 300, 60
+props:
+- id: string
+- parts: array(Base)
+
+## Block: Shape
+bucket: Core
+extends: Base
+implements: Drawer
+position: 300, 260
+
+## Flow: Paint
+steps:
+- 1 @ Shape: paint
+`;
+
+test('each inspector field is one step that undo and redo replay', async () => {
+  const ed = await editor.open();
+  await ed.load(FIELDS_DESIGN);
+  const body = ed.page.locator('#inspector-body');
+  const field = (key) => body.locator(`[data-key="${key}"]`);
+  const selectNode = (kind, name) => ed.run((m, f, e, [k, n]) => {
+    if (!k) return e.select(null);
+    const list = { block: m.state.blocks, capability: m.state.capabilities, package: m.state.packages }[k];
+    return e.select(k, list.find((x) => x.name === n).id);
+  }, [kind, name]);
+  const flowMode = (on) => ed.run((m, f, e, flow) => {
+    e.setMode(flow ? 'flow' : 'arch');
+    if (flow) e.select('step', m.state.flows[0].steps[0].id);
+  }, on);
+  const type = async (key, text) => { await field(key).fill(text); await ed.page.keyboard.press('Escape'); };
+  const cases = [
+    ['project title', () => selectNode(null), () => type('title', 'Renamed')],
+    ['project notes', () => selectNode(null), () => type('notes', 'kept')],
+    ['block name', () => selectNode('block', 'Shape'), () => type('name', 'Form')],
+    ['block description', () => selectNode('block', 'Shape'), () => type('description', 'a shape')],
+    ['bucket', () => selectNode('block', 'Shape'), () => field('bucket').selectOption({ label: 'IO' })],
+    ['extends', () => selectNode('block', 'Shape'), async () => { await field('extends').focus(); await field('extends').selectOption({ label: '— none —' }); }],
+    ['implements', () => selectNode('block', 'Base'), () => body.locator('.row.impl input').first().check()],
+    ['prop name', () => selectNode('block', 'Base'), () => type('prop-name:0', 'key')],
+    ['prop type', () => selectNode('block', 'Base'), () => field('prop-type:1').selectOption('map')],
+    ['prop reference', () => selectNode('block', 'Base'), async () => { await field('prop-ref:1').focus(); await field('prop-ref:1').selectOption({ label: 'number' }); }],
+    ['prop removed', () => selectNode('block', 'Base'), () => body.locator('.row button[title="remove"]').first().click()],
+    ['method', () => selectNode('capability', 'Drawer'), () => type('method:0', 'draw(c: Canvas): void')],
+    ['bucket name', () => selectNode('package', 'IO'), () => type('name', 'Outside')],
+    ['flow name', () => flowMode(true).then(() => ed.run((m, f, e) => e.select(null))), () => type('name', 'Render')],
+    ['flow colour', () => flowMode(true).then(() => ed.run((m, f, e) => e.select(null))), () => body.locator('.swatch').nth(3).click()],
+    ['step action', () => flowMode(true), () => type('action', 'draw it')],
+    ['step notes', () => flowMode(true), () => type('notes', 'every frame')],
+    ['step calls', () => flowMode(true), () => body.locator('.row.impl input').first().check()],
+  ];
+  const text = () => ed.run((m, f) => f.serializeMarkdown());
+  for (const [name, prepare, act] of cases) {
+    await ed.load(FIELDS_DESIGN);
+    await flowMode(false);
+    await prepare();
+    const before = await text();
+    await act();
+    const after = await text();
+    assert.notEqual(after, before, `${name}: changes the design`);
+    await ed.run(() => document.activeElement?.blur());
+    await ed.page.keyboard.press('Control+z');
+    assert.equal(await text(), before, `${name}: undo`);
+    await ed.page.keyboard.press('Control+Shift+z');
+    assert.equal(await text(), after, `${name}: redo`);
+    assert.equal(await unrecorded(ed), false, `${name}: recorded`);
+  }
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });

@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "core/assets.h"
@@ -54,7 +55,9 @@ Bundle read_bundle() {
 TEST(Assets, BytesAreTheFilesOwnOrTheBundles) {
   const std::filesystem::path root = PAGE_DIR;
   const Bundle bundle = read_bundle();
-  // Page path -> the file whose bytes it must hold.
+  // Page path -> the file whose bytes it must hold: the page folder's files
+  // not in the bundle, the bundle's outputs, then the files mapped in from
+  // npm packages.
   std::map<std::string, std::filesystem::path> expected;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     if (!e.is_regular_file() || e.path().filename().string().starts_with(".")) continue;
@@ -66,6 +69,16 @@ TEST(Assets, BytesAreTheFilesOwnOrTheBundles) {
     expected[rel] = e.path();
   }
   for (const auto& rel : bundle.outputs) expected[rel] = std::filesystem::path(PAGE_BUNDLE_DIR) / rel;
+  std::istringstream vendor(tarvio::testing::read_bytes(VENDOR_LIST));
+  for (std::string line; std::getline(vendor, line);) {
+    if (line.empty() || line.starts_with("#")) continue;
+    std::istringstream fields(line);
+    std::string at;
+    std::string file;
+    fields >> at >> file;
+    expected[at] = std::filesystem::path(REPO_DIR) / file;
+  }
+  ASSERT_GT(expected.size(), 3u);
   for (const auto& [rel, file] : expected) {
     const Asset* a = find_asset(rel);
     ASSERT_NE(a, nullptr) << rel << " (rebuild after adding page files)";
