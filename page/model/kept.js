@@ -24,7 +24,7 @@ import { revision } from './history.js';
 import { subscribe } from './notices.js';
 import { edgeLists, packageDepEdges } from './dependencies.js';
 import { collapseView } from './focus.js';
-import { resolveProps, resolveMethods, implementationsByBlock } from './inheritance.js';
+import { implementationsByBlock, inheritanceResolver } from './inheritance.js';
 import { flowLabels } from './flows.js';
 
 /** Record fields that no architecture derivation reads. */
@@ -45,7 +45,8 @@ let archVersion = 0;
 
 function freshArch() {
   return {
-    lists: null, packageDeps: null, impls: null, rows: new Map(), members: null, packagesById: null, focus: null,
+    lists: null, packageDeps: null, impls: null, resolver: null, rows: new Map(), members: null, packagesById: null,
+    focus: null,
   };
 }
 
@@ -140,16 +141,33 @@ export function keptImplementations() {
   return (arch.impls ??= implementationsByBlock());
 }
 
+/**
+ * The inheritance resolver of the current document: every block resolved
+ * from its parent's kept result. WHY: resolving each block along its whole
+ * chain made a deep chain cost its depth squared.
+ */
+function keptResolver() {
+  arch.impls ??= implementationsByBlock();
+  return (arch.resolver ??= inheritanceResolver(arch.impls));
+}
+
 /** A block's resolved rows {props, methods}, as resolveProps and resolveMethods give them. */
 export function keptRows(block) {
   sync();
   let rows = arch.rows.get(block);
   if (!rows) {
-    arch.impls ??= implementationsByBlock();
-    rows = { props: resolveProps(block.id), methods: resolveMethods(block.id, arch.impls) };
+    const resolver = keptResolver();
+    rows = { props: resolver.props(block.id), methods: resolver.methods(block.id) };
     arch.rows.set(block, rows);
   }
   return rows;
+}
+
+/** How many rows keptRows gives a block: {p, m}, without building the methods. */
+export function keptRowCounts(block) {
+  sync();
+  const resolver = keptResolver();
+  return { p: resolver.props(block.id).length, m: resolver.methodCount(block.id) };
 }
 
 /** The members of a bucket (blocks, then capabilities, in document order) as packageMembers gives them. */
