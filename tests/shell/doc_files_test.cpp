@@ -86,7 +86,8 @@ TEST(ReadTextFile, OddFilesAnswerAtOnceWithoutReadingThem) {
     std::ofstream(dir / "huge.md") << "x";
     std::filesystem::resize_file(dir / "huge.md", kMaxDocumentBytes + 1);
   }
-  write_bytes(dir / "at-limit.md", std::string(kMaxDocumentBytes, 'a'));
+  std::ofstream(dir / "at-limit.md").close();
+  std::filesystem::resize_file(dir / "at-limit.md", kMaxDocumentBytes);
   write_bytes(dir / "latin1.md", "caf\xE9");
   write_bytes(dir / "ok.md", "## Bucket: Zero\n");
 
@@ -102,8 +103,10 @@ TEST(ReadTextFile, OddFilesAnswerAtOnceWithoutReadingThem) {
   for (const auto& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     const auto r = read_text_file(dir / c.name);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    // WHY: refused before reading, so at once even on a busy machine; a
+    // FIFO or a device that were read would block or never end.
     if (c.error != nullptr) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
       EXPECT_FALSE(r.ok) << c.name;
       EXPECT_EQ(r.error, c.error) << c.name;
     } else {
