@@ -87,16 +87,13 @@ CommandRegistry builtin_commands() {
   registry.add({"claude_available", {}, Runs::at_once,
                 [](const nlohmann::json&, Shell&) { return CommandResult::success(claude_available()); }});
   registry.add({"chat", {{"req", kObject, true}}, Runs::at_once, [](const nlohmann::json& args, Shell& shell) {
-                  // WHY: the turn writes the document into its file first; only
-                  // a file the user chose in this window may be that file.
-                  const nlohmann::json& req = args["req"];
-                  if (req.contains("path") && req["path"].is_string() &&
-                      !shell.file_allowed(req["path"].get<std::string>())) {
-                    return CommandResult::failure(kNotChosenText);
-                  }
                   // A request that does not fit throws ChatArgumentError, whose
                   // text is the argument error the page receives.
-                  start_chat(args, [&shell](const nlohmann::json& event) { shell.emit("chat-event", event); });
+                  // WHY: the turn writes the document into its file first; only
+                  // a file the user chose in this window may be that file.
+                  start_chat(
+                      args, [&shell](const nlohmann::json& event) { shell.emit("chat-event", event); },
+                      [&shell](const std::string& path) { return shell.file_allowed(path); }, kNotChosenText);
                   return CommandResult::success(nullptr);
                 }});
   return registry;

@@ -212,6 +212,10 @@ TEST(SaveDoc, WritesOnlyFilesChosenInThisWindow) {
                                    .dump());
   EXPECT_FALSE(chat.ok);
   EXPECT_EQ(chat.error, kNotChosenText);
+  // An argument error is reported first, as for any command.
+  const auto bad = shell.call(
+      json({{"cmd", "chat"}, {"args", {{"req", {{"message", 42}, {"path", dir / "never-chosen.md"}}}}}}).dump());
+  EXPECT_EQ(bad.error, "invalid arguments for command chat: in `req`, `message` must be a string");
   EXPECT_FALSE(std::filesystem::exists(dir / "never-chosen.md"));
 }
 
