@@ -6,7 +6,7 @@ import {
   state, ui, selected, searchQuery, findBlock, findCap,
   resolveProps, resolveMethods, packageMembers, propTypeLabel, isCollapsed,
 } from '../model/index.js';
-import { ctx } from './surface.js';
+import { ctx, plain } from './surface.js';
 import { THEME, FONTS, PKG_COLORS, pkgColor } from './theme.js';
 import {
   NODE_W, HEADER_H, ROW_H, PAD_Y, HANDLE_R, TEXT_MAX, METHOD_GAP,
@@ -26,7 +26,12 @@ const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';
 
 function isSelected(kind, id) {
-  return !!selected && selected.kind === kind && selected.id === id;
+  return !plain && !!selected && selected.kind === kind && selected.id === id;
+}
+
+/** Whether a card gets the search ring: its name matches, and this is no picture of the design. */
+function ringed(name) {
+  return !plain && matchesSearch(name);
 }
 
 /** Whether a node name matches the active node search (already trimmed and lower-cased). */
@@ -125,7 +130,7 @@ export function drawNode(kind, node) {
   const isCap = kind === 'capability';
   if (detail?.semantic) {
     plainCard(x, y, w, h, sel, isCap ? THEME.capPane : THEME.pane);
-    if (matchesSearch(node.name)) strokeSearchRing(x, y, w, h);
+    if (ringed(node.name)) strokeSearchRing(x, y, w, h);
     return;
   }
   ctx.textBaseline = 'top';
@@ -177,7 +182,7 @@ export function drawNode(kind, node) {
   }
 
   if (ui.mode !== 'flow' && handleShows()) drawHandle(x, y, w, h, sel);
-  if (matchesSearch(node.name)) strokeSearchRing(x, y, w, h);
+  if (ringed(node.name)) strokeSearchRing(x, y, w, h);
 }
 
 /** A card's name at the top of its header, or its bar when too small to read. */
@@ -231,7 +236,7 @@ export function drawPackageNode(p) {
   const members = bucketMembers(p);
   if (detail?.semantic) {
     plainCard(x, y, w, h, sel, color);
-    if (matchesSearch(p.name)) strokeSearchRing(x, y, w, h);
+    if (ringed(p.name)) strokeSearchRing(x, y, w, h);
     return;
   }
   ctx.textBaseline = 'top';
@@ -266,7 +271,7 @@ export function drawPackageNode(p) {
     drawEyeIcon(eye.x, eye.y, !collapsed, THEME.ink);
     drawHandle(x, y, w, h, sel);
   }
-  if (matchesSearch(p.name)) strokeSearchRing(x, y, w, h);
+  if (ringed(p.name)) strokeSearchRing(x, y, w, h);
 }
 
 /** A card's content rows, uncut, for the hover tip. */

@@ -6,7 +6,7 @@
 import {
   ui, state, selected, revision, findBlock, findFlow, flowLabels, keptFlowLabels,
 } from '../model/index.js';
-import { ctx } from './surface.js';
+import { ctx, plain } from './surface.js';
 import { THEME, FONTS } from './theme.js';
 import {
   nodeRect, rectCenter, rectEdgePoint, inFrame, heightsKey, cardRecord,
@@ -289,13 +289,13 @@ export function drawFlowOverlay(vis = null) {
       : { stepId: r.stepId, x: r.x, y: r.y, w: r.w, h: r.h });
   }
 
-  const selectedStepId = selected && selected.kind === 'step' ? selected.id : null;
+  const selectedStepId = !plain && selected && selected.kind === 'step' ? selected.id : null;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   if (detail && detail.text(11) !== 'text') drawPlainBadges(badges, vis, selectedStepId, flow.color);
   else for (const r of badges) if (rectMeets(vis, r)) drawBadge(r, labels, selectedStepId, flow.color);
 
-  const hover = ui.hoverStepId ? flow.steps.find((s) => s.id === ui.hoverStepId) || null : null;
+  const hover = !plain && ui.hoverStepId ? flow.steps.find((s) => s.id === ui.hoverStepId) || null : null;
   const isHot = (a) => !!hover && (a.fromStepId === hover.id || a.toStepId === hover.id);
   ctx.strokeStyle = flow.color;
   ctx.lineWidth = 2;

@@ -5,7 +5,7 @@
 import {
   state, ui, view, dirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey,
 } from '../model/index.js';
-import { ctx, cssSize, useContext } from './surface.js';
+import { ctx, plain, cssSize, useContext } from './surface.js';
 import { detailFor, setDetail } from './detail.js';
 import { canKeepBitmaps, drawKept } from './tiles.js';
 import { sceneIndex, eachMeeting } from './scene-index.js';
@@ -81,6 +81,7 @@ function worldView(v, r) {
 }
 
 function cardInView(kind, node, vis) {
+  if (!vis) return true;
   const nameLen = String(node.name ?? '').length;
   const right = node.x + NODE_W + 8 + nameLen * NAME_CHAR_MAX;
   const tag = kind === 'package' ? '' : String(cardRecord('package', node.packageId)?.name ?? '');
@@ -92,6 +93,7 @@ function cardInView(kind, node, vis) {
 
 /** Whether an edge between the records a and b may reach the canvas. */
 function edgeInView(aKind, a, bKind, b, vis) {
+  if (!vis) return true;
   const m = EDGE_MARGIN;
   if (Math.max(a.x, b.x) + NODE_W + m < vis.left || Math.min(a.x, b.x) - m > vis.right
     || Math.min(a.y, b.y) - m > vis.bottom) return false;
@@ -215,8 +217,11 @@ export function drawAll() {
  *   width, height  the area in CSS pixels (the context's own transform maps
  *                  them to its pixels)
  *   view           {tx, ty, scale}; the canvas's view when absent
- *   region         {x, y, w, h}: only this part of the area (default: all)
+ *   region         {x, y, w, h}: only this part of the area (default: all);
+ *                  null: the whole scene, nothing skipped and no ground
  *   full           true: every detail whatever the zoom (an export)
+ *   plain          true: a picture of the design, without the grid, the
+ *                  selection, the hovered step, search rings and drag previews
  *   architecture   false: leave out ground, grid, edges and cards
  *   overlay        false: leave out the flow overlay and the drag previews
  *   indexed        true: find what shows through the kept scene index (only
@@ -225,10 +230,11 @@ export function drawAll() {
  */
 export function paintScene(context, options = {}) {
   const v = options.view ?? view;
-  const region = options.region ?? { x: 0, y: 0, w: options.width ?? 0, h: options.height ?? 0 };
+  const region = options.region !== undefined ? options.region
+    : { x: 0, y: 0, w: options.width ?? 0, h: options.height ?? 0 };
   const d = detailFor(v.scale, !!options.full);
-  const previous = ctx;
-  useContext(context);
+  const previous = { context: ctx, plain };
+  useContext(context, { plain: !!options.plain });
   setDetail(d);
   ctx.save();
   // WHY: a failure inside one frame must not leave the view transform or the
@@ -236,24 +242,24 @@ export function paintScene(context, options = {}) {
   try {
     ctx.globalAlpha = 1;
     ctx.setLineDash([]);
-    if (options.architecture !== false) {
+    if (options.architecture !== false && region) {
       ctx.fillStyle = THEME.canvas;
       ctx.fillRect(region.x, region.y, region.w, region.h);
-      drawGrid(v, region);
+      if (!options.plain) drawGrid(v, region);
     }
     ctx.translate(v.tx, v.ty);
     ctx.scale(v.scale, v.scale);
-    const vis = worldView(v, region);
+    const vis = region ? worldView(v, region) : null;
     setRowBand(vis);
     withFrameRects(() => {
       if (options.architecture !== false) {
         setEdgeClip(vis, v.scale);
-        drawArchitecture(vis, keptEdgeLists(), d, options.indexed ? sceneIndex() : null);
+        drawArchitecture(vis, keptEdgeLists(), d, options.indexed && vis ? sceneIndex() : null);
         setEdgeClip(null);
       }
       if (options.overlay !== false) {
         if (ui.mode === 'flow') drawFlowOverlay(vis);
-        drawPreviews();
+        if (!options.plain) drawPreviews();
       }
     });
   } finally {
@@ -261,7 +267,7 @@ export function paintScene(context, options = {}) {
     setRowBand(null);
     setDetail(null);
     ctx.restore();
-    useContext(previous);
+    useContext(previous.context, { plain: previous.plain });
   }
 }
 

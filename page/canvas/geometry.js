@@ -109,6 +109,11 @@ export function capabilitySize(c) {
 
 export function packageSize(p) {
   if (isCollapsed(p.id)) return { w: NODE_W, h: HEADER_H + 10 };
+  return openBucketSize(p);
+}
+
+/** Size of a bucket's card when open, whether or not the focus view collapses it. */
+export function openBucketSize(p) {
   return { w: NODE_W, h: rowsHeight(bucketMembers(p).length) };
 }
 

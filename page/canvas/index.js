@@ -1,5 +1,6 @@
 // The canvas in one import: geometry, theme, drawing surface, cards, edges,
-// the frame with its redraw loop, and the flow overlay.
+// the frame with its redraw loop, the flow overlay, and pictures of the
+// design (the SVG recorder, PNG painting).
 
 export * from './geometry.js';
 export * from './theme.js';
@@ -11,3 +12,5 @@ export * from './frame.js';
 export * from './flow-overlay.js';
 export * from './detail.js';
 export * from './tiles.js';
+export * from './svg-context.js';
+export * from './picture.js';

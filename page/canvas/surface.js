@@ -13,9 +13,19 @@ export function attachCanvas(el) {
   ctx = el ? el.getContext('2d') : null;
 }
 
-/** Uses `context` directly as the drawing context (recording contexts in tests). */
-export function useContext(context) {
+/**
+ * True while a picture of the design is drawn: no selection, hovered step,
+ * search rings or drag previews, only what the design itself holds.
+ */
+export let plain = false;
+
+/**
+ * Uses `context` directly as the drawing context (a picture's recorder,
+ * recording contexts in tests); `plain` as above.
+ */
+export function useContext(context, { plain: plainDrawing = false } = {}) {
   ctx = context;
+  plain = plainDrawing;
 }
 
 export function pixelRatio() {

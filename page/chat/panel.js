@@ -1,9 +1,11 @@
 // The chat panel: availability and the edge tab, opening and closing, the
 // log, attachments, sending a message and showing the streamed answer.
 
-import { el, toast, isShellMode, currentFilePath, documentSaved } from '../editor/index.js';
+import {
+  el, toast, isShellMode, currentFilePath, documentSaved, loadDocument,
+} from '../editor/index.js';
 import { revision } from '../model/index.js';
-import { serializeMarkdown, applyDocument } from '../format/index.js';
+import { serializeMarkdown } from '../format/index.js';
 import { IMPROVE_LAYOUT_PROMPT, IMPROVE_LAYOUT_LABEL } from './presets.js';
 import { probeAssistant, sendViaShell, sendViaBridge } from './transport.js';
 import { noteDocumentErrors } from './doc-check.js';
@@ -82,8 +84,9 @@ export function chatStreamUI({ onFile = false, sentDoc = null, sentRevision = nu
         }
         if (event.changed === true && event.doc) {
           try {
-            // One undo step brings back the document as it was before the turn.
-            applyDocument(event.doc, 'Assistant edit');
+            // One undo step brings back the document as it was before the
+            // turn; cards the assistant gave no position are placed in it.
+            loadDocument(event.doc, 'Assistant edit');
             // WHY: with a current file the turn edited that file in place, so
             // the document now equals the file.
             if (onFile) documentSaved(event.doc);

@@ -32,7 +32,7 @@ import {
   ui, selected, undo, redo, undoLabel, redoLabel, removeNode, removeStep,
 } from '../model/index.js';
 import { newDocument, serializeMarkdown, serializeBrief } from '../format/index.js';
-import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll } from './toolbar.js';
+import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from './toolbar.js';
 import { setInspector, inspectorOpen } from './inspector.js';
 import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from './inspector-keys.js';
 import { openSearch, clearSearch } from './search.js';
@@ -41,6 +41,8 @@ import { holdSpace } from './interaction.js';
 import { exportFile, chooseImport } from './files.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
 import { reloadPage, documentOpened } from './document-status.js';
+import { tidyLayout } from './auto-layout.js';
+import { exportPicture } from './picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100 } from './zoom.js';
 
 /** The overlay's sections, in order. */
@@ -197,6 +199,10 @@ export const COMMANDS = [
     enabled: () => !!ui.activeFlowId && selected?.kind === 'block', run: addStepOnSelection,
   },
   { id: 'collapse_all', label: 'Collapse or open all buckets', when: { mode: 'arch' }, button: 'btn-collapse-all', run: collapseAll },
+  {
+    id: 'tidy_layout', label: 'Tidy layout', keys: [{ key: 'l' }], section: 'Canvas', when: { mode: 'arch', focus: CANVAS },
+    button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected one', run: tidyLayout,
+  },
 
   // ---- the document ----
   {
@@ -228,6 +234,10 @@ export const COMMANDS = [
     id: 'save_as', label: 'Save As…', keys: [{ key: 's', mod: true, shift: true, menu: true }], section: 'Document',
     when: { shell: true }, run: nativeSaveAs,
   },
+  {
+    id: 'export_menu', label: 'Export', button: 'btn-export-menu', browserButton: true,
+    tooltip: 'Export the design, its brief or a picture', run: toggleExportMenu,
+  },
   { id: 'import', label: 'Import .md', when: { shell: false }, button: 'btn-import-wrap', run: chooseImport },
   {
     id: 'export_md', label: 'Export .md', when: { shell: false }, button: 'btn-export',
@@ -237,6 +247,14 @@ export const COMMANDS = [
     id: 'export_brief', label: 'Export Brief', button: 'btn-export-brief', browserButton: true,
     tooltip: 'LLM-optimized: no positions, resolved views, reverse refs',
     run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportFile('-brief.md', serializeBrief())),
+  },
+  {
+    id: 'export_svg', label: 'Export SVG', button: 'btn-export-svg', browserButton: true,
+    tooltip: 'A picture of the design as SVG', run: () => exportPicture('svg'),
+  },
+  {
+    id: 'export_png', label: 'Export PNG', button: 'btn-export-png', browserButton: true,
+    tooltip: 'A picture of the design as PNG, at twice the screen\'s sharpness', run: () => exportPicture('png'),
   },
   {
     id: 'reload', label: 'Reload the page', keys: [{ key: 'r', mod: true, shift: true }], section: 'Document',

@@ -1,10 +1,11 @@
-// Browser-mode file actions (Import, Export .md, Export Brief) and the
-// download path that the shell's Export Brief shares.
+// Browser-mode file actions (Import, Export .md, Export Brief), the download
+// path that the shell's Export Brief shares, and downloads of other data.
 
 import { state, view, markDirty, hooks } from '../model/index.js';
-import { applyDocument, slugify } from '../format/index.js';
+import { slugify } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { documentOpened, documentSaved } from './document-status.js';
+import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
 
 const lastComponent = (path) => String(path).split(/[\\/]/).pop();
@@ -20,7 +21,12 @@ export async function downloadText(filename, text) {
     }
     return;
   }
-  const url = URL.createObjectURL(new Blob([text], { type: 'text/markdown' }));
+  downloadBlob(filename, new Blob([text], { type: 'text/markdown' }));
+}
+
+/** Hands data to the browser as a download named `filename`. */
+export function downloadBlob(filename, blob) {
+  const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;
   link.download = filename;
@@ -54,7 +60,7 @@ async function importFile(input) {
   input.value = '';
   try {
     const text = await reading;
-    const doc = applyDocument(text, 'Import');
+    const { doc } = loadDocument(text, 'Import');
     documentOpened(text);
     view.tx = 0;
     view.ty = 0;

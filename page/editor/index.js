@@ -1,7 +1,7 @@
 // The editor in one import: the command table and its inputs, the element
 // builder, toasts, selection, the inspector, the toolbar and modes, search,
 // the shortcuts overlay and hint, file actions, the document's saved state,
-// and the canvas input handlers.
+// the automatic layout, pictures of the design, and the canvas input handlers.
 
 export { el } from './el.js';
 export { toast } from './toast.js';
@@ -23,7 +23,9 @@ export {
 } from './toolbar.js';
 export { openSearch, clearSearch, initSearch } from './search.js';
 export { toggleShortcuts, closeShortcuts, initShortcuts } from './shortcuts.js';
-export { downloadText, initFileButtons } from './files.js';
+export { downloadText, downloadBlob, initFileButtons } from './files.js';
+export { tidyLayout, loadDocument } from './auto-layout.js';
+export { exportPicture, designSvg, designPng, pngScale } from './picture-export.js';
 export { nativeOpen, nativeSave, nativeSaveAs } from './native-files.js';
 export {
   currentFilePath, setCurrentFile, documentOpened, documentSaved, restoreRecovery, writeRecovery,

@@ -2,10 +2,11 @@
 // Brief through the shell's native dialogs.
 
 import { state, view, markDirty, hooks, revision } from '../model/index.js';
-import { applyDocument, serializeMarkdown, serializeBrief, slugify } from '../format/index.js';
+import { serializeMarkdown, serializeBrief, slugify } from '../format/index.js';
 import { shell } from './bridge.js';
 import { currentFilePath, setCurrentFile, documentOpened, documentSaved } from './document-status.js';
 import { downloadText } from './files.js';
+import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
 
 export { currentFilePath, setCurrentFile };
@@ -27,7 +28,7 @@ export async function nativeOpen() {
   }
   if (opened == null) return;
   try {
-    applyDocument(opened.text, 'Open', () => setCurrentFile(opened.path));
+    loadDocument(opened.text, 'Open', () => setCurrentFile(opened.path));
   } catch (err) {
     hooks.toast(`Parse failed: ${err?.message ?? err}`);
     return;

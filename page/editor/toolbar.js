@@ -1,7 +1,7 @@
 // The toolbar: the title field, mode switch, flow picker and its menu, the
-// Step and add buttons, and the collapse-all control; plus the collapse
-// toggles that the bucket eyes use. It follows the change notices: what it
-// shows is rebuilt from the document and the view state.
+// Step and add buttons, the collapse-all control and the export menu; plus
+// the collapse toggles that the bucket eyes use. It follows the change
+// notices: what it shows is rebuilt from the document and the view state.
 
 import {
   state, ui, selected, findFlow, transact, setViewMode, setActiveFlow, setCollapsed, setProjectText,
@@ -16,7 +16,7 @@ import { addView } from './views.js';
 import { EYE_OPEN, EYE_OFF } from './icons.js';
 
 /** Controls shown only in arch mode. */
-export const ARCH_BUTTONS = ['btn-add-block', 'btn-add-cap', 'btn-add-pkg', 'btn-collapse-all'];
+export const ARCH_BUTTONS = ['btn-add-block', 'btn-add-cap', 'btn-add-pkg', 'btn-collapse-all', 'btn-tidy'];
 
 const $ = (id) => document.getElementById(id);
 
@@ -94,6 +94,16 @@ export function addStepOnSelection() {
   });
 }
 
+// ---- the export menu (browser mode) ----
+
+export function toggleExportMenu() {
+  $('export-menu').classList.toggle('open');
+}
+
+function closeExportMenu() {
+  $('export-menu').classList.remove('open');
+}
+
 // ---- new nodes ----
 
 const ADDERS = {
@@ -150,7 +160,10 @@ export function initToolbar() {
   $('flow-pick-btn').addEventListener('click', () => $('flow-menu').classList.toggle('open'));
   document.addEventListener('click', (e) => {
     if (!$('flow-pick').contains(e.target)) closeFlowMenu();
+    if (!$('export-pick').contains(e.target)) closeExportMenu();
   });
+  // WHY: bubbles up after the item's own command has run.
+  $('export-menu').addEventListener('click', closeExportMenu);
   $('inspector-collapse').addEventListener('click', () => setInspector(false));
   $('inspector-tab').addEventListener('click', () => setInspector(true));
   // WHY: a toolbar button keeps no keyboard focus after a click, so the

@@ -18,7 +18,7 @@ import { withDocument } from './scope.js';
  */
 export function checkText(text) {
   const report = new ReadReport();
-  const doc = parseMarkdown(text, report);
+  const doc = parseMarkdown(text, { report });
   withDocument(doc, () => {
     checkCalls(doc, report);
     checkNamesGivenTwice(doc, report);

@@ -19,11 +19,11 @@ function forgetDocumentView() {
 /**
  * Reads the text and makes it the current document, as one undo step named
  * `label`; returns the parsed document. `also` runs inside the same step
- * (the caller's current file, say).
+ * (the caller's current file, say). `readOptions` go to parseMarkdown.
  */
-export function applyDocument(text, label = 'Open', also = null) {
+export function applyDocument(text, label = 'Open', also = null, readOptions = {}) {
   // WHY: parse first, so a failure leaves the current document untouched.
-  const doc = parseMarkdown(text);
+  const doc = parseMarkdown(text, readOptions);
   transact(label, () => {
     replaceDocument(doc);
     forgetDocumentView();

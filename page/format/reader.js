@@ -70,12 +70,17 @@ function numberEnd(s, i) {
 
 /**
  * A new document read from the text; takes fresh ids, never touches `state`.
- * When given a ReadReport, also notes there what it ignored, dropped or could
- * not resolve, and the line of each record; the document is the same.
+ * Options, each telling more beside the same document:
+ *   report    a ReadReport: what the reader ignored, dropped or could not
+ *             resolve, and the line of each record
+ *   unplaced  a list that receives {kind, id} of every node the text gave no
+ *             usable position (those on the fallback grid, and the home
+ *             bucket when the text has no bucket), in the order of the
+ *             document's lists
  */
-export function parseMarkdown(text, report = null) {
+export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
   const sections = classify(String(text ?? ''), report);
-  return build(sections, report);
+  return build(sections, report, unplaced);
 }
 
 // Pass 1: sort the lines into the project fields and the sections.
@@ -248,7 +253,7 @@ function keyOf(section, key, value) {
 }
 
 // Pass 2: make the records, then resolve every name.
-function build({ project, nodes, flows }, report) {
+function build({ project, nodes, flows }, report, unplaced) {
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
   const pending = [];
@@ -258,14 +263,16 @@ function build({ project, nodes, flows }, report) {
     if (pos) return pos;
     const i = fallback;
     fallback += 1;
-    return { x: 80 + 240 * (i % 4), y: 80 + 220 * Math.floor(i / 4) };
+    return { x: 80 + 240 * (i % 4), y: 80 + 220 * Math.floor(i / 4), fallback: true };
   };
+  // The records on the fallback grid, by kind, in document order.
+  const placedNowhere = { package: [], capability: [], block: [] };
 
   for (const sec of nodes) {
     if (report && sec.position !== null && !parsePosition(sec.position)) {
       report.warning(sec.keyLines.get('position'), 'position dropped: it holds no "x, y" pair of numbers, so the node goes on the fallback grid', { dropped: true });
     }
-    const { x, y } = place(sec.position);
+    const { x, y, fallback: onGrid } = place(sec.position);
     const { name, extras } = sec;
     const description = sec.description ?? '';
     const notes = sec.notes ?? '';
@@ -297,12 +304,19 @@ function build({ project, nodes, flows }, report) {
       });
     }
     byName[sec.kind].set(name, rec);
+    if (onGrid) placedNowhere[sec.kind].push(rec);
     if (report) placeRecords(report, sec, rec);
   }
   if (!doc.packages.length) {
     doc.packages.push({
       id: newId('p'), name: 'Zero', x: 40, y: 40, description: '', notes: '', extras: new Map(),
     });
+    placedNowhere.package.push(doc.packages[0]);
+  }
+  if (unplaced) {
+    for (const kind of ['package', 'block', 'capability']) {
+      for (const rec of placedNowhere[kind]) unplaced.push({ kind, id: rec.id });
+    }
   }
   const home = doc.packages[0];
 

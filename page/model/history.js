@@ -291,6 +291,9 @@ let depth = 0;
  * {type: 'document', revision, label, origin}.
  * options.merge: a key; consecutive transactions with the same key grow one
  *   step (typing in one field, one drag).
+ * options.amend: a step id (lastStepId()); when that step is still the last
+ *   one, the change joins it (work that finishes after the step it belongs
+ *   to, such as placing the cards of a document just opened).
  * options.origin: who made the change (a field, say), handed on in the notice.
  * If `fn` throws, whatever it changed is put back and the error goes on.
  */
@@ -352,7 +355,8 @@ function commit(label, options, selBefore, valuesBefore) {
 
   const top = undoStack.at(-1);
   const fields = changedFields(step);
-  if (mergeOpen && step.merge !== null && top?.merge === step.merge) mergeInto(top, step);
+  const amends = options.amend != null && top?.id === options.amend;
+  if (amends || (mergeOpen && step.merge !== null && top?.merge === step.merge)) mergeInto(top, step);
   else push(step);
   mergeOpen = step.merge !== null;
   redoStack = [];
@@ -486,6 +490,11 @@ export function redo() {
   apply(step, 'after');
   changed(`Redo ${step.label}`, 'redo', changedFields(step), stepChanges(step));
   return true;
+}
+
+/** The id of the step undo would undo (the last one made), or null. */
+export function lastStepId() {
+  return undoStack.at(-1)?.id ?? null;
 }
 
 /** The label of the step undo would undo, or null. */

@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"check", check_main},
     {"brief", brief_main},
     {"fmt", fmt_main},
+    {"export", export_main},
     {"mcp", mcp_main},
 };
 
@@ -49,6 +50,7 @@ const char* commands_help() {
   return "       tarvio check [--format json] FILE...   report what a design's reading drops or cannot resolve\n"
          "       tarvio brief FILE [-o OUT]             the design's brief for language models\n"
          "       tarvio fmt [--check] [--force] FILE... rewrite designs in the editor's form\n"
+         "       tarvio export --svg FILE [-o OUT]      a picture of the design\n"
          "       tarvio mcp FILE                        an MCP server for one design over standard input and output\n";
 }
 

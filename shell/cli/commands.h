@@ -6,6 +6,7 @@ namespace tarvio::cli {
 int check_main(int argc, char** argv);
 int brief_main(int argc, char** argv);
 int fmt_main(int argc, char** argv);
+int export_main(int argc, char** argv);
 int mcp_main(int argc, char** argv);
 
 }  // namespace tarvio::cli

@@ -39,8 +39,9 @@ class CoreEngine {
 };
 
 // The bundled scripts (generated at build time): the reader, writer, brief
-// and check; and the agents' design tools.
+// and check; the agents' design tools; and the canvas's drawing as SVG.
 std::string_view core_script();
 std::string_view agent_script();
+std::string_view picture_script();
 
 }  // namespace tarvio::cli

@@ -76,7 +76,7 @@ class CommandRegistry {
 };
 
 // The program's commands: open_doc, save_doc, start_drag, claude_available,
-// chat, and save_recovery, load_recovery and clear_recovery.
+// chat, save_picture, and save_recovery, load_recovery and clear_recovery.
 CommandRegistry builtin_commands();
 
 }  // namespace tarvio

@@ -1,7 +1,8 @@
-// open_doc and save_doc: a native dialog, then whole-file reading or writing,
-// both on a background worker.
+// open_doc, save_doc and save_picture: a native dialog, then whole-file
+// reading or writing, all on a background worker.
 #include "core/doc_commands.h"
 
+#include "core/base64.h"
 #include "core/commands.h"
 #include "core/doc_files.h"
 #include "core/platform.h"
@@ -43,6 +44,50 @@ CommandResult save_doc(const nlohmann::json& args, Shell& shell) {
   return CommandResult::success(target);
 }
 
+// The picture kinds the page exports: dialog filter and the name proposed
+// when the page proposes none.
+struct PictureKind {
+  std::string_view kind;
+  std::string_view filter_name;
+  std::string_view extension;
+  std::string_view default_name;
+  bool base64;  // the page sends the bytes as base64 text
+};
+
+constexpr PictureKind kPictureKinds[] = {
+    {"svg", kSvgFilterName, "svg", "design.svg", false},
+    {"png", kPngFilterName, "png", "design.png", true},
+};
+
+CommandResult save_picture(const nlohmann::json& args, Shell& shell) {
+  const std::string& kind = args["kind"].get_ref<const std::string&>();
+  const PictureKind* found = nullptr;
+  for (const auto& k : kPictureKinds) {
+    if (k.kind == kind) found = &k;
+  }
+  if (found == nullptr) return CommandResult::failure("unknown picture kind: " + kind);
+  const std::string& data = args["data"].get_ref<const std::string&>();
+  std::string bytes;
+  // WHY: checked before the dialog, so a broken picture never asks for a place.
+  if (found->base64) {
+    auto decoded = decode_base64(data);
+    if (!decoded) return CommandResult::failure("the picture data is not valid base64");
+    bytes = std::move(*decoded);
+  } else {
+    bytes = data;
+  }
+  const std::string suggest =
+      args["suggest"].is_string() ? args["suggest"].get<std::string>() : std::string(found->default_name);
+  const PathChoice choice =
+      shell.choose_save_path({std::string(found->filter_name), {std::string(found->extension)}}, suggest);
+  if (!choice.error.empty()) return CommandResult::failure(choice.error);
+  if (choice.cancelled) return CommandResult::success(nullptr);
+  // The atomic write puts the bytes down as they are.
+  const std::string error = write_text_file_atomic(choice.path, bytes);
+  if (!error.empty()) return CommandResult::failure(error);
+  return CommandResult::success(choice.path);
+}
+
 }  // namespace
 
 void add_document_commands(CommandRegistry& registry) {
@@ -51,6 +96,10 @@ void add_document_commands(CommandRegistry& registry) {
                 {{"path", kString | kNull, false}, {"text", kString, true}, {"suggest", kString | kNull, false}},
                 Runs::in_background,
                 save_doc});
+  registry.add({"save_picture",
+                {{"kind", kString, true}, {"data", kString, true}, {"suggest", kString | kNull, false}},
+                Runs::in_background,
+                save_picture});
 }
 
 }  // namespace tarvio

@@ -1,8 +1,30 @@
 # Writes a C++ source holding every page asset as bytes, with its path and
 # MIME type, so the program serves the page without reading files at run time.
-# Run as: cmake -DROOT=<page folder> -DOUT=<file.cpp> -P embed_assets.cmake
+# Run as: cmake -DROOT=<page folder> -DOUT=<file.cpp> [-DVENDOR=<list> -DREPO=<folder>]
+#         -P embed_assets.cmake
+# VENDOR names a list of further assets (scripts/page-vendor.txt): each line
+# a path in the page and a file under REPO.
 
 file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/*")
+
+# Page path -> file on disk; the page folder's own files first.
+foreach(rel IN LISTS files)
+  set(source_${rel} "${ROOT}/${rel}")
+endforeach()
+if(VENDOR)
+  file(STRINGS "${VENDOR}" vendor_lines REGEX "^[^#]")
+  foreach(line IN LISTS vendor_lines)
+    string(REGEX MATCH "^([^ ]+) +([^ ]+)$" _ "${line}")
+    set(rel "${CMAKE_MATCH_1}")
+    set(src "${REPO}/${CMAKE_MATCH_2}")
+    if(NOT EXISTS "${src}")
+      message(FATAL_ERROR "page asset ${rel}: ${src} is missing (run `make deps` to install the npm packages)")
+    endif()
+    list(APPEND files "${rel}")
+    set(source_${rel} "${src}")
+  endforeach()
+endif()
+# WHY: the program finds assets by a search in this order.
 list(SORT files)
 
 function(mime_of path out)
@@ -33,7 +55,7 @@ foreach(rel IN LISTS files)
   if(name MATCHES "^\\." OR name MATCHES "~$")
     continue()
   endif()
-  file(READ "${ROOT}/${rel}" hex HEX)
+  file(READ "${source_${rel}}" hex HEX)
   string(LENGTH "${hex}" hexlen)
   math(EXPR size "${hexlen} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")

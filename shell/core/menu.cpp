@@ -24,6 +24,8 @@ const std::vector<Submenu>& menu_bar() {
            {K::own, "save_as", "Save As\u2026", "Shift+CmdOrCtrl+S", S::none, true},
            {K::separator, "", "", "", S::none, false},
            {K::own, "export_brief", "Export Brief\u2026", "", S::none, true},
+           {K::own, "export_svg", "Export SVG\u2026", "", S::none, true},
+           {K::own, "export_png", "Export PNG\u2026", "", S::none, true},
        }},
       {"Edit",
        {
@@ -35,6 +37,8 @@ const std::vector<Submenu>& menu_bar() {
            {K::standard, "", "Copy", "CmdOrCtrl+C", S::copy, false},
            {K::standard, "", "Paste", "CmdOrCtrl+V", S::paste, false},
            {K::standard, "", "Select All", "CmdOrCtrl+A", S::select_all, false},
+           {K::separator, "", "", "", S::none, false},
+           {K::own, "tidy_layout", "Tidy layout", "", S::none, false},
        }},
   };
   return bar;

@@ -85,6 +85,13 @@ export class Editor {
     return this.run((m, f, e, t) => { f.applyDocument(t); }, text);
   }
 
+  /** Opens the toolbar's export menu and picks `item` (#btn-export, …); answers the download. */
+  async exportDownload(item) {
+    await this.page.click('#btn-export-menu');
+    const [download] = await Promise.all([this.page.waitForEvent('download'), this.page.click(item)]);
+    return download;
+  }
+
   /** Client (page) coordinates of a world point on the canvas. */
   async client(wx, wy) {
     const box = await this.page.locator('#canvas').boundingBox();

@@ -154,7 +154,7 @@ test('import through the file field, export .md and the brief through downloads'
     { button: '#btn-export-brief', name: 'sketch-pad-brief.md', text: await ed.run((m, f) => f.serializeBrief()) },
   ];
   for (const { button, name, text } of exports) {
-    const [download] = await Promise.all([ed.page.waitForEvent('download'), ed.page.locator(button).click()]);
+    const download = await ed.exportDownload(button);
     assert.equal(download.suggestedFilename(), name);
     assert.equal(await readFile(await download.path(), 'utf8'), text);
     assert.equal(await ed.toast(), `Exported ${name}`);
@@ -163,7 +163,7 @@ test('import through the file field, export .md and the brief through downloads'
 
   // An untitled design is exported as tarvio.md.
   await ed.page.locator('#proj-title').fill('');
-  const [download] = await Promise.all([ed.page.waitForEvent('download'), ed.page.locator('#btn-export').click()]);
+  const download = await ed.exportDownload('#btn-export');
   assert.equal(download.suggestedFilename(), 'tarvio.md');
   assert.deepEqual(ed.errors, []);
   await ed.close();

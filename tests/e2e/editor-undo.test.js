@@ -17,7 +17,7 @@ const unrecorded = (ed) => ed.run((m) => m.hasUnrecordedChanges());
 
 /** The text the Export .md button downloads. */
 async function exported(ed) {
-  const [download] = await Promise.all([ed.page.waitForEvent('download'), ed.page.click('#btn-export')]);
+  const download = await ed.exportDownload('#btn-export');
   return readFile(await download.path(), 'utf8');
 }
 

@@ -35,14 +35,14 @@ const BROKEN = [
 test('a report changes nothing that is read', () => {
   for (const text of [fixture('sketch-pad.md'), fixture('rich-design.md'), ...BROKEN]) {
     const report = new ReadReport();
-    assert.deepEqual(normalised(parseMarkdown(text, report)), normalised(parseMarkdown(text)), text.slice(0, 40));
+    assert.deepEqual(normalised(parseMarkdown(text, { report })), normalised(parseMarkdown(text)), text.slice(0, 40));
   }
 });
 
 test('records keep the line they were read from', () => {
   const text = fixture('sketch-pad.md');
   const report = new ReadReport();
-  const doc = parseMarkdown(text, report);
+  const doc = parseMarkdown(text, { report });
   const lines = text.split('\n');
   const lineOf = (record) => lines[report.lineOf(record) - 1];
   assert.equal(lineOf(doc.blocks.find((b) => b.name === 'Circle')), '## Block: Circle');

@@ -312,11 +312,29 @@ test('positions: number pairs, fallback grid and parsePosition', () => {
     [null, null],
   ];
   for (const [value, expected] of table) assert.deepEqual(parsePosition(value), expected, String(value));
-  const doc = parseMarkdown([
+  const text = [
     '## Block: A', '## Block: B', 'position: 10.5, -20', '## Block: C', 'position: nowhere',
     '## Block: D', '## Block: E', 'position: 1, 1', 'position: bad', '## Block: F',
-  ].join('\n'));
+  ].join('\n');
+  const doc = parseMarkdown(text);
   assert.deepEqual(doc.blocks.map((b) => [b.x, b.y]), [[80, 80], [10.5, -20], [320, 80], [560, 80], [800, 80], [80, 300]]);
+
+  // Asked, the reader also tells which nodes it placed on the fallback grid
+  // (the added home bucket too), and reads the same document.
+  const cases = [
+    [text, [['package', 'Zero'], ['block', 'A'], ['block', 'C'], ['block', 'D'], ['block', 'E'], ['block', 'F']]],
+    [['## Bucket: Core', '## Bucket: Side', 'position: 0, 0', '## Capability: S', 'bucket: Side', 'position: 1, 2',
+      '## Capability: T', '## Block: U', 'position: 3, 4'].join('\n'), [['package', 'Core'], ['capability', 'T']]],
+    [fixture('sketch-pad.md'), []],
+  ];
+  for (const [input, expected] of cases) {
+    const unplaced = [];
+    const told = parseMarkdown(input, { unplaced });
+    assert.deepEqual(unplaced.map((u) => [u.kind, nameOf(told, u.id)]), expected);
+    const plain = parseMarkdown(input);
+    const places = (d) => [...d.packages, ...d.blocks, ...d.capabilities].map((r) => [r.name, r.x, r.y, Object.keys(r)]);
+    assert.deepEqual(places(told), places(plain));
+  }
 });
 
 test('line endings: CRLF reads like LF; a lone CR stays in the line', () => {

@@ -165,6 +165,29 @@ test('typing and drags grow one step per visit; another change starts a new one'
   assert.equal(block('Base').id, id);
 });
 
+test('work that finishes later joins its step while that step is still the last one', () => {
+  start();
+  const id = block('Base').id;
+  const before = dump();
+  transact('Rename', () => m.renameNode('block', id, 'Root'));
+  const step = m.lastStepId();
+  transact('Later', () => m.moveNode('block', id, 5, 6), { amend: step });
+  assert.equal(m.historySize().undo, 1);
+  assert.equal(undoLabel(), 'Rename');
+  undo();
+  assert.equal(dump(), before, 'one undo takes back both');
+  redo();
+  assert.deepEqual([block('Root').x, block('Root').y], [5, 6]);
+
+  // Once another step followed, the late work is a step of its own.
+  transact('Rename', () => m.renameNode('block', id, 'Stem'));
+  transact('Other', () => m.renameNode('block', id, 'Trunk'));
+  const was = m.historySize().undo;
+  transact('Later', () => m.moveNode('block', id, 7, 8), { amend: step });
+  assert.equal(m.historySize().undo, was + 1);
+  assert.equal(undoLabel(), 'Later');
+});
+
 test('a change that fails half way is taken back whole', () => {
   start();
   const before = dump();

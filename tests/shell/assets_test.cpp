@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/assets.h"
 #include "support/temp_dir.h"
@@ -32,15 +36,28 @@ TEST(Assets, LookupAndMimeTypes) {
 }
 
 TEST(Assets, BytesAreTheFilesOwn) {
+  // Page path -> the file whose bytes it must hold: the page folder's files,
+  // then the files mapped in from npm packages.
+  std::vector<std::pair<std::string, std::filesystem::path>> expected;
   const std::filesystem::path root = PAGE_DIR;
-  std::size_t files = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     if (!e.is_regular_file() || e.path().filename().string().starts_with(".")) continue;
-    ++files;
-    const auto rel = std::filesystem::relative(e.path(), root).string();
+    expected.emplace_back(std::filesystem::relative(e.path(), root).string(), e.path());
+  }
+  std::istringstream vendor(tarvio::testing::read_bytes(VENDOR_LIST));
+  for (std::string line; std::getline(vendor, line);) {
+    if (line.empty() || line.starts_with("#")) continue;
+    std::istringstream fields(line);
+    std::string at;
+    std::string file;
+    fields >> at >> file;
+    expected.emplace_back(at, std::filesystem::path(REPO_DIR) / file);
+  }
+  ASSERT_GT(expected.size(), 3u);
+  for (const auto& [rel, file] : expected) {
     const Asset* a = find_asset(rel);
     ASSERT_NE(a, nullptr) << rel << " (rebuild after adding page files)";
-    EXPECT_TRUE(a->bytes == tarvio::testing::read_bytes(e.path().string())) << rel << " differs (rebuild)";
+    EXPECT_TRUE(a->bytes == tarvio::testing::read_bytes(file.string())) << rel << " differs (rebuild)";
   }
-  EXPECT_EQ(all_assets().size(), files);
+  EXPECT_EQ(all_assets().size(), expected.size());
 }

@@ -43,10 +43,12 @@ TEST(MenuBar, SubmenusAndEntriesInOrder) {
                                   "save_as|Save As\u2026|Shift+CmdOrCtrl+S",
                                   "-",
                                   "export_brief|Export Brief\u2026|",
+                                  "export_svg|Export SVG\u2026|",
+                                  "export_png|Export PNG\u2026|",
                               }));
   EXPECT_EQ(describe(bar[2]),
             (std::vector<std::string>{"undo|Undo|CmdOrCtrl+Z", "redo|Redo|Shift+CmdOrCtrl+Z", "-", "Cut", "Copy",
-                                      "Paste", "Select All"}));
+                                      "Paste", "Select All", "-", "tidy_layout|Tidy layout|"}));
 }
 
 TEST(MenuBar, OnlyOwnItemsCarryIdsAndEditKeysStayWithThePage) {

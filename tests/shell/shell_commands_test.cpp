@@ -225,3 +225,52 @@ TEST(StartDrag, AnswersNullOrTheBackendsError) {
   shell.drag_error = "the mouse button is no longer held";
   EXPECT_EQ(shell.call(R"({"cmd":"start_drag"})").error, "the mouse button is no longer held");
 }
+
+TEST(SavePicture, WritesTheBytesWhereTheUserChoseUnderTheKindsFilter) {
+  TempDir dir;
+  FakeShell shell;
+  const std::string png("\x89PNG\r\n\x1a\n\x00\xff", 10);
+  struct Case {
+    std::string kind;
+    std::string data;  // as the page sends it
+    json suggest;
+    std::string bytes;  // as the file must hold them
+    std::string filter;
+    std::string extension;
+    std::string proposed;
+  };
+  const Case cases[] = {
+      {"svg", "<svg/>", "sketch-pad.svg", "<svg/>", kSvgFilterName, "svg", "sketch-pad.svg"},
+      {"png", "iVBORw0KGgoA/w==", nullptr, png, kPngFilterName, "png", "design.png"},
+  };
+  for (const auto& c : cases) {
+    const auto target = dir / ("out." + c.extension);
+    shell.next_choice = {false, target, ""};
+    const auto r = shell.call(
+        json({{"cmd", "save_picture"}, {"args", {{"kind", c.kind}, {"data", c.data}, {"suggest", c.suggest}}}})
+            .dump());
+    ASSERT_TRUE(r.ok) << c.kind << ": " << r.error;
+    EXPECT_EQ(r.value, target);
+    EXPECT_EQ(tarvio::testing::read_bytes(target), c.bytes) << c.kind;
+    EXPECT_EQ(shell.last_filter.name, c.filter);
+    EXPECT_EQ(shell.last_filter.extensions, std::vector<std::string>{c.extension});
+    EXPECT_EQ(shell.last_suggested_name, c.proposed);
+  }
+}
+
+TEST(SavePicture, RefusesBrokenDataAndUnknownKindsBeforeAskingAndAnswersNullOnCancel) {
+  TempDir dir;
+  FakeShell shell;
+  const auto bad = shell.call(R"({"cmd":"save_picture","args":{"kind":"png","data":"not base64!"}})");
+  EXPECT_EQ(bad.error, "the picture data is not valid base64");
+  const auto odd = shell.call(R"({"cmd":"save_picture","args":{"kind":"gif","data":""}})");
+  EXPECT_EQ(odd.error, "unknown picture kind: gif");
+  EXPECT_EQ(shell.dialogs_shown, 0);
+
+  shell.next_choice = {true, "", ""};
+  const auto cancelled = shell.call(R"({"cmd":"save_picture","args":{"kind":"svg","data":"<svg/>"}})");
+  EXPECT_TRUE(cancelled.ok && cancelled.value.is_null());
+  shell.next_choice = {false, dir / "no/such/folder.png", ""};
+  const auto failed = shell.call(R"({"cmd":"save_picture","args":{"kind":"png","data":"AA=="}})");
+  EXPECT_EQ(failed.error, "No such file or directory");
+}

@@ -1,7 +1,8 @@
 // The real desktop window under Xvfb: its size and first paint, a menu key
-// reaching the page, the undo keys in a field and on the canvas, open and
-// save through the native dialogs with a file typed into them, and unsaved
-// work that survives the program being killed.
+// reaching the page, the undo keys in a field and on the canvas, pictures
+// exported and the layout tidied from the menu bar, open and save through the
+// native dialogs with a file typed into them, and unsaved work that survives
+// the program being killed.
 // Usage: node window.mjs <tarvio binary> <work folder>
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
@@ -155,6 +156,49 @@ try {
       return m.state.blocks.length === 0 && m.state.project.title;
     }, 'the document\'s undo');
     expect(undone === 'Shop', `title ${undone}`);
+  });
+
+  /** Opens the menu bar's submenu number `menu` (0 is the first) from the keyboard and picks an item by keys. */
+  async function menuItem(menu, ...keys) {
+    xdo('windowfocus', '--sync', mainId);
+    xdo('key', 'F10');
+    await sleep(300);
+    for (let i = 0; i < menu; i++) xdo('key', 'Right');
+    await sleep(300);
+    for (const key of keys) xdo('key', key);
+    await sleep(200);
+    xdo('key', 'Return');
+  }
+
+  await check('File → Export SVG… and Export PNG… save pictures of the design through the native dialog', async () => {
+    const box = await page.run(async (text) => {
+      (await import('./format/index.js')).applyDocument(text);
+      return (await import('./editor/index.js')).designSvg().box;
+    }, readFileSync(new URL('../page/fixtures/sketch-pad.md', import.meta.url), 'utf8'));
+    // Export PNG… is the File menu's last item (Up from a menu just opened
+    // goes to the last), Export SVG… the one above it.
+    for (const [keys, file] of [[['Up', 'Up'], 'picture.svg'], [['Up'], 'picture.png']]) {
+      await menuItem(1, ...keys);
+      await dialog(mainId);
+      await typePath(`${work}/${file}`, { saving: true });
+      const toast = await page.until((name) => document.getElementById('toast').textContent === `Saved ${name}` && name, 'the saved picture', file);
+      expect(toast === file, `toast for ${file}`);
+    }
+    const svg = readFileSync(`${work}/picture.svg`, 'utf8');
+    expect(svg.startsWith('<?xml') && svg.includes('>Drawing</text>') && svg.trimEnd().endsWith('</svg>'), 'the SVG holds the design');
+    const png = readFileSync(`${work}/picture.png`);
+    const size = [png.readUInt32BE(16), png.readUInt32BE(20)];
+    expect(png.subarray(1, 4).toString() === 'PNG' && size[0] === box.w * 2 && size[1] === box.h * 2,
+      `the PNG is ${size} for a picture of ${box.w} x ${box.h}`);
+  });
+
+  await check('Edit → Tidy layout lays the design out with the engine from the program\'s own page files', async () => {
+    await menuItem(2, 'Up');
+    const label = await page.until(async () => (await import('./model/index.js')).undoLabel() === 'Tidy layout' && 'tidied', 'the layout');
+    expect(label === 'tidied', 'one Tidy layout step');
+    await sleep(300);
+    // WHY: SHOT_DIR keeps the screenshot for a person to look at.
+    sh('import', '-window', 'root', `${process.env.SHOT_DIR || work}/tidied.png`);
   });
 
   await check('open and save through the native dialogs', async () => {

@@ -1,8 +1,23 @@
 // A tiny static file server for browser tests: serves one folder on the
-// loopback address with the MIME types the page needs.
+// loopback address with the MIME types the page needs, and the page's files
+// from npm packages where the page expects them (scripts/page-vendor.txt).
 import http from 'node:http';
+import { readFileSync } from 'node:fs';
 import { readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const PAGE = path.join(REPO, 'page');
+
+/** Absolute path under page/ -> the repository file that stands there. */
+const VENDOR = new Map(readFileSync(path.join(REPO, 'scripts', 'page-vendor.txt'), 'utf8')
+  .split('\n')
+  .filter((line) => line.trim() && !line.startsWith('#'))
+  .map((line) => {
+    const [at, file] = line.trim().split(/ +/);
+    return [path.join(PAGE, at), path.join(REPO, file)];
+  }));
 
 const MIME = {
   '.html': 'text/html; charset=utf-8',
@@ -32,6 +47,7 @@ export async function serveDir(dir) {
         res.writeHead(403).end('forbidden');
         return;
       }
+      file = VENDOR.get(file) ?? file;
       if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
       const body = await readFile(file);
       res.writeHead(200, {

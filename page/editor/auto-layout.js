@@ -1,0 +1,96 @@
+// The automatic layout as the user meets it: Tidy layout (the whole design,
+// or the selected card alone), and placing the cards that a document just
+// read gave no position, within the undo step of the reading.
+//
+// WHY the placing comes after the reading: the engine works in a worker and
+// answers later, while opening, importing and the assistant's edit make the
+// new document current at once. The reading is one undo step; when the
+// engine answers, the moves join that step if it is still the last one
+// (history's `amend`), so one undo takes back both.
+
+import {
+  selected, revision, transact, moveNode, lastStepId, markUnsaved, findNode, nodeKey,
+} from '../model/index.js';
+import { applyDocument } from '../format/index.js';
+import { planLayout } from '../layout/index.js';
+import { toast } from './toast.js';
+
+/** How long a layout may take before the user is told it is under way. */
+const SLOW_MS = 500;
+
+function moveAll(moves) {
+  for (const m of moves) moveNode(m.kind, m.id, m.x, m.y);
+}
+
+const errorText = (err) => err?.message ?? String(err);
+
+let tidying = false;
+
+/**
+ * Tidy layout: lays the design out and moves every card, or only the
+ * selected card next to the cards it relates to; one undo step. Nothing
+ * moves when the design changed while the engine worked.
+ * Resolves to the number of cards moved.
+ */
+export async function tidyLayout() {
+  if (tidying) return 0;
+  const only = selected && selected.kind !== 'step' ? nodeKey(selected.kind, selected.id) : null;
+  const asked = revision;
+  tidying = true;
+  const slow = setTimeout(() => toast('Laying out…'), SLOW_MS);
+  try {
+    const moves = await planLayout(only ? (key) => key === only : undefined);
+    if (revision !== asked) {
+      toast('Tidy layout skipped: the design changed meanwhile');
+      return 0;
+    }
+    transact('Tidy layout', () => moveAll(moves));
+    toast(moves.length === 1 ? 'Tidy layout: 1 card moved' : `Tidy layout: ${moves.length} cards moved`);
+    return moves.length;
+  } catch (err) {
+    toast(`Layout failed: ${errorText(err)}`);
+    return 0;
+  } finally {
+    clearTimeout(slow);
+    tidying = false;
+  }
+}
+
+/**
+ * Moves the cards `unplaced` ({kind, id}) that the reading step `step`
+ * (label `label`) put on the fallback grid. Cards the user moved or removed
+ * meanwhile stay as they are. Resolves to the number of cards moved.
+ */
+async function placeUnplaced(unplaced, step, label) {
+  const keys = new Set(unplaced.map((u) => nodeKey(u.kind, u.id)));
+  let moves;
+  try {
+    moves = await planLayout((key) => keys.has(key));
+  } catch (err) {
+    toast(`Layout failed: ${errorText(err)}`);
+    return 0;
+  }
+  const live = moves.filter((m) => findNode(m.kind, m.id) === m.record
+    && m.record.x === m.fromX && m.record.y === m.fromY);
+  if (live.length === 0) return 0;
+  const joins = lastStepId() === step;
+  // WHY: the reading step may count as the saved one (Open marks it so);
+  // with the cards placed the document no longer equals the file.
+  markUnsaved();
+  transact(joins ? label : 'Place new cards', () => moveAll(live), joins ? { amend: step } : {});
+  return live.length;
+}
+
+/**
+ * Reads `text` as the current document (applyDocument: one undo step named
+ * `label`, with `also` inside it) and then places the cards it gave no
+ * position next to the cards they relate to, in the same step; every card
+ * with a position keeps it. Answers {doc, placed}: the parsed document and a
+ * promise of the number of cards placed.
+ */
+export function loadDocument(text, label, also = null) {
+  const unplaced = [];
+  const doc = applyDocument(text, label, also, { unplaced });
+  const placed = unplaced.length > 0 ? placeUnplaced(unplaced, lastStepId(), label) : Promise.resolve(0);
+  return { doc, placed };
+}

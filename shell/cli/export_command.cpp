@@ -1,0 +1,55 @@
+// `tarvio export --svg FILE [-o OUT]`: a picture of the design, as the
+// editor's Export SVG draws it in architecture mode, without a window.
+#include <cstdio>
+#include <string>
+
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+namespace tarvio::cli {
+namespace {
+
+constexpr const char* kUsage = "tarvio export --svg FILE [-o OUT]";
+
+constexpr const char* kHelp = R"(usage: tarvio export --svg FILE [-o OUT]
+
+Writes a picture of a design file as SVG: every card and arrow of the
+architecture, drawn by the editor's own drawing code, cropped to the design
+with a margin; names and rows stay text. Nodes keep the positions the file
+gives them.
+
+  --svg    the picture's format (the only one without a window)
+  -o OUT   write it to OUT (replaced in one step) instead of standard output
+
+Exit status: 0 written, 2 a file cannot be read or written, or bad usage.
+)";
+
+}  // namespace
+
+int export_main(int argc, char** argv) {
+  const CommandText command{"export", kUsage, kHelp};
+  auto read = read_arguments(command, argc, argv, {"--svg"}, {"-o", "--output"}, true);
+  if (const int* status = std::get_if<int>(&read)) return *status;
+  const auto& [options, files] = std::get<Arguments>(read);
+  if (!options.contains("--svg")) return usage_error("export", "name the picture's format: --svg", kUsage);
+  std::string out;
+  for (const char* key : {"-o", "--output"}) {
+    if (const auto o = options.find(key); o != options.end()) out = o->second;
+  }
+
+  const std::string& file = files.front();
+  const auto text = read_design("export", file);
+  if (!text) return kExitTrouble;
+  CoreEngine* engine = start_engine("export", picture_script());
+  if (engine == nullptr) return kExitTrouble;
+  const CoreAnswer svg = engine->call("svg", {*text});
+  if (!svg.ok) {
+    complain("export", file + ": " + svg.error);
+    return kExitTrouble;
+  }
+  if (!out.empty()) return write_design("export", out, svg.text) ? kExitOk : kExitTrouble;
+  std::fwrite(svg.text.data(), 1, svg.text.size(), stdout);
+  return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+}
+
+}  // namespace tarvio::cli
