@@ -3,7 +3,7 @@
 // ring; and the full rows a card's hover tip lists.
 
 import {
-  state, ui, selected, searchQuery, findBlock, findCap,
+  state, ui, isSelected, searchQuery, findBlock, findCap,
   resolveProps, resolveMethods, packageMembers, propTypeLabel, isCollapsed,
 } from '../model/index.js';
 import { ctx, plain } from './surface.js';
@@ -25,8 +25,9 @@ import { detail } from './detail.js';
 const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';
 
-function isSelected(kind, id) {
-  return !plain && !!selected && selected.kind === kind && selected.id === id;
+/** Whether a card is drawn selected: it is, and this is no picture of the design. */
+function drawnSelected(kind, id) {
+  return !plain && isSelected(kind, id);
 }
 
 /** Whether a card gets the search ring: its name matches, and this is no picture of the design. */
@@ -126,7 +127,7 @@ export function drawNode(kind, node) {
     return;
   }
   const { x, y, w, h } = recordRect(kind, node);
-  const sel = isSelected(kind, node.id);
+  const sel = drawnSelected(kind, node.id);
   const isCap = kind === 'capability';
   if (detail?.semantic) {
     plainCard(x, y, w, h, sel, isCap ? THEME.capPane : THEME.pane);
@@ -230,7 +231,7 @@ function rowShows(rowY) {
 /** Draws a bucket card: header in its colour, member rows when open, eye and handle outside flow mode. */
 export function drawPackageNode(p) {
   const { x, y, w, h } = recordRect('package', p);
-  const sel = isSelected('package', p.id);
+  const sel = drawnSelected('package', p.id);
   const color = bucketColor(p.id);
   const collapsed = isCollapsed(p.id);
   const members = bucketMembers(p);

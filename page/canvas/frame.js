@@ -26,7 +26,11 @@ export let dragLink = null;
 /** Step chain being dragged from a badge: {fromStepId, mx, my} in world units, or null. */
 export let stepLink = null;
 
+/** Selection rectangle being dragged on empty canvas: {x, y, w, h} in world units, or null. */
+export let selectBand = null;
+
 export function setDragLink(link) { dragLink = link || null; }
+export function setSelectBand(rect) { selectBand = rect || null; }
 export function setStepLink(link) { stepLink = link || null; }
 
 /** The grid lines that cross the screen rectangle r = {x, y, w, h} under the view v. */
@@ -185,7 +189,20 @@ function drawArchitecture(vis, lists, d, index) {
   ctx.globalAlpha = 1;
 }
 
-function drawPreviews() {
+function drawPreviews(scale) {
+  if (selectBand) {
+    const { x, y, w, h } = selectBand;
+    ctx.fillStyle = THEME.accent;
+    ctx.globalAlpha = 0.12;
+    ctx.fillRect(x, y, w, h);
+    ctx.globalAlpha = 1;
+    ctx.strokeStyle = THEME.accent;
+    // WHY: one screen pixel whatever the zoom, like a pointer's trace.
+    ctx.lineWidth = 1 / scale;
+    ctx.setLineDash([4 / scale, 3 / scale]);
+    ctx.strokeRect(x, y, w, h);
+    ctx.setLineDash([]);
+  }
   if (dragLink && ['block', 'capability', 'package'].includes(dragLink.fromKind)
     && cardRecord(dragLink.fromKind, dragLink.fromId)) {
     const r = nodeRect(dragLink.fromKind, dragLink.fromId);
@@ -259,7 +276,7 @@ export function paintScene(context, options = {}) {
       }
       if (options.overlay !== false) {
         if (ui.mode === 'flow') drawFlowOverlay(vis);
-        if (!options.plain) drawPreviews();
+        if (!options.plain) drawPreviews(v.scale);
       }
     });
   } finally {

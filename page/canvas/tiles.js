@@ -8,7 +8,7 @@
 // move, so they are drawn over the tiles afresh in each frame.
 
 import {
-  ui, view, revision, state, selected, searchQuery, markDirty, keptArchVersion,
+  ui, view, revision, state, selectionVersion, searchQuery, markDirty, keptArchVersion,
 } from '../model/index.js';
 import { pixelRatio } from './surface.js';
 import { THEME } from './theme.js';
@@ -56,9 +56,8 @@ function keepSpare(canvas) {
  * the mode, the collapsed buckets, the selection and the search.
  */
 function sceneKey() {
-  const sel = selected ? `${selected.kind}:${selected.id}` : '';
   return `${revision}|${keptArchVersion()}|${state.blocks.length}|${state.capabilities.length}|${state.packages.length}`
-    + `|${ui.mode}|${[...ui.collapsed].join(',')}|${sel}|${searchQuery}`;
+    + `|${ui.mode}|${[...ui.collapsed].join(',')}|${selectionVersion}|${searchQuery}`;
 }
 
 function tileCanvas() {

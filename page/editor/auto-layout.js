@@ -1,5 +1,5 @@
 // The automatic layout as the user meets it: Tidy layout (the whole design,
-// or the selected card alone), and placing the cards that a document just
+// or the selected cards alone), and placing the cards that a document just
 // read gave no position, within the undo step of the reading.
 //
 // WHY the placing comes after the reading: the engine works in a worker and
@@ -9,7 +9,7 @@
 // (history's `amend`), so one undo takes back both.
 
 import {
-  selected, revision, transact, moveNode, lastStepId, markUnsaved, findNode, nodeKey,
+  selection, revision, transact, moveNode, lastStepId, markUnsaved, findNode, nodeKey,
 } from '../model/index.js';
 import { applyDocument } from '../format/index.js';
 import { planLayout } from '../layout/index.js';
@@ -28,18 +28,19 @@ let tidying = false;
 
 /**
  * Tidy layout: lays the design out and moves every card, or only the
- * selected card next to the cards it relates to; one undo step. Nothing
+ * selected cards next to the cards they relate to; one undo step. Nothing
  * moves when the design changed while the engine worked.
  * Resolves to the number of cards moved.
  */
 export async function tidyLayout() {
   if (tidying) return 0;
-  const only = selected && selected.kind !== 'step' ? nodeKey(selected.kind, selected.id) : null;
+  const cards = selection.filter((s) => s.kind !== 'step');
+  const only = cards.length > 0 ? new Set(cards.map((s) => nodeKey(s.kind, s.id))) : null;
   const asked = revision;
   tidying = true;
   const slow = setTimeout(() => toast('Laying out…'), SLOW_MS);
   try {
-    const moves = await planLayout(only ? (key) => key === only : undefined);
+    const moves = await planLayout(only ? (key) => only.has(key) : undefined);
     if (revision !== asked) {
       toast('Tidy layout skipped: the design changed meanwhile');
       return 0;

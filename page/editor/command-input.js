@@ -2,7 +2,7 @@
 // shell's menu, each looked up in the command table with the page's
 // situation at that moment.
 
-import { ui, selected } from '../model/index.js';
+import { ui, selection } from '../model/index.js';
 import { COMMANDS, command } from './commands.js';
 import { pressed, keyText } from './keys.js';
 import { shell, isShellMode } from './bridge.js';
@@ -29,7 +29,7 @@ function focusContext() {
 /** The page's situation as the table's `when` tests it. */
 export function currentContext() {
   return {
-    mode: ui.mode, ...focusContext(), overlay: shortcutsOpen(), selection: !!selected, shell: isShellMode,
+    mode: ui.mode, ...focusContext(), overlay: shortcutsOpen(), selection: selection.length > 0, shell: isShellMode,
   };
 }
 
@@ -83,7 +83,9 @@ function onKeyDown(e) {
   const ctx = currentContext();
   const cmd = commandForKey(
     { key: e.key, code: e.code, meta: e.metaKey, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey }, ctx);
-  if (!cmd) return;
+  // WHY: the web view follows a clipboard key with its clipboard event, which
+  // carries the data; the command runs on that event (onClipboard).
+  if (!cmd || cmd.clipboard) return;
   if (cmd.enabled && !cmd.enabled()) {
     if (cmd.prevent !== false) e.preventDefault();
     return;
@@ -94,6 +96,33 @@ function onKeyDown(e) {
     e.preventDefault();
     e.stopPropagation();
   }
+}
+
+/** The clipboard command for the event's type that can run now, or null. */
+function clipboardCommand(type) {
+  const ctx = currentContext();
+  return COMMANDS.find((c) => c.clipboard === type && applies(c, ctx) && (!c.enabled || c.enabled())) ?? null;
+}
+
+/**
+ * A copy, cut or paste event (from the keys or the shell's Edit menu): the
+ * canvas's command takes it when one applies; otherwise the web view does
+ * its own (a text field's text).
+ */
+function onClipboard(e) {
+  const cmd = clipboardCommand(e.type);
+  if (!cmd) return;
+  e.preventDefault();
+  cmd.run(e, currentContext());
+}
+
+/**
+ * Before a copy, cut or paste the web view asks whether the page takes it;
+ * WHY: with nothing to copy or paste into, the desktop's web view would
+ * otherwise not raise the event at all.
+ */
+function onBeforeClipboard(e) {
+  if (clipboardCommand(e.type.slice('before'.length))) e.preventDefault();
 }
 
 /** Brings the buttons in line: shown where their command applies, enabled when it can run. */
@@ -139,6 +168,10 @@ export function initCommands() {
   // WHY: capture, so a command key is handled before the element under focus
   // (the chat's text area, say) acts on it.
   window.addEventListener('keydown', onKeyDown, true);
+  for (const type of ['copy', 'cut', 'paste']) {
+    document.addEventListener(type, onClipboard);
+    document.addEventListener(`before${type}`, onBeforeClipboard);
+  }
   if (isShellMode) shell.listen('menu', (id) => { if (typeof id === 'string') runCommand(id); });
   addView('buttons', () => true, renderButtons);
   renderButtons();

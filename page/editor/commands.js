@@ -24,12 +24,15 @@
 //   hint      the hint line's item, a text or {arch, flow}
 //   prevent   for keys: true (default) suppresses the key's default action,
 //             'ifDone' only when run answers true
+//   clipboard 'copy' | 'cut' | 'paste': the key is left to the web view, and
+//             run gets the clipboard event that follows it (or the one the
+//             shell's Edit menu raises), whose data it reads or writes
 //   enabled() whether it can run now (buttons are disabled otherwise)
 //   run(event, context)   the key event (or null) and the context it ran in
 // }
 
 import {
-  ui, selected, undo, redo, undoLabel, redoLabel, removeNode, removeStep,
+  ui, selected, undo, redo, undoLabel, redoLabel, removeStep,
 } from '../model/index.js';
 import { newDocument, serializeMarkdown, serializeBrief } from '../format/index.js';
 import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from './toolbar.js';
@@ -44,9 +47,13 @@ import { reloadPage, documentOpened } from './document-status.js';
 import { tidyLayout } from './auto-layout.js';
 import { exportPicture } from './picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100 } from './zoom.js';
+import {
+  selectedCards, selectAllCards, clearSelection, nudgeSelection, arrowStep, removeCards,
+} from './card-selection.js';
+import { canCopyCards, copyCards, cutCards, pasteFromClipboard, duplicateCards } from './clipboard.js';
 
 /** The overlay's sections, in order. */
-export const SECTIONS = ['View', 'Create', 'Edit (block / capability selected)', 'Canvas', 'Document'];
+export const SECTIONS = ['View', 'Create', 'Edit (block / capability selected)', 'Canvas', 'Selection', 'Document'];
 
 const CANVAS = ['canvas'];
 const INSPECTOR = ['inspector'];
@@ -73,10 +80,16 @@ function startNewDocument() {
 
 function deleteSelection() {
   const sel = selected;
-  if (!sel) return;
-  if (sel.kind === 'step') removeStep(ui.activeFlowId, sel.id);
-  else if (ui.mode !== 'flow') removeNode(sel.kind, sel.id);
+  if (sel?.kind === 'step') removeStep(ui.activeFlowId, sel.id);
+  else if (ui.mode !== 'flow') removeCards();
 }
+
+const ARROWS = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'];
+const nudge = (by) => (e) => {
+  const [dx, dy] = arrowStep(e?.key, by) ?? [0, 0];
+  return nudgeSelection(dx, dy);
+};
+const hasCards = () => selectedCards().length > 0;
 
 export const COMMANDS = [
   // ---- flow-mode gestures (the hint only) ----
@@ -105,6 +118,42 @@ export const COMMANDS = [
     id: 'delete_selection', label: 'Remove selected', keys: [{ key: 'Delete' }, { key: 'Backspace' }],
     keyText: { mac: 'Del', other: 'Del' }, section: 'Canvas', when: { focus: CANVAS, selection: true },
     hint: { arch: 'del = remove', flow: 'del = remove step' }, run: deleteSelection,
+  },
+
+  // ---- several cards ----
+  { id: 'select_toggle', label: 'Add to or take from the selection', gesture: 'shift + click', section: 'Selection' },
+  { id: 'select_band', label: 'Select the cards inside', gesture: 'drag on empty canvas', section: 'Selection' },
+  {
+    id: 'select_all', label: 'Select every card', keys: [{ key: 'a', mod: true, shift: false }], section: 'Selection',
+    when: { focus: CANVAS }, run: (_e, ctx) => (ctx.text ? document.execCommand('selectAll') : selectAllCards()),
+  },
+  {
+    id: 'clear_selection', label: 'Clear the selection', keys: [{ key: 'Escape' }], section: 'Selection',
+    when: { focus: CANVAS, overlay: false }, prevent: false, run: clearSelection,
+  },
+  {
+    id: 'nudge', label: 'Nudge selected cards by 10', keys: ARROWS.map((key) => ({ key, shift: false })),
+    keyText: { mac: '←↑↓→', other: '←↑↓→' }, section: 'Selection', when: { focus: CANVAS }, prevent: 'ifDone', run: nudge(10),
+  },
+  {
+    id: 'nudge_fine', label: 'Nudge selected cards by 1', keys: ARROWS.map((key) => ({ key, shift: true })),
+    keyText: { mac: '⇧ ←↑↓→', other: 'Shift ←↑↓→' }, section: 'Selection', when: { focus: CANVAS }, prevent: 'ifDone', run: nudge(1),
+  },
+  {
+    id: 'copy', label: 'Copy cards (as text)', keys: [{ key: 'c', mod: true, shift: false }], section: 'Selection',
+    when: { focus: CANVAS }, clipboard: 'copy', enabled: canCopyCards, run: copyCards,
+  },
+  {
+    id: 'cut', label: 'Cut cards', keys: [{ key: 'x', mod: true, shift: false }], section: 'Selection',
+    when: { focus: CANVAS, mode: 'arch' }, clipboard: 'cut', enabled: canCopyCards, run: cutCards,
+  },
+  {
+    id: 'paste', label: 'Paste cards (any text in the format)', keys: [{ key: 'v', mod: true, shift: false }],
+    section: 'Selection', when: { focus: CANVAS, mode: 'arch' }, clipboard: 'paste', run: pasteFromClipboard,
+  },
+  {
+    id: 'duplicate', label: 'Duplicate cards', keys: [{ key: 'd', mod: true, shift: false }], section: 'Selection',
+    when: { focus: CANVAS, mode: 'arch' }, enabled: hasCards, run: duplicateCards,
   },
 
   // ---- editing the selected block or capability ----
@@ -201,7 +250,7 @@ export const COMMANDS = [
   { id: 'collapse_all', label: 'Collapse or open all buckets', when: { mode: 'arch' }, button: 'btn-collapse-all', run: collapseAll },
   {
     id: 'tidy_layout', label: 'Tidy layout', keys: [{ key: 'l' }], section: 'Canvas', when: { mode: 'arch', focus: CANVAS },
-    button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected one', run: tidyLayout,
+    button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected ones', run: tidyLayout,
   },
 
   // ---- the document ----

@@ -4,7 +4,7 @@
 // the model's operations, so every edit is an undo step.
 
 import {
-  state, ui, selected, setSelected, markDirty, transact, revision, keptImplementations, packageDepEdges,
+  state, ui, selected, selection, selectionVersion, setSelected, markDirty, transact, revision, keptImplementations, packageDepEdges,
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
@@ -19,6 +19,8 @@ import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from '.
 import { addPropRow, addMethodRow } from './inspector-keys.js';
 import { focusRowSelect } from './focus.js';
 import { addView } from './views.js';
+import { multiPanel } from './multi-panel.js';
+import { selectedCards } from './card-selection.js';
 
 export const inspectorBody = () => document.getElementById('inspector-body');
 
@@ -180,7 +182,8 @@ function bucketSelect(kind, node) {
 // ---- choosing the panel ----
 
 /** Which panel shows: the selection in its mode, or the project or flow. */
-const panelId = () => `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`;
+const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVersion}`
+  : `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`);
 
 /**
  * Rebuilds the body for the current selection and mode. The keyboard focus,
@@ -227,6 +230,11 @@ function isOwnTextField(node) {
 
 function panelParts() {
   for (;;) {
+    if (selection.length > 1) {
+      const cards = selectedCards();
+      if (cards.length > 1) return multiPanel(cards, ui.mode === 'flow');
+      setSelected(cards[0] ?? null);
+    }
     const sel = selected;
     if (!sel) return ui.mode === 'flow' ? flowPanel() : projectPanel();
     if (sel.kind === 'step') {

@@ -8,17 +8,21 @@
 //   idle ──left press on a badge (flow)──▶ step press ('steplink', moved false)
 //   idle ──left press on a bucket eye (arch)──▶ idle, collapse toggled
 //   idle ──left press on a handle (arch)──▶ linking ('link'), rubber band shown
-//   idle ──left press on a node──▶ moving ('move'), node selected
-//   idle ──left press on empty canvas──▶ idle, selection cleared
+//   idle ──left press on a node──▶ moving ('move'), node selected (a node
+//          of a selection of several moves them all; Shift adds or takes out)
+//   idle ──left press on empty canvas──▶ selecting ('band'), selection
+//          cleared (kept with Shift); the cards wholly inside the rectangle
+//          are selected as it grows
 //   step press ──move > 4 px──▶ step linking ('steplink', moved true)
 //   any drag ──release of any button──▶ idle, after that mode's release action
 
 import {
-  ui, view, markDirty, findNode, setStepFrom, transact, moveNode,
+  ui, view, markDirty, findNode, setStepFrom, transact, moveNode, setSelection, isSelected,
 } from '../model/index.js';
 import {
-  screenToWorld, setDragLink, setStepLink, nodeLines, nodeOverflows, noteZooming,
+  screenToWorld, setDragLink, setStepLink, setSelectBand, nodeLines, nodeOverflows, noteZooming,
 } from '../canvas/index.js';
+import { selectedCards, toggleCard, cardsInRect } from './card-selection.js';
 import { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
 import { stepLinkDrop, tryConnect, zoomView, tipPlacement, DRAG_THRESHOLD_SQ } from './gestures.js';
 import { select } from './selection.js';
@@ -34,11 +38,19 @@ let drags = 0;
 const canvas = () => document.getElementById('canvas');
 const tip = () => document.getElementById('node-tip');
 
-/** The gesture state by name, for reading: idle, panning, moving, linking, step-press, step-linking. */
+/** The pointer's last place over the canvas in canvas pixels, or null when it is elsewhere. */
+let pointer = null;
+
+/** The gesture state by name, for reading: idle, panning, moving, linking, selecting, step-press, step-linking. */
 export function gestureState() {
   if (!drag) return 'idle';
   if (drag.mode === 'steplink') return drag.moved ? 'step-linking' : 'step-press';
-  return { pan: 'panning', move: 'moving', link: 'linking' }[drag.mode];
+  return { pan: 'panning', move: 'moving', link: 'linking', band: 'selecting' }[drag.mode];
+}
+
+/** The world point under the pointer when it is over the canvas, else null. */
+export function pointerWorld() {
+  return pointer ? screenToWorld(pointer.px, pointer.py) : null;
 }
 
 function canvasPos(e) {
@@ -96,6 +108,9 @@ function onPress(e) {
   // A left press on the canvas takes the keyboard focus from any field.
   e.preventDefault();
   if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  // WHY: text selected elsewhere on the page (a chat reply) would take Copy
+  // from the cards.
+  globalThis.getSelection?.()?.removeAllRanges();
 
   if (ui.mode === 'flow') {
     const stepId = badgeAt(w.x, w.y);
@@ -120,13 +135,33 @@ function onPress(e) {
 
   const hit = nodeAt(w.x, w.y);
   if (!hit) {
-    select(null);
+    // WHY: Shift keeps what is selected, so a second rectangle adds to it.
+    const base = e.shiftKey ? selectedCards() : [];
+    if (!e.shiftKey) select(null);
+    drag = { mode: 'band', sx: w.x, sy: w.y, base };
     return;
   }
-  select(hit.kind, hit.id);
-  const node = findNode(hit.kind, hit.id);
+  if (e.shiftKey) {
+    toggleCard(hit.kind, hit.id);
+    if (!isSelected(hit.kind, hit.id)) return;
+  } else if (!isSelected(hit.kind, hit.id)) {
+    select(hit.kind, hit.id);
+  }
   drags += 1;
-  drag = { mode: 'move', kind: hit.kind, id: hit.id, ox: w.x - node.x, oy: w.y - node.y, step: `drag:${drags}` };
+  // A selection of several cards moves together; each keeps its own grab offset.
+  const group = isSelected(hit.kind, hit.id) && selectedCards().length > 1 ? selectedCards() : [hit];
+  const cards = group.map(({ kind, id }) => {
+    const node = findNode(kind, id);
+    return { kind, id, ox: w.x - node.x, oy: w.y - node.y };
+  });
+  // A click (no move) on one card of several selects it alone.
+  const alone = !e.shiftKey && cards.length > 1 ? hit : null;
+  drag = { mode: 'move', cards, step: `drag:${drags}`, alone, moved: false };
+}
+
+/** The rectangle between two world points, as {x, y, w, h}. */
+function bandRect(ax, ay, bx, by) {
+  return { x: Math.min(ax, bx), y: Math.min(ay, by), w: Math.abs(bx - ax), h: Math.abs(by - ay) };
 }
 
 // ---- pointer move ----
@@ -139,7 +174,16 @@ const DRAG_MOVES = {
   },
   move(d, _px, _py, w) {
     // A whole drag is one undo step: each move grows the drag's step.
-    transact('Move', () => moveNode(d.kind, d.id, w.x - d.ox, w.y - d.oy), { merge: d.step });
+    d.moved = true;
+    transact('Move', () => {
+      for (const c of d.cards) moveNode(c.kind, c.id, w.x - c.ox, w.y - c.oy);
+    }, { merge: d.step });
+  },
+  band(d, _px, _py, w) {
+    const r = bandRect(d.sx, d.sy, w.x, w.y);
+    setSelectBand(r);
+    setSelection([...d.base, ...cardsInRect(r)]);
+    markDirty();
   },
   link(d, _px, _py, w) {
     setDragLink({ fromKind: d.fromKind, fromId: d.fromId, mx: w.x, my: w.y });
@@ -192,6 +236,7 @@ function hover(e, px, py, w) {
 
 function onMove(e) {
   const { px, py } = canvasPos(e);
+  pointer = e.target === canvas() ? { px, py } : null;
   const w = screenToWorld(px, py);
   if (!drag) {
     hover(e, px, py, w);
@@ -222,7 +267,13 @@ const RELEASES = {
   pan() {
     setCursor(spaceDown ? 'grab' : 'default');
   },
-  move() {},
+  move(d) {
+    if (d.alone && !d.moved) select(d.alone.kind, d.alone.id);
+  },
+  band() {
+    setSelectBand(null);
+    markDirty();
+  },
 };
 
 function onRelease(e) {
@@ -253,7 +304,10 @@ export function initInteraction() {
   c.addEventListener('mousedown', onPress);
   window.addEventListener('mousemove', onMove);
   window.addEventListener('mouseup', onRelease);
-  c.addEventListener('mouseleave', hideNodeTip);
+  c.addEventListener('mouseleave', () => {
+    hideNodeTip();
+    pointer = null;
+  });
   c.addEventListener('wheel', (e) => {
     e.preventDefault();
     const { px, py } = canvasPos(e);

@@ -13,6 +13,7 @@ import { select } from './selection.js';
 import { setInspector, inspectorOpen } from './inspector.js';
 import { focusNameInput } from './focus.js';
 import { addView } from './views.js';
+import { moveToFreePlace } from './card-selection.js';
 import { EYE_OPEN, EYE_OFF } from './icons.js';
 
 /** Controls shown only in arch mode. */
@@ -112,13 +113,18 @@ const ADDERS = {
   package: { add: addPackage, word: 'Bucket', count: () => state.packages.length },
 };
 
-/** Adds a node of `kind` centred on the visible canvas, selects it and focuses its name. */
+/**
+ * Adds a node of `kind` centred on the visible canvas (or at the nearest
+ * free place when a card is there), selects it and focuses its name.
+ */
 export function addNodeAtCentre(kind) {
   const canvas = $('canvas');
   const centre = screenToWorld(canvas.clientWidth / 2, canvas.clientHeight / 2);
   const adder = ADDERS[kind];
   transact(`Add ${adder.word.toLowerCase()}`, () => {
     const node = adder.add(`${adder.word}${adder.count() + 1}`, centre.x - NODE_W / 2, centre.y - 30);
+    // WHY: a card already there would hide the new one (or be hidden by it).
+    moveToFreePlace(kind, node);
     select(kind, node.id);
   });
   if (!inspectorOpen()) setInspector(true);

@@ -2,7 +2,7 @@
 // the selection, zoom to 100 %, and the one-time hint after a file is opened
 // that the whole design is one key away.
 
-import { state, ui, view, selected, markDirty, findNode, findStep } from '../model/index.js';
+import { state, ui, view, selection, markDirty, findNode, findStep } from '../model/index.js';
 import { cardsBounds, fitView, screenToWorld } from '../canvas/index.js';
 import { MIN_SCALE, MAX_SCALE } from './gestures.js';
 import { refreshHint, keysText } from './command-help.js';
@@ -29,18 +29,22 @@ export function zoomToFit() {
   show(fitView(r, w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: MAX_SCALE }));
 }
 
-/** The selected card (a selected step: its block) in view, no closer than 100 %. */
+/** The selected cards (a selected step: its block) in view, no closer than 100 %. */
 export function zoomToSelection() {
-  let kind = selected?.kind;
-  let node = kind ? findNode(kind, selected.id) : null;
-  if (kind === 'step') {
-    const step = findStep(ui.activeFlowId, selected.id);
-    kind = 'block';
-    node = step ? findNode('block', step.blockId) : null;
+  const cards = [];
+  for (const sel of selection) {
+    if (sel.kind === 'step') {
+      const step = findStep(ui.activeFlowId, sel.id);
+      const block = step ? findNode('block', step.blockId) : null;
+      if (block) cards.push(['block', block]);
+    } else {
+      const node = findNode(sel.kind, sel.id);
+      if (node) cards.push([sel.kind, node]);
+    }
   }
-  if (!node) return;
+  if (cards.length === 0) return;
   const { w, h } = canvasSize();
-  show(fitView(cardsBounds([[kind, node]]), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
+  show(fitView(cardsBounds(cards), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
 }
 
 /** Zoom 100 %, keeping the world point at the canvas's centre where it is. */

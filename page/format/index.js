@@ -2,7 +2,8 @@
 // replacement of the current document, and the brief export.
 
 export { KNOWN_KEYS, oneLine, slugify } from './text.js';
-export { serializeMarkdown, topoSortBlocks } from './writer.js';
+export { serializeMarkdown, serializeCards, topoSortBlocks } from './writer.js';
+export { ReadReport } from './read-report.js';
 export { parseMarkdown, parsePosition } from './reader.js';
 export { applyDocument, newDocument } from './document.js';
 export { serializeBrief, formatBriefProp } from './brief.js';

@@ -11,6 +11,19 @@ export class ReadReport {
     this.diagnostics = [];
     /** record (node, prop, flow, step) -> the 1-based line it was read from */
     this.lines = new Map();
+    /**
+     * The names that resolved to nothing, as data:
+     * [{kind: 'bucket'|'extends'|'implements'|'prop', rec, name, prop}]
+     * (prop only for a prop's reference), so that a caller may resolve them
+     * elsewhere (a paste, in the design it lands in).
+     */
+    this.missing = [];
+    /** Whether the text had no bucket section, so the reader added the home bucket. */
+    this.homeAdded = false;
+  }
+
+  miss(kind, rec, name, prop = null) {
+    this.missing.push({ kind, rec, name, prop });
   }
 
   error(line, message, { dropped = true } = {}) {

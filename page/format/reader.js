@@ -308,6 +308,7 @@ function build({ project, nodes, flows }, report, unplaced) {
     if (report) placeRecords(report, sec, rec);
   }
   if (!doc.packages.length) {
+    if (report) report.homeAdded = true;
     doc.packages.push({
       id: newId('p'), name: 'Zero', x: 40, y: 40, description: '', notes: '', extras: new Map(),
     });
@@ -329,6 +330,7 @@ function build({ project, nodes, flows }, report, unplaced) {
       const pkg = bucketName ? byName.package.get(bucketName) : undefined;
       p.rec.packageId = (pkg ?? home).id;
       if (report && bucketName && !pkg) {
+        report.miss('bucket', p.rec, bucketName);
         const key = p.sec.bucket ? 'bucket' : 'package';
         report.error(p.sec.keyLines.get(key), `no bucket named ${bucketName}, so ${p.rec.name} goes to the home bucket ${home.name}`);
       }
@@ -337,6 +339,7 @@ function build({ project, nodes, flows }, report, unplaced) {
       const parent = p.extendsName === null ? undefined : byName.block.get(p.extendsName.trim());
       if (parent) p.rec.parentId = parent.id;
       else if (report && p.extendsName !== null) {
+        report.miss('extends', p.rec, p.extendsName.trim());
         report.error(p.sec.keyLines.get('extends'), `no block named ${p.extendsName.trim()} to extend`);
       }
       const parts = p.implementsText.split(',');
@@ -344,12 +347,16 @@ function build({ project, nodes, flows }, report, unplaced) {
         const name = parts[j].trim();
         const cap = name ? byName.capability.get(name) : undefined;
         if (cap) doc.implementations.push({ blockId: p.rec.id, capabilityId: cap.id });
-        else if (report && name) report.error(p.sec.keyLines.get('implements'), `no capability named ${name} to implement`);
+        else if (report && name) {
+          report.miss('implements', p.rec, name);
+          report.error(p.sec.keyLines.get('implements'), `no capability named ${name} to implement`);
+        }
       }
       for (let i = 0; i < p.refs.length; i += 1) {
         const prop = p.rec.props[i];
         resolveProp(prop, p.refs[i], byName);
         if (report && p.refs[i] !== null && !prop.refId) {
+          report.miss('prop', p.rec, p.refs[i], prop);
           report.error(p.sec.propLines[i], `no block or capability named ${p.refs[i]}, so the prop ${prop.name} is a bare ${prop.type}`);
         }
       }

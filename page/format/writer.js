@@ -37,23 +37,60 @@ export function serializeMarkdown(doc) {
 }
 
 function writeCurrent() {
-  const idx = indexNodes();
   const lines = [];
   const project = state.project ?? {};
   lines.push(`# ${project.title || 'Tarvio'}`, '');
   if (project.description) lines.push(`description: ${oneLine(project.description)}`);
   if (project.notes) lines.push(`notes: ${oneLine(project.notes)}`);
   if (project.description || project.notes) lines.push('');
+  const idx = indexNodes();
+  writeNodes(lines, idx, null, ORIGIN);
+  for (const f of state.flows) writeFlow(lines, idx, f);
+  // WHY: every section ends with an empty entry, so the joined text ends
+  // with exactly one line feed.
+  return lines.join('\n');
+}
 
+const ORIGIN = { x: 0, y: 0 };
+
+/**
+ * The sections of some cards of the current document ([{kind, id}]): their
+ * buckets, capabilities and blocks in the writer's order, with positions
+ * relative to the cards' top-left corner, and every reference written by
+ * name, also to cards left out. No title and no flows: what a clipboard holds.
+ */
+export function serializeCards(cards) {
+  const idx = indexNodes();
+  const keep = new Set();
+  let x = Infinity;
+  let y = Infinity;
+  for (const { kind, id } of cards) {
+    const rec = (kind === 'block' ? idx.blocks : kind === 'capability' ? idx.caps : idx.packages).get(id);
+    if (!rec || kind === 'step') continue;
+    keep.add(rec);
+    x = Math.min(x, rec.x);
+    y = Math.min(y, rec.y);
+  }
+  if (keep.size === 0) return '';
+  const lines = [];
+  writeNodes(lines, idx, keep, { x, y });
+  return lines.join('\n');
+}
+
+/** The sections of the buckets, capabilities and blocks in `keep` (all when null), positions less `origin`. */
+function writeNodes(lines, idx, keep, origin) {
+  const kept = (rec) => keep === null || keep.has(rec);
   for (const p of state.packages) {
-    lines.push(`## Bucket: ${p.name ?? ''}`, positionLine(p));
+    if (!kept(p)) continue;
+    lines.push(`## Bucket: ${p.name ?? ''}`, positionLine(p, origin));
     textLines(lines, p);
     lines.push('');
   }
   for (const c of sortByName(state.capabilities)) {
+    if (!kept(c)) continue;
     lines.push(`## Capability: ${c.name ?? ''}`);
     bucketLine(lines, idx, c);
-    lines.push(positionLine(c));
+    lines.push(positionLine(c, origin));
     textLines(lines, c);
     if (c.methods?.length) {
       lines.push('methods:');
@@ -69,13 +106,14 @@ function writeCurrent() {
     implsOf.get(pair.blockId).push(cap.name ?? '');
   }
   for (const b of topoSortBlocks()) {
+    if (!kept(b)) continue;
     lines.push(`## Block: ${b.name ?? ''}`);
     bucketLine(lines, idx, b);
     const parent = b.parentId ? idx.blocks.get(b.parentId) : null;
     if (parent) lines.push(`extends: ${parent.name ?? ''}`);
     const impls = implsOf.get(b.id);
     if (impls) lines.push(`implements: ${impls.slice().sort(compareCodeUnits).join(', ')}`);
-    lines.push(positionLine(b));
+    lines.push(positionLine(b, origin));
     textLines(lines, b);
     if (b.props?.length) {
       lines.push('props:');
@@ -83,14 +121,10 @@ function writeCurrent() {
     }
     lines.push('');
   }
-  for (const f of state.flows) writeFlow(lines, idx, f);
-  // WHY: every section ends with an empty entry, so the joined text ends
-  // with exactly one line feed.
-  return lines.join('\n');
 }
 
-function positionLine(node) {
-  return `position: ${formatCoord(node.x)}, ${formatCoord(node.y)}`;
+function positionLine(node, origin) {
+  return `position: ${formatCoord(node.x - origin.x)}, ${formatCoord(node.y - origin.y)}`;
 }
 
 function bucketLine(lines, idx, node) {

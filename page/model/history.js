@@ -14,7 +14,7 @@
 // ASSUMES: records are plain data (strings, numbers, booleans, null, arrays,
 // Maps and plain objects), which is what the document holds.
 
-import { state, DOCUMENT_FIELDS, selected, setSelected, markDirty, findNode, findStep } from './state.js';
+import { state, DOCUMENT_FIELDS, selection, setSelection, markDirty, findNode, findStep } from './state.js';
 import { notify } from './notices.js';
 
 /** Steps kept for undo at most; older ones are forgotten. */
@@ -301,7 +301,7 @@ export function transact(label, fn, options = {}) {
   if (depth > 0) return fn();
   depth = 1;
   touched = new Set();
-  const selBefore = selected;
+  const selBefore = selection;
   const valuesBefore = readValues();
   let result;
   try {
@@ -337,7 +337,7 @@ function commit(label, options, selBefore, valuesBefore) {
   const step = {
     id: nextStepId++, label, merge: options.merge ?? null,
     lists: new Map(), records: new Map(), values: new Map(),
-    selBefore, selAfter: selected,
+    selBefore, selAfter: selection,
   };
   for (const [rec, before] of records) {
     const after = snapshot(rec);
@@ -442,9 +442,8 @@ function stepChanges(step) {
 
 // ---- undo and redo ----
 
-/** Whether the selection still names something that exists. */
+/** Whether a selected thing still exists. */
 function exists(sel) {
-  if (!sel) return true;
   if (sel.kind === 'step') {
     return state.flows.some((f) => findStep(f.id, sel.id));
   }
@@ -465,7 +464,7 @@ function apply(step, side) {
   }
   for (const [name, pair] of step.values) tracked.get(name)?.set(pair[at]);
   const sel = at === 0 ? step.selBefore : step.selAfter;
-  setSelected(exists(sel) ? sel : null);
+  setSelection(sel.filter(exists));
 }
 
 /** Undoes the last step; false when there is none (or a transaction runs). */

@@ -13,3 +13,5 @@ export * from './dependencies.js';
 export * from './focus.js';
 export * from './flows.js';
 export * from './kept.js';
+export * from './placement.js';
+export * from './paste.js';

@@ -3,7 +3,7 @@
 
 import { hooks } from './hooks.js';
 import {
-  state, selected, setSelected, markDirty, newId, findBlock, findNode, findPackage,
+  state, selected, deselect, markDirty, newId, findBlock, findNode, findPackage,
 } from './state.js';
 import { transact, touch } from './history.js';
 import { wouldCycle } from './inheritance.js';
@@ -83,7 +83,7 @@ export function removePackage(id) {
       for (const c of state.capabilities) if (c.packageId === id) { touch(c); c.packageId = home.id; moved++; }
       if (moved > 0) hooks.toast(`${moved} member(s) moved to ${home.name}`);
     }
-    if (selected && selected.kind === 'package' && selected.id === id) setSelected(null);
+    deselect('package', id);
     markDirty();
   });
 }
@@ -121,7 +121,7 @@ export function removeNode(kind, id) {
       if (at >= 0) state.capabilities.splice(at, 1);
       dropPairs((p) => p.capabilityId === id);
     }
-    if (selected && selected.kind === kind && selected.id === id) setSelected(null);
+    deselect(kind, id);
     markDirty();
   });
 }

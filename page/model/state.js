@@ -40,18 +40,62 @@ export const DOCUMENT_FIELDS = ['project', 'packages', 'blocks', 'capabilities',
 export const ui = { mode: 'arch', activeFlowId: null, hoverStepId: null, collapsed: new Set() };
 export const view = { tx: 0, ty: 0, scale: 1 };
 
-/** Current selection: null or {kind, id}; a selected step lives in the active flow. */
+/**
+ * The one selected thing: null or {kind, id}; null too when several cards
+ * are selected. A selected step lives in the active flow.
+ */
 export let selected = null;
+/**
+ * Everything selected, in the order it was chosen: [{kind, id}]. Several
+ * only for cards (blocks, capabilities, buckets); a step is selected alone.
+ * The list is replaced on every change, never changed in place.
+ */
+export let selection = [];
+/** Bumped by every change of the selection (for views keyed on it). */
+export let selectionVersion = 0;
+let selectionKeys = new Set();
 /** Redraw flag: true while the canvas must be repainted. */
 export let dirty = true;
 /** Node search text, trimmed and lower-cased by the caller. */
 export let searchQuery = '';
 
+const selKey = (s) => `${s.kind}:${s.id}`;
+
+/** Selects the one thing (null clears the selection). */
 export function setSelected(sel) {
-  const next = sel ? { kind: sel.kind, id: sel.id } : null;
-  const same = next === selected || (next && selected && next.kind === selected.kind && next.id === selected.id);
-  selected = next;
-  if (!same) viewChanged('selection');
+  setSelection(sel ? [sel] : []);
+}
+
+/** Selects every {kind, id} of the list (repeats count once). */
+export function setSelection(list) {
+  const next = [];
+  const keys = new Set();
+  for (const s of list ?? []) {
+    if (!s) continue;
+    const key = selKey(s);
+    if (keys.has(key)) continue;
+    keys.add(key);
+    next.push({ kind: s.kind, id: s.id });
+  }
+  const same = keys.size === selectionKeys.size && [...keys].every((k) => selectionKeys.has(k));
+  selection = next;
+  selectionKeys = keys;
+  selected = next.length === 1 ? next[0] : null;
+  if (!same) {
+    selectionVersion += 1;
+    markDirty();
+    viewChanged('selection');
+  }
+}
+
+/** Whether {kind, id} is among the selected things. */
+export function isSelected(kind, id) {
+  return selectionKeys.has(`${kind}:${id}`);
+}
+
+/** Takes one thing out of the selection, if it is in it. */
+export function deselect(kind, id) {
+  if (isSelected(kind, id)) setSelection(selection.filter((s) => s.kind !== kind || s.id !== id));
 }
 
 /** Architecture ('arch') or flow ('flow') mode. */

@@ -36,7 +36,8 @@ const std::vector<Submenu>& menu_bar() {
            {K::standard, "", "Cut", "CmdOrCtrl+X", S::cut, false},
            {K::standard, "", "Copy", "CmdOrCtrl+C", S::copy, false},
            {K::standard, "", "Paste", "CmdOrCtrl+V", S::paste, false},
-           {K::standard, "", "Select All", "CmdOrCtrl+A", S::select_all, false},
+           // WHY: the page decides: the focused text field's text, or every card.
+           {K::own, "select_all", "Select All", "CmdOrCtrl+A", S::none, false},
            {K::separator, "", "", "", S::none, false},
            {K::own, "tidy_layout", "Tidy layout", "", S::none, false},
        }},

@@ -86,8 +86,9 @@ test('in a text field Space, Delete, P, M and letters type; ⌘B/Ctrl+B still to
   await ed.page.keyboard.press('Control+B');
   assert.ok(!(await ed.page.evaluate(() => document.body.classList.contains('inspector-collapsed'))));
 
-  // Back on the canvas, Delete removes the selected block.
-  await ed.page.keyboard.press('Escape');
+  // Hiding the panel took the focus from its field (Esc now would clear the
+  // selection): back on the canvas, Delete removes the selected block.
+  assert.equal(await ed.focusedId(), 'BODY');
   await ed.page.keyboard.press('Delete');
   d = await ed.doc();
   assert.deepEqual([d.blocks.length, d.selected], [0, null]);

@@ -100,7 +100,11 @@ test('add buttons place named nodes at the canvas centre; names count, they are 
   await ed.page.keyboard.press('Control+b'); // a collapsed inspector opens again for a new node
   await click('#btn-add-block');
   await click('#btn-add-block');
-  await ed.run((m) => m.removeNode('block', m.state.blocks[0].id));
+  // The centre is left free (a card there would send the new one beside it).
+  await ed.run((m) => {
+    m.removeNode('block', m.state.blocks[0].id);
+    m.moveNode('block', m.state.blocks[0].id, 2000, 2000);
+  });
   await click('#btn-add-block');
   await click('#btn-add-cap');
   await click('#btn-add-pkg');

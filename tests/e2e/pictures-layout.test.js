@@ -149,6 +149,22 @@ test('Tidy layout from the toolbar: no overlapping cards, one undo, and a select
   assert.notDeepEqual(after.Part, dragged.Part);
   assert.equal(await overlaps(ed), 0);
 
+  // Two cards dropped onto Base and both selected: only those two move.
+  const record = await ed.rect('Record');
+  await ed.dragWorld(centre(record), { x: base.x + 30 + record.w / 2, y: base.y + 30 + record.h / 2 });
+  const piled = await places(ed);
+  assert.equal(await ed.run((m) => m.undoLabel()), 'Move');
+  await ed.run((m) => m.setSelection(['Part', 'Record'].map((name) => ({
+    kind: 'block', id: m.state.blocks.find((b) => b.name === name).id,
+  }))));
+  await ed.page.keyboard.press('l');
+  await ed.until((m) => m.undoLabel() === 'Tidy layout');
+  const both = await places(ed);
+  for (const [name, xy] of Object.entries(both)) {
+    if (name !== 'Part' && name !== 'Record') assert.deepEqual(xy, piled[name], `${name} stays`);
+  }
+  assert.equal(await overlaps(ed), 0);
+
   // The button belongs to architecture mode.
   await ed.page.keyboard.press('f');
   assert.equal(await ed.page.locator('#btn-tidy').isVisible(), false);

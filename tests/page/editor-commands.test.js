@@ -24,7 +24,7 @@ test('each key runs the command meant for the situation, or none', () => {
     [key('Escape'), ctx({ overlay: true, focus: 'search', text: true }), 'close_shortcuts'],
     [key('Escape'), ctx({ focus: 'search', text: true }), 'clear_search'],
     [key('Escape'), ctx(field), 'leave_field'],
-    [key('Escape'), ctx(), null],
+    [key('Escape'), ctx(), 'clear_selection'],
     // ⌘B / Ctrl+B toggle the inspector with any focus, either case, not with Alt.
     [key('b', { meta: true }), ctx({ focus: 'other', text: true }), 'toggle_inspector'],
     [key('B', { ctrl: true, shift: true }), ctx(field), 'toggle_inspector'],
@@ -37,7 +37,18 @@ test('each key runs the command meant for the situation, or none', () => {
     [key('b'), ctx({ mode: 'flow' }), null],
     [key('p'), ctx(field), null],
     [key('M'), ctx({ mode: 'flow' }), 'add_method'],
-    [key('c', { meta: true }), ctx(), null],
+    [key('c', { meta: true }), ctx(), 'copy'],
+    // Several cards: select all, nudge, the clipboard and duplicate, from the canvas only.
+    [key('a', { ctrl: true }), ctx(), 'select_all'],
+    [key('a', { ctrl: true }), ctx(field), null],
+    [key('ArrowLeft'), ctx({ selection: true }), 'nudge'],
+    [key('ArrowDown', { shift: true }), ctx({ mode: 'flow' }), 'nudge_fine'],
+    [key('ArrowUp'), ctx(field), null],
+    [key('x', { ctrl: true }), ctx(), 'cut'],
+    [key('x', { ctrl: true }), ctx({ mode: 'flow' }), null],
+    [key('v', { meta: true }), ctx({ shell: true }), 'paste'],
+    [key('v', { ctrl: true }), ctx({ focus: 'other', text: true }), null],
+    [key('d', { ctrl: true }), ctx(), 'duplicate'],
     // Delete needs a selection and the canvas.
     [key('Delete'), ctx({ selection: true }), 'delete_selection'],
     [key('Backspace'), ctx({ selection: true, ...field }), null],
@@ -114,7 +125,9 @@ test('the overlay lists only the keys that work in each setting, spelled for the
   assert.ok(mac.includes('Document: ⌘⇧Z / ⌘Y Redo'));
   assert.ok(!browser.some((r) => r.includes('Save')) && desktop.includes('Document: Ctrl+Shift+S Save As…'));
   assert.deepEqual(overlaySections(false, false).map((s) => s.title),
-    ['View', 'Create', 'Edit (block / capability selected)', 'Canvas', 'Document']);
+    ['View', 'Create', 'Edit (block / capability selected)', 'Canvas', 'Selection', 'Document']);
+  assert.ok(browser.includes('Selection: Ctrl+C Copy cards (as text)') && mac.includes('Selection: ⌘D Duplicate cards'));
+  assert.ok(browser.includes('Selection: Shift ←↑↓→ Nudge selected cards by 1'));
   assert.equal(keyText({ key: 'Delete' }, false), 'Del');
 });
 

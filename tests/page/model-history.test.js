@@ -223,6 +223,21 @@ test('undo and redo bring the selection back to what the step changed', () => {
   assert.deepEqual(m.selected, { kind: 'block', id: added.id });
 });
 
+test('several selected cards: removing one takes it out, undo brings back the whole selection', () => {
+  start();
+  const a = block('Loop1');
+  const b = block('Part');
+  const both = [{ kind: 'block', id: a.id }, { kind: 'block', id: b.id }];
+  m.setSelection([...both, both[0]]);
+  assert.deepEqual([m.selection, m.selected, m.isSelected('block', b.id)], [both, null, true], 'repeats count once');
+  m.removeNode('block', a.id);
+  assert.deepEqual([m.selection, m.selected], [[both[1]], both[1]], 'the one left is the selected thing');
+  undo();
+  assert.deepEqual(m.selection, both);
+  redo();
+  assert.deepEqual(m.selection, [both[1]]);
+});
+
 test('New and Open take the current file with them; saved state follows the history', () => {
   start();
   let file = 'a.md';

@@ -48,7 +48,8 @@ TEST(MenuBar, SubmenusAndEntriesInOrder) {
                               }));
   EXPECT_EQ(describe(bar[2]),
             (std::vector<std::string>{"undo|Undo|CmdOrCtrl+Z", "redo|Redo|Shift+CmdOrCtrl+Z", "-", "Cut", "Copy",
-                                      "Paste", "Select All", "-", "tidy_layout|Tidy layout|"}));
+                                      "Paste", "select_all|Select All|CmdOrCtrl+A", "-",
+                                      "tidy_layout|Tidy layout|"}));
 }
 
 TEST(MenuBar, OnlyOwnItemsCarryIdsAndEditKeysStayWithThePage) {

@@ -1,8 +1,8 @@
 // The real desktop window under Xvfb: its size and first paint, a menu key
-// reaching the page, the undo keys in a field and on the canvas, pictures
-// exported and the layout tidied from the menu bar, open and save through the
-// native dialogs with a file typed into them, and unsaved work that survives
-// the program being killed.
+// reaching the page, the Edit menu on the cards and in a field, the undo
+// keys in a field and on the canvas, pictures exported and the layout tidied
+// from the menu bar, open and save through the native dialogs with a file
+// typed into them, and unsaved work that survives the program being killed.
 // Usage: node window.mjs <tarvio binary> <work folder>
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
@@ -138,6 +138,74 @@ try {
     await page.until(() => document.getElementById('proj-title').value === 'ShopShop', 'the pastes');
   });
 
+  /** Opens the menu bar's submenu number `menu` (0 is the first) from the keyboard and picks an item by keys. */
+  async function menuItem(menu, ...keys) {
+    xdo('windowfocus', '--sync', mainId);
+    xdo('key', 'F10');
+    await sleep(300);
+    for (let i = 0; i < menu; i++) xdo('key', 'Right');
+    await sleep(300);
+    for (const key of keys) xdo('key', key);
+    await sleep(200);
+    xdo('key', 'Return');
+  }
+
+  await check('Edit → Copy, Paste and Select All act on the cards when no text field has the focus', async () => {
+    // Edit is the third menu; Down from a menu just opened goes to its first item.
+    const menu = async (downs) => {
+      await menuItem(2, ...Array(downs).fill('Down'));
+      await sleep(300);
+    };
+    const EDIT = { cut: 3, copy: 4, paste: 5, selectAll: 6 };
+    await page.run(async () => {
+      const f = await import('./format/index.js');
+      const m = await import('./model/index.js');
+      f.applyDocument('## Block: Customer\nposition: 300, 80\n\n## Block: Order\nposition: 300, 280\nprops:\n- buyer: struct(Customer)\n');
+      document.activeElement?.blur();
+      m.setSelection([]);
+    });
+    await menu(EDIT.selectAll);
+    const all = await page.until(async () => (await import('./model/index.js')).selection.length, 'every card selected');
+    expect(all === 3, `selected ${all}`);
+    await page.run(async () => {
+      const m = await import('./model/index.js');
+      m.setSelection(m.state.blocks.map((b) => ({ kind: 'block', id: b.id })));
+    });
+    await menu(EDIT.copy);
+    const copied = await page.until(() => document.getElementById('toast').textContent === 'Copied 2 cards', 'the copy');
+    expect(copied, 'copied');
+    await page.run(async () => (await import('./editor/index.js')).runCommand('new'));
+    await menu(EDIT.paste);
+    const pasted = await page.until(async () => {
+      const m = await import('./model/index.js');
+      const [customer, order] = m.state.blocks;
+      return m.state.blocks.length === 2 && [customer.name, order.name, order.props[0].refId === customer.id, m.selection.length];
+    }, 'the paste');
+    expect(JSON.stringify(pasted) === '["Customer","Order",true,2]', JSON.stringify(pasted));
+    // The keys do the same on the canvas.
+    xdo('windowfocus', '--sync', mainId);
+    xdo('key', 'ctrl+a', 'ctrl+c');
+    await page.until(() => document.getElementById('toast').textContent === 'Copied 3 cards', 'the copy by keys');
+    xdo('key', 'ctrl+v');
+    const again = await page.until(async () => {
+      const m = await import('./model/index.js');
+      return m.state.blocks.length === 4 && [...m.state.packages, ...m.state.blocks].map((r) => r.name).join();
+    }, 'the paste by keys');
+    expect(again === 'Zero,Zero2,Customer,Order,Customer2,Order2', again);
+    // In a text field the same items edit its text, as before.
+    await page.run(() => { const f = document.getElementById('proj-title'); f.value = 'Shop'; f.focus(); f.select(); });
+    await menu(EDIT.copy);
+    await page.run(() => { const f = document.getElementById('proj-title'); f.setSelectionRange(4, 4); });
+    await menu(EDIT.paste);
+    await page.until(() => document.getElementById('proj-title').value === 'ShopShop', 'the text pasted into the field');
+    const still = await page.run(async () => (await import('./model/index.js')).state.blocks.length);
+    expect(still === 4, `the field's paste added cards: ${still}`);
+    await page.run(async () => {
+      document.activeElement?.blur();
+      (await import('./editor/index.js')).runCommand('new');
+    });
+  });
+
   await check('ctrl+z undoes typing in a field, and the document from the canvas', async () => {
     await page.run(() => { const f = document.getElementById('proj-title'); f.value = ''; f.focus(); });
     xdo('windowfocus', '--sync', mainId);
@@ -157,18 +225,6 @@ try {
     }, 'the document\'s undo');
     expect(undone === 'Shop', `title ${undone}`);
   });
-
-  /** Opens the menu bar's submenu number `menu` (0 is the first) from the keyboard and picks an item by keys. */
-  async function menuItem(menu, ...keys) {
-    xdo('windowfocus', '--sync', mainId);
-    xdo('key', 'F10');
-    await sleep(300);
-    for (let i = 0; i < menu; i++) xdo('key', 'Right');
-    await sleep(300);
-    for (const key of keys) xdo('key', key);
-    await sleep(200);
-    xdo('key', 'Return');
-  }
 
   await check('File → Export SVG… and Export PNG… save pictures of the design through the native dialog', async () => {
     const box = await page.run(async (text) => {

@@ -1,0 +1,165 @@
+// Cards that arrive as text (a paste, a duplicate): names made free, names
+// the text could not resolve looked up in the current document, and the
+// cards added as one step, at a place the caller chooses.
+//
+// The text was read by the page's reader into a detached document with
+// fresh ids; inside it, every reference by name already points at the
+// pasted record itself. What the reader could not resolve it lists as
+// missing names, and those are the references to the design that receives
+// the paste.
+
+import {
+  state, findPackage, setSelection,
+} from './state.js';
+import { transact, touch } from './history.js';
+
+/** Blocks and capabilities share one space of names (a prop may name either); buckets have their own. */
+const SPACE = { block: 'node', capability: 'node', package: 'bucket' };
+
+/**
+ * The name itself when it is free, else the lowest free number suffix on the
+ * name without the number it already ends in: Order → Order2, Order2 → Order3.
+ */
+export function freeName(name, taken) {
+  if (!taken.has(name)) return name;
+  const base = String(name).replace(/[0-9]+$/, '') || String(name);
+  for (let n = 2; ; n++) {
+    const candidate = `${base}${n}`;
+    if (!taken.has(candidate)) return candidate;
+  }
+}
+
+/** The names in use: {node: Set, bucket: Set}. */
+function takenNames() {
+  const node = new Set();
+  const bucket = new Set();
+  for (const b of state.blocks) node.add(b.name);
+  for (const c of state.capabilities) node.add(c.name);
+  for (const p of state.packages) bucket.add(p.name);
+  return { node, bucket };
+}
+
+/** The last record of a list with the name (a lookup by name finds the last one). */
+function lastNamed(list, name) {
+  for (let i = list.length - 1; i >= 0; i--) if (list[i].name === name) return list[i];
+  return null;
+}
+
+/**
+ * The cards a read text gives, ready to add to the current document:
+ * {packages, blocks, capabilities, implementations}, or null when it holds
+ * no card. `parsed` is the reader's document, `missing` the names it could
+ * not resolve ([{kind: 'bucket'|'extends'|'implements'|'prop', rec, name,
+ * prop}]) and `homeAdded` whether it added a home bucket of its own (the
+ * text had no bucket section). Cards without a bucket of their own go into
+ * the bucket `intoId`. Changes nothing in the document.
+ */
+export function pasteCards(parsed, missing = [], homeAdded = false, intoId = null) {
+  const home = homeAdded ? parsed.packages[0] : null;
+  const packages = parsed.packages.filter((p) => p !== home);
+  const cards = {
+    packages,
+    blocks: parsed.blocks.slice(),
+    capabilities: parsed.capabilities.slice(),
+    implementations: parsed.implementations.slice(),
+  };
+  if (!packages.length && !cards.blocks.length && !cards.capabilities.length) return null;
+
+  // Names: each pasted card in text order takes the first name free of the
+  // design and of the cards pasted before it. References inside the paste
+  // hold ids, so they follow.
+  const taken = takenNames();
+  for (const [kind, list] of [['package', packages], ['capability', cards.capabilities], ['block', cards.blocks]]) {
+    const space = taken[SPACE[kind]];
+    for (const rec of list) {
+      rec.name = freeName(rec.name, space);
+      space.add(rec.name);
+    }
+  }
+
+  // Names the text left open: the design's own cards of that name.
+  const into = findPackage(intoId)?.id ?? state.packages[0]?.id ?? null;
+  const movedOut = new Set();
+  for (const m of missing) {
+    if (m.kind === 'bucket') {
+      const pkg = lastNamed(state.packages, m.name);
+      if (pkg) {
+        m.rec.packageId = pkg.id;
+        movedOut.add(m.rec);
+      }
+    } else if (m.kind === 'extends') {
+      const parent = lastNamed(state.blocks, m.name);
+      if (parent) m.rec.parentId = parent.id;
+    } else if (m.kind === 'implements') {
+      const cap = lastNamed(state.capabilities, m.name);
+      if (cap) cards.implementations.push({ blockId: m.rec.id, capabilityId: cap.id });
+    } else if (m.kind === 'prop') {
+      const block = lastNamed(state.blocks, m.name);
+      const cap = block ? null : lastNamed(state.capabilities, m.name);
+      if (block) m.prop.refId = block.id;
+      else if (cap) {
+        m.prop.refId = cap.id;
+        m.prop.refKind = 'capability';
+      }
+    }
+  }
+  // WHY: the reader's home bucket stands for "no bucket named"; such cards
+  // join the bucket the user is working in.
+  if (home) {
+    for (const rec of [...cards.blocks, ...cards.capabilities]) {
+      if (rec.packageId === home.id && !movedOut.has(rec)) rec.packageId = into;
+    }
+  }
+  return cards;
+}
+
+/** The cards as [{kind, rec}], buckets first. */
+export function cardList(cards) {
+  return [
+    ...cards.packages.map((rec) => ({ kind: 'package', rec })),
+    ...cards.capabilities.map((rec) => ({ kind: 'capability', rec })),
+    ...cards.blocks.map((rec) => ({ kind: 'block', rec })),
+  ];
+}
+
+/** The top-left corner of the cards' positions: {x, y}. */
+export function cardsCorner(cards) {
+  let x = Infinity;
+  let y = Infinity;
+  for (const { rec } of cardList(cards)) {
+    x = Math.min(x, rec.x);
+    y = Math.min(y, rec.y);
+  }
+  return { x, y };
+}
+
+/**
+ * Adds the cards with their top-left corner at `at`, then lets `place(list)`
+ * (with the added [{kind, rec}]) answer a further shift {dx, dy} or null;
+ * selects the new cards. One undo step; answers the added list.
+ */
+export function addCards(cards, at, label = 'Paste', place = null) {
+  return transact(label, () => {
+    const list = cardList(cards);
+    const corner = cardsCorner(cards);
+    for (const { rec } of list) {
+      rec.x = rec.x - corner.x + at.x;
+      rec.y = rec.y - corner.y + at.y;
+    }
+    state.packages.push(...cards.packages);
+    state.capabilities.push(...cards.capabilities);
+    state.blocks.push(...cards.blocks);
+    state.implementations.push(...cards.implementations);
+    const shift = place?.(list);
+    if (shift && (shift.dx || shift.dy)) {
+      for (const { rec } of list) {
+        touch(rec);
+        rec.x += shift.dx;
+        rec.y += shift.dy;
+      }
+    }
+    setSelection(list.map(({ kind, rec }) => ({ kind, id: rec.id })));
+    return list;
+  });
+}
+
