@@ -1,7 +1,8 @@
 // Desktop shell benchmark: time from starting tarvio to the page's first
 // paint, and memory after load (PSS of the program and WebKit's helper
 // processes), each beside a bare window that loads an empty page in the same
-// web view, measured in the same run. Goal: within 1.3x of the bare window.
+// web view, measured in the same run. Goals: first paint within 1.2x of the
+// bare window's, memory within 1.3x.
 // Runs itself under Xvfb. Usage: node bench/shell.bench.js [build folder]
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
@@ -9,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 const RUNS = 5;
-const GOAL = 1.3;
+const GOAL = { painted: 1.2, mem: 1.3 };
 const build = resolve(process.argv[2] || process.env.BUILD || 'build');
 const tarvio = join(build, 'shell/tarvio');
 const bare = join(build, 'shell/tarvio_bare_window');
@@ -100,7 +101,7 @@ const row = (name, key, unit, scale) => {
   const b = median(results.bare.map((r) => r[key])) / scale;
   const ratio = t / b;
   console.log(`shell ${name}: tarvio ${t.toFixed(1)} ${unit}, bare window ${b.toFixed(1)} ${unit}, `
-    + `ratio ${ratio.toFixed(2)} (goal ≤ ${GOAL}) ${ratio <= GOAL ? 'ok' : 'OVER'}`);
+    + `ratio ${ratio.toFixed(2)} (goal ≤ ${GOAL[key]}) ${ratio <= GOAL[key] ? 'ok' : 'OVER'}`);
 };
 console.log(`shell bench: medians of ${RUNS} runs`);
 row('start to first paint', 'painted', 'ms', 1);

@@ -4,7 +4,7 @@
 import {
   state, ui, view, findBlock, findCap, findPackage,
   resolveProps, resolveMethods, packageMembers, isCollapsed,
-  keptEdgeLists, keptArchVersion, keptPackagesById, keptRows, keptRowCounts, keptMembers,
+  keptEdgeLists, keptStamp, keptChangesSince, keptPackagesById, keptRows, keptRowCounts, keptMembers,
 } from '../model/index.js';
 
 export const NODE_W = 210;
@@ -31,8 +31,28 @@ function rowsHeight(rows) {
 // everything is computed afresh from the document.
 let frame = null;
 
-/** Card heights kept across frames: record -> height, with the key they hold for. */
-let heights = { key: null, byRecord: new Map() };
+/**
+ * Card heights kept across frames: record -> height, for the mode and
+ * collapsed buckets of `key`, up to date with the kept results of `stamp`;
+ * `version` counts the times any height was dropped.
+ */
+let heights = { key: null, stamp: -1, version: 0, byRecord: new Map() };
+
+/** Drops the kept heights that the document's changes since they were worked out may have changed. */
+function syncHeights() {
+  const key = `${ui.mode}|${[...ui.collapsed].join(',')}`;
+  const stamp = keptStamp();
+  if (heights.key === key && heights.stamp === stamp) return;
+  const changes = heights.key === key ? keptChangesSince(heights.stamp) : null;
+  if (!changes) heights.byRecord = new Map();
+  else {
+    for (const rec of changes.cards) heights.byRecord.delete(rec);
+    for (const rec of changes.removed) heights.byRecord.delete(rec);
+  }
+  if (!changes || changes.cards.size + changes.removed.size > 0) heights.version += 1;
+  heights.key = key;
+  heights.stamp = stamp;
+}
 
 /**
  * Runs `draw` with card records, rectangles and rows taken from the kept
@@ -41,8 +61,7 @@ let heights = { key: null, byRecord: new Map() };
 export function withFrameRects(draw) {
   if (frame) return draw();
   const lists = keptEdgeLists();
-  const key = `${keptArchVersion()}|${ui.mode}|${[...ui.collapsed].join(',')}`;
-  if (heights.key !== key) heights = { key, byRecord: new Map() };
+  syncHeights();
   frame = {
     records: { package: keptPackagesById(), block: lists.blocksById, capability: lists.capsById },
     memos: new Map(),
@@ -54,9 +73,9 @@ export function withFrameRects(draw) {
   }
 }
 
-/** What the kept card heights hold for (the model's results, the mode, the collapsed buckets). */
+/** A text that changes whenever kept card heights may have changed (the document, the mode, the collapsed buckets). */
 export function heightsKey() {
-  return heights.key;
+  return `${heights.key}|${heights.version}`;
 }
 
 /** Whether kept results serve the drawing now (inside withFrameRects). */

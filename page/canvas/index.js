@@ -12,5 +12,6 @@ export * from './frame.js';
 export * from './flow-overlay.js';
 export * from './detail.js';
 export * from './tiles.js';
+export * from './card-grid.js';
 export * from './svg-context.js';
 export * from './picture.js';

@@ -1,85 +1,340 @@
 // Where each thing of the scene lies: the box of every card and edge, in
-// drawing order, kept until the document or the card sizes change, so that
-// the kept tiles ask only about what can reach them.
+// drawing order, kept across edits so that kept tiles ask only about what can
+// reach them; and what each edit damaged: the world rectangles whose pixels
+// may differ since (the boxes of changed cards and of edges that came, went
+// or moved with their cards), so that kept tiles redraw only those.
 // WHY: drawing a tile tested every card and edge of the design against it,
-// working out both ends' rectangles and border points each time; with ten
-// thousand cards and forty thousand edges that cost more than the drawing.
+// working out both ends' rectangles and border points each time; and after
+// an edit every tile was drawn again, though the edit changed one card.
 
-import { state, revision, keptEdgeLists } from '../model/index.js';
-import { NODE_W, recordRect, cardRecord, heightsKey } from './geometry.js';
+import {
+  state, ui, keptEdgeLists, keptStamp, keptChangesSince, keptCollapseView,
+} from '../model/index.js';
+import { NODE_W, recordRect, cardRecord } from './geometry.js';
 import { edgeEnds } from './edges.js';
 
-// How far outside its box a card draws: its name past the right edge, its
-// bucket tag growing leftwards, the handle, the search ring.
+// How far outside its rectangle a card draws: its name past the right edge,
+// its bucket tag growing leftwards, the handle, the search ring (3 out, 2.5
+// wide).
 // ASSUMES: no character of the 13px name font is wider than 18 world units,
 // and none of the 9px tag font wider than 12.
 const NAME_CHAR_MAX = 18;
 const TAG_CHAR_MAX = 12;
+const RING_REACH = 6;
 /** How far an edge's head or its "⚠ circular" label reaches past its ends. */
 const EDGE_MARGIN = 90;
+// What an edge damages: a band along its line (half the widest line), its
+// head around its end, and a circular dependency's label beside its middle.
+const LINE_REACH = 2;
+const HEAD_REACH = 12;
+const LABEL_BOX = { left: 4, top: -16, right: 100, bottom: 2 };
+/** Long edges damage a chain of boxes this long, not their whole bounding box. */
+const CHUNK = 128;
+
+/** Fields per item: cards {left, top, right, bottom, x, y, h}, edges {left, top, right, bottom, ax, ay, bx, by}. */
+const CARD_STRIDE = 7;
+const EDGE_STRIDE = 8;
+/** Updates whose damage is kept for tiles that catch up later. */
+const LOG_LENGTH = 16;
 
 let kept = null;
 
+const CARD_GROUPS = [['buckets', 'package', () => state.packages], ['blocks', 'block', () => state.blocks],
+  ['capabilities', 'capability', () => state.capabilities]];
+
 /**
  * The boxes of the current scene (call inside withFrameRects):
- * {packageDeps, buckets, arch, blocks, capabilities}, each {items, box}:
- * items as the frame draws them, box a Float64Array of left, top, right,
- * bottom per item, or NaN for an item that is not drawn at all.
+ * {packageDeps, buckets, arch, blocks, capabilities}, each {items, box,
+ * stride}: items as the frame draws them, box a Float64Array whose first
+ * four fields per item are left, top, right, bottom, or NaN for an item that
+ * is not drawn at all.
  */
 export function sceneIndex() {
-  const key = `${revision}|${heightsKey()}|${state.blocks.length}|${state.capabilities.length}|${state.packages.length}`;
-  if (kept?.key === key) return kept.index;
-  kept = { key, index: build() };
+  sync();
   return kept.index;
 }
 
-function group(items, boxOf) {
-  const box = new Float64Array(items.length * 4);
-  for (let i = 0; i < items.length; i++) {
-    const b = boxOf(items[i], i);
-    if (b) box.set(b, i * 4); else box.fill(NaN, i * 4, i * 4 + 4);
+/** A number that changes with every update of the index (call inside withFrameRects). */
+export function sceneVersion() {
+  sync();
+  return kept.version;
+}
+
+/**
+ * The world boxes [left, top, right, bottom, …] (one flat list) whose pixels
+ * may have changed since the index's `version`, or null when everything may
+ * have (or that is too long ago). Call inside withFrameRects.
+ */
+export function sceneDamageSince(version) {
+  sync();
+  if (version === kept.version) return [];
+  const first = kept.version - kept.log.length + 1;
+  if (!(version >= first - 1 && version < kept.version)) return null;
+  const out = [];
+  for (let i = version - first + 1; i < kept.log.length; i++) {
+    if (!kept.log[i]) return null;
+    for (const v of kept.log[i]) out.push(v);
   }
-  return { items, box };
+  return out;
 }
 
-function cardBox(kind, node) {
-  const r = recordRect(kind, node);
-  const nameLen = String(node.name ?? '').length;
-  const tag = kind === 'package' ? '' : String(cardRecord('package', node.packageId)?.name ?? '');
-  return [
-    r.x - 3 - tag.length * TAG_CHAR_MAX, r.y - 3,
-    Math.max(r.x + NODE_W + 8 + nameLen * NAME_CHAR_MAX, r.x + r.w + 8), r.y + r.h + 3,
-  ];
-}
-
-function edgeBox(ra, rb) {
-  const { a, b } = edgeEnds(ra, rb);
-  const m = EDGE_MARGIN;
-  return [Math.min(a.x, b.x) - m, Math.min(a.y, b.y) - m, Math.max(a.x, b.x) + m, Math.max(a.y, b.y) + m];
-}
-
-function build() {
-  const { arch, archEnds, packageDeps } = keptEdgeLists();
-  return {
-    packageDeps: group(packageDeps, (e) => {
-      const a = cardRecord('package', e.from);
-      const b = cardRecord('package', e.to);
-      return a && b ? edgeBox(recordRect('package', a), recordRect('package', b)) : null;
-    }),
-    buckets: group(state.packages, (p) => cardBox('package', p)),
-    arch: group(arch, (e, i) => edgeBox(recordRect(e.aKind, archEnds[2 * i]), recordRect(e.bKind, archEnds[2 * i + 1]))),
-    blocks: group(state.blocks, (b) => cardBox('block', b)),
-    capabilities: group(state.capabilities, (c) => cardBox('capability', c)),
-  };
+/** The box [left, top, right, bottom] of a card in the index now, or null (call inside withFrameRects). */
+export function cardBoxNow(kind, rec) {
+  sync();
+  const group = CARD_GROUPS.find((g) => g[1] === kind);
+  const g = group && kept.index[group[0]];
+  const i = g?.pos.get(rec);
+  if (i === undefined) return null;
+  const b = g.box;
+  return [b[i * CARD_STRIDE], b[i * CARD_STRIDE + 1], b[i * CARD_STRIDE + 2], b[i * CARD_STRIDE + 3]];
 }
 
 /** Calls fn(item, i) for each item of the group whose box meets the world rectangle vis, in order. */
 export function eachMeeting(g, vis, fn) {
-  const { items, box } = g;
+  const { items, box, stride } = g;
   const { left, top, right, bottom } = vis;
-  for (let i = 0, k = 0; i < items.length; i++, k += 4) {
+  for (let i = 0, k = 0; i < items.length; i++, k += stride) {
     // WHY: written so that a NaN box (an item not drawn) fails every test.
     if (!(box[k] <= right && box[k + 2] >= left && box[k + 1] <= bottom && box[k + 3] >= top)) continue;
     fn(items[i], i);
+  }
+}
+
+// ---- keeping the index ----
+
+function viewKey() {
+  return `${ui.mode}|${[...ui.collapsed].join(',')}`;
+}
+
+function sync() {
+  const stamp = keptStamp();
+  const key = viewKey();
+  if (kept && kept.stamp === stamp && kept.viewKey === key) return;
+  const changes = kept && kept.viewKey === key ? keptChangesSince(kept.stamp) : null;
+  // WHY: in the focus view what an edit changes may ghost or hide cards far
+  // from it; everything is drawn again then.
+  const damage = changes && !(changes.derived && keptCollapseView().active) ? update(changes) : null;
+  if (!damage) rebuild();
+  kept.stamp = stamp;
+  kept.viewKey = key;
+  if (damage === null || damage.length > 0) {
+    kept.version += 1;
+    kept.log.push(damage);
+    if (kept.log.length > LOG_LENGTH) kept.log.shift();
+  }
+}
+
+function rebuild() {
+  const lists = keptEdgeLists();
+  const index = {};
+  for (const [name, kind, list] of CARD_GROUPS) index[name] = cardGroup(kind, list().slice());
+  index.packageDeps = edgeGroup(lists.packageDeps, null);
+  index.arch = edgeGroup(lists.arch, lists.archEnds);
+  kept = { ...(kept ?? { version: 0, log: [] }), lists, index };
+}
+
+/** The group of the cards `items`; `reuse(rec, box, at)`, when given, may fill a box and answer true. */
+function cardGroup(kind, items, reuse = null) {
+  const box = new Float64Array(items.length * CARD_STRIDE);
+  const pos = new Map();
+  for (let i = 0; i < items.length; i++) {
+    if (!reuse?.(items[i], box, i * CARD_STRIDE)) cardBox(kind, items[i], box, i * CARD_STRIDE);
+    pos.set(items[i], i);
+  }
+  return { kind, items, box, stride: CARD_STRIDE, pos };
+}
+
+/** Writes the box and rectangle of card `node` into `out` at `at`. */
+function cardBox(kind, node, out, at) {
+  const r = recordRect(kind, node);
+  const nameLen = String(node.name ?? '').length;
+  const tag = kind === 'package' ? '' : String(cardRecord('package', node.packageId)?.name ?? '');
+  out[at] = r.x - RING_REACH - tag.length * TAG_CHAR_MAX;
+  out[at + 1] = r.y - RING_REACH;
+  out[at + 2] = Math.max(r.x + NODE_W + 8 + nameLen * NAME_CHAR_MAX, r.x + r.w + RING_REACH);
+  out[at + 3] = r.y + r.h + RING_REACH;
+  out[at + 4] = r.x;
+  out[at + 5] = r.y;
+  out[at + 6] = r.h;
+}
+
+/** Bucket dependencies (`ends` null: their ends are buckets by id) or architecture edges. */
+function edgeGroup(items, ends) {
+  const box = new Float64Array(items.length * EDGE_STRIDE);
+  for (let i = 0; i < items.length; i++) edgeBox(items[i], ends, i, box, i * EDGE_STRIDE);
+  return { items, ends, box, stride: EDGE_STRIDE };
+}
+
+function edgeBox(e, ends, i, out, at) {
+  let ra;
+  let rb;
+  if (ends) {
+    ra = recordRect(e.aKind, ends[2 * i]);
+    rb = recordRect(e.bKind, ends[2 * i + 1]);
+  } else {
+    const a = cardRecord('package', e.from);
+    const b = cardRecord('package', e.to);
+    if (!a || !b) {
+      out.fill(NaN, at, at + EDGE_STRIDE);
+      return;
+    }
+    ra = recordRect('package', a);
+    rb = recordRect('package', b);
+  }
+  const { a, b } = edgeEnds(ra, rb);
+  const m = EDGE_MARGIN;
+  out[at] = Math.min(a.x, b.x) - m;
+  out[at + 1] = Math.min(a.y, b.y) - m;
+  out[at + 2] = Math.max(a.x, b.x) + m;
+  out[at + 3] = Math.max(a.y, b.y) + m;
+  out[at + 4] = a.x;
+  out[at + 5] = a.y;
+  out[at + 6] = b.x;
+  out[at + 7] = b.y;
+}
+
+// ---- one update ----
+
+/**
+ * Brings the index in line with the kept results after `changes` (see
+ * keptChangesSince) and answers the damage, a flat list of world boxes.
+ */
+function update(changes) {
+  const damage = [];
+  const { index } = kept;
+  const looks = new Set(changes.cards);
+  for (const rec of changes.added) looks.add(rec);
+  for (const rec of changes.removed) looks.add(rec);
+  // Cards whose rectangle changed: the edges at them move.
+  const moved = new Set();
+
+  for (const [name, kind, list] of CARD_GROUPS) {
+    const old = index[name];
+    const now = list();
+    let g = old;
+    if (now.length !== old.items.length || now.some((rec, i) => rec !== old.items[i])) {
+      // The list changed: a new group, taking over the boxes of cards left alone.
+      g = cardGroup(kind, now.slice(), (rec, out, at) => {
+        const was = old.pos.get(rec);
+        if (was === undefined || looks.has(rec) || changes.moved.has(rec)) return false;
+        out.set(old.box.subarray(was * CARD_STRIDE, (was + 1) * CARD_STRIDE), at);
+        return true;
+      });
+      index[name] = g;
+    }
+    const touched = [...new Set([...looks, ...changes.moved])].filter((rec) => old.pos.has(rec) || g.pos.has(rec));
+    for (const rec of touched) {
+      const was = old.pos.get(rec);
+      const before = was === undefined ? null : old.box.slice(was * CARD_STRIDE, (was + 1) * CARD_STRIDE);
+      const at = g.pos.get(rec);
+      if (at !== undefined) cardBox(kind, rec, g.box, at * CARD_STRIDE);
+      if (before) pushBox(damage, before, 0);
+      if (at !== undefined) pushBox(damage, g.box, at * CARD_STRIDE);
+      if (!before || at === undefined || [4, 5, 6].some((f) => before[f] !== g.box[at * CARD_STRIDE + f])) moved.add(rec);
+    }
+  }
+
+  const lists = keptEdgeLists();
+  index.arch = updateEdges(index.arch, lists.arch, lists.archEnds, changes.edgesRemoved, changes.edgesAdded, moved, damage);
+  const depEnds = new Set();
+  for (const rec of moved) if (rec.id !== undefined && index.buckets.pos.has(rec)) depEnds.add(rec);
+  const oldDeps = index.packageDeps;
+  let removedDeps = EMPTY;
+  let addedDeps = EMPTY;
+  if (lists.packageDeps !== oldDeps.items) {
+    const was = new Set(oldDeps.items);
+    const now = new Set(lists.packageDeps);
+    removedDeps = new Set(oldDeps.items.filter((d) => !now.has(d)));
+    addedDeps = new Set(lists.packageDeps.filter((d) => !was.has(d)));
+  }
+  index.packageDeps = updateEdges(oldDeps, lists.packageDeps, null, removedDeps, addedDeps, depEnds, damage);
+  kept.lists = lists;
+  return damage;
+}
+
+const EMPTY = new Set();
+
+/**
+ * The edge group for `items` (with `ends`, or buckets by id when null), from
+ * the old group `old`: edges kept take their old boxes unless an end card is
+ * in `moved`; every box that came, went or changed goes into `damage`.
+ */
+function updateEdges(old, items, ends, removed, added, moved, damage) {
+  const endsOf = (group, i) => (group.ends
+    ? [group.ends[2 * i], group.ends[2 * i + 1]]
+    : [cardRecord('package', group.items[i].from), cardRecord('package', group.items[i].to)]);
+  const touches = (group, i) => {
+    if (moved.size === 0) return false;
+    const [a, b] = endsOf(group, i);
+    return moved.has(a) || moved.has(b);
+  };
+  if (items === old.items && ends === old.ends) {
+    if (moved.size === 0) return old;
+    for (let i = 0; i < items.length; i++) {
+      if (!touches(old, i)) continue;
+      const at = i * EDGE_STRIDE;
+      edgeDamage(damage, old.box, at, isCircular(items[i]));
+      edgeBox(items[i], ends, i, old.box, at);
+      edgeDamage(damage, old.box, at, isCircular(items[i]));
+    }
+    return old;
+  }
+  // The edges that went, at their old places.
+  for (let j = 0; j < old.items.length; j++) {
+    if (removed.has(old.items[j]) || touches(old, j)) edgeDamage(damage, old.box, j * EDGE_STRIDE, isCircular(old.items[j]));
+  }
+  const g = { items, ends, box: new Float64Array(items.length * EDGE_STRIDE), stride: EDGE_STRIDE };
+  // Kept edges keep their order, so the old list is walked alongside.
+  let j = 0;
+  for (let i = 0; i < items.length; i++) {
+    const e = items[i];
+    while (j < old.items.length && old.items[j] !== e && removed.has(old.items[j])) j++;
+    const at = i * EDGE_STRIDE;
+    if (j < old.items.length && old.items[j] === e && !added.has(e)) {
+      const reuse = !touches(g, i);
+      if (reuse) g.box.set(old.box.subarray(j * EDGE_STRIDE, (j + 1) * EDGE_STRIDE), at);
+      j++;
+      if (reuse) continue;
+    } else if (!added.has(e)) {
+      // Out of step with the old list: drawn again where it is now, to be safe.
+      edgeBox(e, ends, i, g.box, at);
+      edgeDamage(damage, g.box, at, isCircular(e));
+      continue;
+    }
+    edgeBox(e, ends, i, g.box, at);
+    edgeDamage(damage, g.box, at, isCircular(e));
+  }
+  return g;
+}
+
+const isCircular = (e) => e.circular === true;
+
+function pushBox(out, box, at) {
+  if (Number.isNaN(box[at])) return;
+  out.push(box[at], box[at + 1], box[at + 2], box[at + 3]);
+}
+
+/** The damage of the edge whose ends are stored at `at`: its line in short pieces, its head, its label. */
+function edgeDamage(out, box, at, circular) {
+  const ax = box[at + 4];
+  const ay = box[at + 5];
+  const bx = box[at + 6];
+  const by = box[at + 7];
+  if (Number.isNaN(ax)) return;
+  const n = Math.max(1, Math.ceil(Math.hypot(bx - ax, by - ay) / CHUNK));
+  let px = ax;
+  let py = ay;
+  for (let k = 1; k <= n; k++) {
+    const qx = ax + ((bx - ax) * k) / n;
+    const qy = ay + ((by - ay) * k) / n;
+    out.push(Math.min(px, qx) - LINE_REACH, Math.min(py, qy) - LINE_REACH, Math.max(px, qx) + LINE_REACH, Math.max(py, qy) + LINE_REACH);
+    px = qx;
+    py = qy;
+  }
+  out.push(bx - HEAD_REACH, by - HEAD_REACH, bx + HEAD_REACH, by + HEAD_REACH);
+  if (circular) {
+    const mx = (ax + bx) / 2;
+    const my = (ay + by) / 2;
+    out.push(mx + LABEL_BOX.left, my + LABEL_BOX.top, mx + LABEL_BOX.right, my + LABEL_BOX.bottom);
   }
 }

@@ -1,17 +1,20 @@
 // Kept bitmaps of the drawn architecture, as map viewers keep theirs: the
 // scene is drawn into square tiles at the current zoom, and a pan only copies
-// tiles (drawing the few that come into view). The tiles are drawn again when
-// the document, the view state they show or the zoom changes; while a wheel
-// zoom is under way the tiles of the zoom it started from are shown scaled,
-// and the scene is drawn sharp once the wheel has rested.
-// The flow overlay and the drag previews change with every hover and pointer
-// move, so they are drawn over the tiles afresh in each frame.
+// tiles (drawing the few that come into view). After an edit, a selection or
+// a search, only the tiles the damage reaches are drawn again (scene-index.js
+// tells where the scene changed); a change of zoom, mode or collapsed buckets
+// draws them anew. While a wheel zoom is under way the tiles of the zoom it
+// started from are shown scaled, and the scene is drawn sharp once the wheel
+// has rested. The flow overlay and the drag previews change with every hover
+// and pointer move, so they are drawn over the tiles afresh in each frame.
 
 import {
-  ui, view, revision, state, selectionVersion, searchQuery, markDirty, keptArchVersion,
+  ui, view, state, selection, selectionVersion, searchQuery, markDirty,
 } from '../model/index.js';
 import { pixelRatio } from './surface.js';
 import { THEME } from './theme.js';
+import { withFrameRects, cardRecord } from './geometry.js';
+import { sceneVersion, sceneDamageSince, cardBoxNow } from './scene-index.js';
 
 /** Side of a tile in device pixels. */
 export const TILE = 512;
@@ -21,12 +24,20 @@ const TILES_KEPT = 64;
 export const ZOOM_SETTLE_MS = 160;
 /** Offsets closer than this (device pixels) count as the same sub-pixel phase. */
 const PHASE_EPS = 1e-6;
+/** Device pixels of smoothing around every damaged box. */
+const SMOOTHING_PX = 2;
 
-/** The tile set being kept: {key, scale, dpr, fx, fy, tiles: Map "i,j" -> tile}, or null. */
+/**
+ * The tile set being kept: {key, scale, dpr, fx, fy, tiles: Map "i,j" ->
+ * tile, scene: the scene index version drawn, sel, search: the selection and
+ * search drawn}, or null.
+ */
 let kept = null;
 let zoomingUntil = 0;
 let settleTimer = null;
 let useCount = 0;
+/** Tiles drawn as they came into view and tiles drawn again after damage, since the page started (for tests and benchmarks). */
+const counts = { drawn: 0, repaired: 0 };
 /** Canvases of dropped tiles, to draw the next ones on. */
 const spare = [];
 
@@ -41,6 +52,11 @@ export function noteZooming() {
   zoomingUntil = performance.now() + ZOOM_SETTLE_MS;
 }
 
+/** How many tiles were drawn as they came into view and how many drawn again after damage, so far. */
+export function keptTileCounts() {
+  return { ...counts };
+}
+
 /** Forgets every kept tile (tests and benchmarks that time drawing from scratch). */
 export function dropKeptBitmaps() {
   if (kept) for (const t of kept.tiles.values()) keepSpare(t.canvas);
@@ -51,13 +67,51 @@ function keepSpare(canvas) {
   if (spare.length < TILES_KEPT) spare.push(canvas);
 }
 
-/**
- * What the architecture's pixels depend on besides the view: the document,
- * the mode, the collapsed buckets, the selection and the search.
- */
+/** What draws tiles anew: the mode and the collapsed buckets. */
 function sceneKey() {
-  return `${revision}|${keptArchVersion()}|${state.blocks.length}|${state.capabilities.length}|${state.packages.length}`
-    + `|${ui.mode}|${[...ui.collapsed].join(',')}|${selectionVersion}|${searchQuery}`;
+  return `${ui.mode}|${[...ui.collapsed].join(',')}`;
+}
+
+/** The selected cards' keys (kind:id); a selected step draws nothing in the tiles. */
+const selectedKeys = () => new Set(selection.map((s) => `${s.kind}:${s.id}`));
+
+function matches(query, name) {
+  return query !== '' && String(name ?? '').toLowerCase().includes(query);
+}
+
+/**
+ * The world boxes (a flat list) that changed since the tiles were drawn: the
+ * scene's damage, the cards selected before and now, and the cards whose
+ * match of the search changed; null when everything may have. Notes the
+ * state it answers for. Call inside withFrameRects.
+ */
+function takeDamage() {
+  const scene = sceneDamageSince(kept.scene);
+  if (scene === null) return null;
+  kept.scene = sceneVersion();
+  const out = scene;
+  const box = (kind, rec) => {
+    const b = rec && cardBoxNow(kind, rec);
+    if (b) out.push(...b);
+  };
+  if (selectionVersion !== kept.selVersion) {
+    const sel = selectedKeys();
+    const changed = [...kept.sel].filter((k) => !sel.has(k)).concat([...sel].filter((k) => !kept.sel.has(k)));
+    for (const key of changed) {
+      const at = key.indexOf(':');
+      const kind = key.slice(0, at);
+      if (kind === 'block' || kind === 'capability' || kind === 'package') box(kind, cardRecord(kind, key.slice(at + 1)));
+    }
+    kept.sel = sel;
+    kept.selVersion = selectionVersion;
+  }
+  if (searchQuery !== kept.search) {
+    for (const [kind, list] of [['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]]) {
+      for (const rec of list) if (matches(kept.search, rec.name) !== matches(searchQuery, rec.name)) box(kind, rec);
+    }
+    kept.search = searchQuery;
+  }
+  return out;
 }
 
 function tileCanvas() {
@@ -69,8 +123,9 @@ function tileCanvas() {
 
 /**
  * Draws the frame from kept tiles on `main` (w × h CSS pixels): draws the
- * missing tiles with `paint(context, options)` (the scene drawing), copies
- * them, then draws the overlay over them.
+ * damaged kept tiles again and draws the missing ones with
+ * `paint(context, options)` (the scene drawing), copies them, then draws the
+ * overlay over them.
  */
 export function drawKept(main, w, h, paint) {
   const dpr = pixelRatio();
@@ -81,17 +136,25 @@ export function drawKept(main, w, h, paint) {
   const iy = Math.floor(dy);
   const fx = dx - ix;
   const fy = dy - iy;
-  const fits = kept && kept.key === key && kept.dpr === dpr;
+  let fits = !!kept && kept.key === key && kept.dpr === dpr;
+  let damage = fits ? withFrameRects(takeDamage) : null;
+  if (damage === null) fits = false;
   if (fits && kept.scale !== view.scale && performance.now() < zoomingUntil) {
-    drawScaled(main, w, h, dpr);
-    paint(main, { width: w, height: h, architecture: false });
-    settleLater();
-    return;
+    if (damage.length === 0) {
+      drawScaled(main, w, h, dpr);
+      paint(main, { width: w, height: h, architecture: false });
+      settleLater();
+      return;
+    }
+    // An edit while the wheel turns: the scene is drawn afresh at this zoom.
+    fits = false;
   }
   if (!fits || kept.scale !== view.scale
     || Math.abs(kept.fx - fx) > PHASE_EPS || Math.abs(kept.fy - fy) > PHASE_EPS) {
     dropKeptBitmaps();
-    kept = { key, scale: view.scale, dpr, fx, fy, tiles: new Map() };
+    kept = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, search: searchQuery };
+    kept.scene = withFrameRects(sceneVersion);
+    damage = [];
   }
 
   // Tiles lie on a grid in device pixels of the view's own phase: tile (i, j)
@@ -102,8 +165,9 @@ export function drawKept(main, w, h, paint) {
   const j0 = Math.floor(-iy / TILE);
   const i1 = Math.floor((W - 1 - ix) / TILE);
   const j1 = Math.floor((H - 1 - iy) / TILE);
-  useCount += 1;
   const phaseView = { tx: kept.fx / dpr, ty: kept.fy / dpr, scale: kept.scale };
+  if (damage.length > 0) repair(damage, (t) => t.i >= i0 && t.i <= i1 && t.j >= j0 && t.j <= j1, phaseView, paint);
+  useCount += 1;
   main.save();
   main.setTransform(1, 0, 0, 1, 0, 0);
   main.globalAlpha = 1;
@@ -113,10 +177,9 @@ export function drawKept(main, w, h, paint) {
       let tile = kept.tiles.get(id);
       if (!tile) {
         tile = { i, j, canvas: tileCanvas(), used: 0 };
-        const c = tile.canvas.getContext('2d', { alpha: false });
-        c.setTransform(dpr, 0, 0, dpr, -i * TILE, -j * TILE);
-        paint(c, { view: phaseView, region: { x: (i * TILE) / dpr, y: (j * TILE) / dpr, w: TILE / dpr, h: TILE / dpr }, overlay: false, indexed: true });
+        paintTile(tile, dpr, phaseView, paint);
         kept.tiles.set(id, tile);
+        counts.drawn += 1;
       }
       tile.used = useCount;
       main.drawImage(tile.canvas, ix + i * TILE, iy + j * TILE);
@@ -125,6 +188,49 @@ export function drawKept(main, w, h, paint) {
   main.restore();
   paint(main, { width: w, height: h, architecture: false });
   evict();
+}
+
+/** The part of the phase view's CSS pixels that tile t covers. */
+function tileRegion(t, dpr) {
+  return { x: (t.i * TILE) / dpr, y: (t.j * TILE) / dpr, w: TILE / dpr, h: TILE / dpr };
+}
+
+/**
+ * Draws again, whole, each kept tile that a world box of `damage` meets; a
+ * damaged tile out of view (`shows(tile)` false) is dropped instead, to be
+ * drawn when it comes into view.
+ * WHY: whole tiles, not the damaged rectangles under a clip: a shape cut by
+ * a clip goes through another path of the rasteriser, and its smoothed
+ * pixels come out some levels off those of the tile drawn whole (up to 40 of
+ * 255 on text and dashes, measured), which a repaired tile must not show.
+ */
+function repair(damage, shows, phaseView, paint) {
+  const { dpr, fx, fy } = kept;
+  const s = kept.scale * dpr;
+  for (const [id, tile] of kept.tiles) {
+    const ox = tile.i * TILE - fx;
+    const oy = tile.j * TILE - fy;
+    let hit = false;
+    for (let k = 0; k < damage.length && !hit; k += 4) {
+      hit = damage[k] * s - ox - SMOOTHING_PX < TILE && damage[k + 2] * s - ox + SMOOTHING_PX > 0
+        && damage[k + 1] * s - oy - SMOOTHING_PX < TILE && damage[k + 3] * s - oy + SMOOTHING_PX > 0;
+    }
+    if (!hit) continue;
+    if (!shows(tile)) {
+      kept.tiles.delete(id);
+      keepSpare(tile.canvas);
+      continue;
+    }
+    paintTile(tile, dpr, phaseView, paint);
+    counts.repaired += 1;
+  }
+}
+
+/** Draws the scene of tile t onto its canvas, from scratch. */
+function paintTile(t, dpr, phaseView, paint) {
+  const c = t.canvas.getContext('2d', { alpha: false });
+  c.setTransform(dpr, 0, 0, dpr, -t.i * TILE, -t.j * TILE);
+  paint(c, { view: phaseView, region: tileRegion(t, dpr), overlay: false, indexed: true });
 }
 
 /** While zooming: the ground, then the kept tiles scaled to the new zoom. */

@@ -1,9 +1,9 @@
 // What lies under a world point: nodes, connect handles, bucket eyes and step
 // badges, found in the reverse of the drawing order so the topmost wins.
 
-import { state, ui, isCollapsed } from '../model/index.js';
+import { state, ui } from '../model/index.js';
 import {
-  recordRect, bucketEyeCenter, badgeRects, withFrameRects, NODE_W, HANDLE_R, BUCKET_EYE_R,
+  recordRect, bucketEyeCenter, badgeRects, withFrameRects, cardsNear, NODE_W, HANDLE_R, BUCKET_EYE_R,
 } from '../canvas/index.js';
 
 const HANDLE_REACH = HANDLE_R + 4;
@@ -11,26 +11,18 @@ const HANDLE_REACH = HANDLE_R + 4;
 const MIN_CARD_H = 44;
 
 /**
- * The first node, from the top of the drawing down (capabilities, then
- * blocks, then buckets, each kind from last to first; members of a collapsed
- * bucket skipped), for which `hit(kind, node)` holds.
+ * The first node under the world point (wx, wy), from the top of the drawing
+ * down (capabilities, then blocks, then buckets, each kind from last to
+ * first; members of a collapsed bucket skipped), for which `hit(kind, node)`
+ * holds.
  */
-function topmost(hit) {
-  // WHY: one test may size many cards; inside a frame scope the id maps and
-  // the grouping of implementations are built once for this test and dropped.
-  return withFrameRects(() => topmostIn(hit));
-}
-
-function topmostIn(hit) {
-  for (const [kind, list] of [['capability', state.capabilities], ['block', state.blocks]]) {
-    for (let i = list.length - 1; i >= 0; i--) {
-      const node = list[i];
-      if (hit(kind, node) && !isCollapsed(node.packageId)) return { kind, id: node.id };
-    }
-  }
-  const pkgs = state.packages;
-  for (let i = pkgs.length - 1; i >= 0; i--) if (hit('package', pkgs[i])) return { kind: 'package', id: pkgs[i].id };
-  return null;
+function topmost(wx, wy, hit) {
+  // WHY: one test may size several cards; inside a frame scope the card
+  // heights come from the kept results.
+  return withFrameRects(() => {
+    for (const [kind, node] of cardsNear(wx, wy)) if (hit(kind, node)) return { kind, id: node.id };
+    return null;
+  });
 }
 
 // WHY (both tests): every card is NODE_W wide and starts at its position, so
@@ -39,7 +31,7 @@ function topmostIn(hit) {
 
 /** The topmost node whose card contains the point (edges included). */
 export function nodeAt(wx, wy) {
-  return topmost((kind, node) => {
+  return topmost(wx, wy, (kind, node) => {
     if (wx < node.x || wx > node.x + NODE_W || wy < node.y) return false;
     return wy <= node.y + MIN_CARD_H || wy <= node.y + recordRect(kind, node).h;
   });
@@ -47,7 +39,7 @@ export function nodeAt(wx, wy) {
 
 /** The topmost node whose connect handle (middle of the right edge) is within 10 units. */
 export function handleAt(wx, wy) {
-  return topmost((kind, node) => {
+  return topmost(wx, wy, (kind, node) => {
     const hx = wx - (node.x + NODE_W);
     if (Math.abs(hx) > HANDLE_REACH || wy < node.y + MIN_CARD_H / 2 - HANDLE_REACH) return false;
     const hy = wy - (node.y + recordRect(kind, node).h / 2);

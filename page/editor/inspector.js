@@ -74,10 +74,6 @@ function textArea(key, value, label, write) {
 const button = (text, className, onClick, title) =>
   el('button', { type: 'button', className, title: title ?? '', on: { click: onClick } }, text);
 
-// WHY: a block panel lists every capability of the design; rows scrolled out
-// of view skip layout until they come near, so a long list stays quick.
-const LONG_LIST_ROW = 'content-visibility: auto; contain-intrinsic-size: auto 24px';
-
 let checkRowTemplate = null;
 
 /**
@@ -86,7 +82,7 @@ let checkRowTemplate = null;
  * of the design and building each row piece by piece was the panel's main cost.
  */
 function checkRow(key, text, checked, onToggle) {
-  checkRowTemplate ??= el('label', { className: 'row impl', style: LONG_LIST_ROW }, el('input', { type: 'checkbox' }));
+  checkRowTemplate ??= el('label', { className: 'row impl' }, el('input', { type: 'checkbox' }));
   const row = checkRowTemplate.cloneNode(true);
   const box = row.firstChild;
   box.checked = checked;
@@ -174,9 +170,26 @@ function lazySelect(key, onChange, chosenOptions, allOptions) {
   return sel;
 }
 
+let bucketOptions = { key: null, select: null };
+
+/**
+ * The BUCKET select: every bucket, the node's chosen.
+ * WHY: cloned from a select kept while the buckets and their names stay the
+ * same; a design of hundreds of buckets otherwise built every option anew
+ * on each rebuild.
+ */
 function bucketSelect(kind, node) {
-  return el('select', { 'data-key': 'bucket', on: { change: choice((e) => assignPackage(kind, node.id, e.target.value)) } },
-    state.packages.map((p) => option(p.id, p.name, p.id === node.packageId)));
+  const key = state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
+  if (bucketOptions.key !== key) {
+    bucketOptions = { key, select: el('select', {}, state.packages.map((p) => option(p.id, p.name, false))) };
+  }
+  const sel = bucketOptions.select.cloneNode(true);
+  sel.dataset.key = 'bucket';
+  // A bucket id that names no bucket chooses nothing: the first entry shows.
+  const at = state.packages.findIndex((p) => p.id === node.packageId);
+  if (at >= 0) sel.selectedIndex = at;
+  sel.addEventListener('change', choice((e) => assignPackage(kind, node.id, e.target.value)));
+  return sel;
 }
 
 // ---- choosing the panel ----
@@ -416,23 +429,37 @@ function extendsOptions(block, chosenOnly) {
   return [option('', '— none —', !parent), ...others.map((b) => option(b.id, b.name, b === parent))];
 }
 
+let propRowTemplate = null;
+
+/**
+ * A prop row: name field, type select and remove button.
+ * WHY: cloned from one template, as the check rows are; building each
+ * field, select and option piece by piece was most of a block panel's
+ * script time.
+ */
 function propRow(block, prop, index) {
-  return el('div', { className: 'row' },
-    textField(`prop-name:${index}`, prop.name, 'Rename prop', (v) => renameProp(block.id, index, v), 'name'),
-    el('select', {
-      'data-key': `prop-type:${index}`,
-      on: {
-        change: choice((e) => {
-          setPropType(block.id, index, e.target.value);
-          focusRowSelect(index);
-        }),
-      },
-    },
-    PROP_TYPES.map((t) => option(t, t, prop.type === t)),
-    // WHY: a type read from a file that is none of the six (list<int>) is
-    // shown as itself rather than as "string", which it is not.
-    PROP_TYPES.includes(prop.type) ? null : option(prop.type, prop.type, true)),
-    removeButton(() => removeProp(block.id, index)));
+  propRowTemplate ??= el('div', { className: 'row' },
+    el('input', { type: 'text', placeholder: 'name', spellcheck: false }),
+    el('select', {}, PROP_TYPES.map((t) => option(t, t, false))),
+    el('button', { type: 'button', className: '', title: 'remove' }, '×'));
+  const row = propRowTemplate.cloneNode(true);
+  const [name, type, remove] = row.children;
+  name.value = prop.name ?? '';
+  name.dataset.key = `prop-name:${index}`;
+  const on = typing('Rename prop', (v) => renameProp(block.id, index, v));
+  name.addEventListener('focus', on.focus);
+  name.addEventListener('input', on.input);
+  type.dataset.key = `prop-type:${index}`;
+  // WHY: a type read from a file that is none of the six (list<int>) is
+  // shown as itself rather than as "string", which it is not.
+  if (!PROP_TYPES.includes(prop.type)) type.append(option(prop.type, prop.type, true));
+  type.value = prop.type;
+  type.addEventListener('change', choice((e) => {
+    setPropType(block.id, index, e.target.value);
+    focusRowSelect(index);
+  }));
+  remove.addEventListener('click', () => removeProp(block.id, index));
+  return row;
 }
 
 function refPickerRow(block, prop, index) {

@@ -102,30 +102,40 @@ export function refTypeText(text) {
  * text does not have the step shape:
  *   token [< parent] @ block [ [calls] ] [: action]
  * Where several splits fit, the token is the longest, then the parent token
- * the longest, and the block name the shortest.
+ * the longest, and the block name the shortest. `make`, when given, builds
+ * the result from those five parts instead (the reader's own step record).
  */
-export function stepItem(text) {
+export function stepItem(text, make = plainStep) {
+  const step = splitStep(text, make);
+  // WHY: a hostile line's lookup tables go with the call, not with the next one.
+  SUFFIX.reset('');
+  return step;
+}
+
+function splitStep(text, make) {
   // WHY: the preferred split is found by trying candidates in order of
   // preference; each candidate asks whether the text after its "@" fits,
   // which tables built in one pass answer in constant time.
-  const suffix = new StepSuffix(text);
+  // WHY: one scanner serves every item; a large design has thousands of
+  // steps, and none of its state outlives the call.
+  const suffix = SUFFIX.reset(text);
   const r1 = runEnd(text, 0);
   if (r1 === 0) return null;
   const q = skipWs(text, r1);
 
   // The whole first run as the token.
-  if (text[q] === '@' && suffix.fits(q + 1)) return stepResult(text, suffix, r1, null, q + 1);
+  if (text[q] === '@' && suffix.fits(q + 1)) return stepResult(text, suffix, r1, null, q + 1, make);
   if (text[q] === '<') {
     const m = parentAt(text, suffix, q);
-    if (m) return stepResult(text, suffix, r1, m.parent, m.at);
+    if (m) return stepResult(text, suffix, r1, m.parent, m.at, make);
   }
   // Shorter tokens, longest first.
   for (let k = r1 - 1; k >= 1; k -= 1) {
     if (text[k] === '@') {
-      if (suffix.fits(k + 1)) return stepResult(text, suffix, k, null, k + 1);
+      if (suffix.fits(k + 1)) return stepResult(text, suffix, k, null, k + 1, make);
     } else if (text[k] === '<' && k === r1 - 1) {
       const m = parentAt(text, suffix, k);
-      if (m) return stepResult(text, suffix, k, m.parent, m.at);
+      if (m) return stepResult(text, suffix, k, m.parent, m.at, make);
     }
     // WHY: a "<" followed by more of the first run cannot open the parent
     // clause: its parent token would end where the run ends or at an "@"
@@ -134,21 +144,35 @@ export function stepItem(text) {
   return null;
 }
 
+function plainStep(token, parent, block, calls, action) {
+  return { token, parent, block, calls, action };
+}
+
 // The end of the run of non-blank characters starting at i.
 function runEnd(text, i) {
   while (i < text.length && !isWs(text, i)) i += 1;
   return i;
 }
 
-function stepResult(text, suffix, tokenEnd, parent, at) {
+function stepResult(text, suffix, tokenEnd, parent, at, make) {
   const c = suffix.nextSpecial(at);
   suffix.tail(c);
   const close = suffix.close;
-  const calls = close < 0 ? [] : text.slice(c + 1, close).split(',').map((s) => s.trim()).filter(Boolean);
-  return {
-    token: text.slice(0, tokenEnd), parent, block: trimmedSlice(text, at, c), calls,
-    action: text.slice(suffix.actionAt),
-  };
+  const calls = close < 0 ? [] : callTexts(text, c + 1, close);
+  return make(text.slice(0, tokenEnd), parent, trimmedSlice(text, at, c), calls, text.slice(suffix.actionAt));
+}
+
+// The calls between from and to: split at every ",", trimmed, empty ones dropped.
+function callTexts(text, from, to) {
+  const calls = [];
+  for (let i = from; i <= to;) {
+    let j = text.indexOf(',', i);
+    if (j < 0 || j > to) j = to;
+    const call = trimmedSlice(text, i, j);
+    if (call) calls.push(call);
+    i = j + 1;
+  }
+  return calls;
 }
 
 // A parent clause whose "<" is at p: {parent, at} of its best split, or null.
@@ -171,7 +195,11 @@ function parentAt(text, suffix, p) {
 // the text directly; only a text that makes the caller try several places
 // pays for tables that answer every later check in constant time.
 class StepSuffix {
-  constructor(text) {
+  constructor() {
+    this.reset('');
+  }
+
+  reset(text) {
     this.text = text;
     this.checks = 0;
     this.special = null;
@@ -180,6 +208,7 @@ class StepSuffix {
     // Results of the last tail(): the "]" of the calls (or -1), where the action starts.
     this.close = -1;
     this.actionAt = 0;
+    return this;
   }
 
   buildTables() {
@@ -250,3 +279,5 @@ class StepSuffix {
     return c !== a && this.tail(c);
   }
 }
+
+const SUFFIX = new StepSuffix();

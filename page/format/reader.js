@@ -111,7 +111,7 @@ function classify(text, report) {
       if (header) {
         section = header.kind === 'flow'
           ? flowSection(header.name, lineNo)
-          : nodeSection(header.kind, header.name, lineNo);
+          : nodeSection(header.kind, header.name, lineNo, report);
         (header.kind === 'flow' ? flows : nodes).push(section);
         list = null;
       } else if (!section) {
@@ -177,30 +177,36 @@ function preambleLine(project, line) {
 
 function listItem(section, list, item, lineNo, report) {
   if (list === 'steps') {
-    const step = stepItem(item);
+    const step = stepItem(item, rawStep);
     if (step) {
-      step.notes = '';
-      if (report) step.line = lineNo;
+      step.line = lineNo;
       section.steps.push(step);
       section.lastStep = step;
     } else if (report) {
       report.error(lineNo, 'step dropped: a step line reads "- label [< label] @ Block [Capability.method, …]: action"');
     }
   } else if (list === 'props') {
-    section.props.push(item);
-    if (report) {
-      if (section.kind === 'block') section.propLines.push(lineNo);
-      else report.error(lineNo, `prop dropped: only a block has props, not ${sectionTitle(section)}`);
+    // WHY: the prop record is made at once, so the item's text need not be
+    // kept until the records are built.
+    if (section.kind === 'block') {
+      section.props.push(readProp(item, section.refs));
+      if (report) section.propLines.push(lineNo);
+    } else if (report) {
+      report.error(lineNo, `prop dropped: only a block has props, not ${sectionTitle(section)}`);
     }
   } else if (list === 'methods') {
-    section.methods.push(item.trim());
-    if (report && section.kind !== 'capability') {
-      report.error(lineNo, `method dropped: only a capability has methods, not ${sectionTitle(section)}`);
-    }
+    if (section.kind === 'capability') section.methods.push(item.trim());
+    else if (report) report.error(lineNo, `method dropped: only a capability has methods, not ${sectionTitle(section)}`);
   } else if (report) {
     report.error(lineNo, 'list item dropped: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)');
   }
 }
+// A step item as read, with room for what the flow's records are built from.
+// WHY: every field is there from the start, so all raw steps share one shape.
+function rawStep(token, parent, block, calls, action) {
+  return { token, parent, block, calls, action, notes: '', line: 0, noteLine: 0 };
+}
+
 // The keys the reader looks for, as shared texts.
 const KEY_WORDS = ['props', 'methods', 'steps', 'color', ...KNOWN_KEYS];
 
@@ -229,11 +235,15 @@ function flowSection(name, line) {
   };
 }
 
-function nodeSection(kind, name, line) {
+// WHY: only the lists a kind keeps are made; a design has thousands of
+// sections, and every list made lives until the whole text is read.
+function nodeSection(kind, name, line, report) {
+  const block = kind === 'block';
   return {
-    kind, name, line, props: [], methods: [], extras: new Map(), position: null,
+    kind, name, line, props: block ? [] : null, refs: block ? [] : null,
+    methods: kind === 'capability' ? [] : null, extras: new Map(), position: null,
     description: undefined, notes: undefined, bucket: undefined, package: undefined,
-    extends: undefined, implements: undefined, keyLines: null, propLines: [],
+    extends: undefined, implements: undefined, keyLines: null, propLines: block && report ? [] : null, rec: null,
   };
 }
 
@@ -256,7 +266,6 @@ function keyOf(section, key, value) {
 function build({ project, nodes, flows }, report, unplaced) {
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
-  const pending = [];
   let fallback = 0;
   const place = (value) => {
     const pos = parsePosition(value);
@@ -268,7 +277,8 @@ function build({ project, nodes, flows }, report, unplaced) {
   // The records on the fallback grid, by kind, in document order.
   const placedNowhere = { package: [], capability: [], block: [] };
 
-  for (const sec of nodes) {
+  for (let k = 0; k < nodes.length; k += 1) {
+    const sec = nodes[k];
     if (report && sec.position !== null && !parsePosition(sec.position)) {
       report.warning(sec.keyLines.get('position'), 'position dropped: it holds no "x, y" pair of numbers, so the node goes on the fallback grid', { dropped: true });
     }
@@ -276,7 +286,6 @@ function build({ project, nodes, flows }, report, unplaced) {
     const { name, extras } = sec;
     const description = sec.description ?? '';
     const notes = sec.notes ?? '';
-    const bucketName = sec.bucket || sec.package || '';
     // WHY: records are written out field by field (no spreading of a shared
     // base), which keeps reading a large design fast.
     let rec;
@@ -288,21 +297,13 @@ function build({ project, nodes, flows }, report, unplaced) {
         id: newId('c'), name, x, y, packageId: null, methods: sec.methods, description, notes, extras,
       };
       doc.capabilities.push(rec);
-      pending.push({ kind: 'capability', rec, bucketName, sec });
     } else {
-      const props = [];
-      const refs = [];
-      for (let i = 0; i < sec.props.length; i += 1) props.push(readProp(sec.props[i], refs));
       rec = {
-        id: newId('b'), name, x, y, parentId: null, packageId: null, props, description, notes, extras,
+        id: newId('b'), name, x, y, parentId: null, packageId: null, props: sec.props, description, notes, extras,
       };
       doc.blocks.push(rec);
-      pending.push({
-        kind: 'block', rec, bucketName, refs, sec,
-        extendsName: sec.extends ?? null,
-        implementsText: sec.implements ?? '',
-      });
     }
+    sec.rec = rec;
     byName[sec.kind].set(name, rec);
     if (onGrid) placedNowhere[sec.kind].push(rec);
     if (report) placeRecords(report, sec, rec);
@@ -323,41 +324,36 @@ function build({ project, nodes, flows }, report, unplaced) {
 
   // Every capability is resolved before the first block.
   for (const kind of ['capability', 'block']) {
-    for (let k = 0; k < pending.length; k += 1) {
-      const p = pending[k];
-      if (p.kind !== kind) continue;
-      const bucketName = p.bucketName.trim();
+    for (let k = 0; k < nodes.length; k += 1) {
+      const sec = nodes[k];
+      if (sec.kind !== kind) continue;
+      const { rec } = sec;
+      const bucketName = (sec.bucket || sec.package || '').trim();
       const pkg = bucketName ? byName.package.get(bucketName) : undefined;
-      p.rec.packageId = (pkg ?? home).id;
+      rec.packageId = (pkg ?? home).id;
       if (report && bucketName && !pkg) {
-        report.miss('bucket', p.rec, bucketName);
-        const key = p.sec.bucket ? 'bucket' : 'package';
-        report.error(p.sec.keyLines.get(key), `no bucket named ${bucketName}, so ${p.rec.name} goes to the home bucket ${home.name}`);
+        report.miss('bucket', rec, bucketName);
+        const key = sec.bucket ? 'bucket' : 'package';
+        report.error(sec.keyLines.get(key), `no bucket named ${bucketName}, so ${rec.name} goes to the home bucket ${home.name}`);
       }
       if (kind === 'capability') continue;
       // An "extends:" line with an empty value names a block with an empty name.
-      const parent = p.extendsName === null ? undefined : byName.block.get(p.extendsName.trim());
-      if (parent) p.rec.parentId = parent.id;
-      else if (report && p.extendsName !== null) {
-        report.miss('extends', p.rec, p.extendsName.trim());
-        report.error(p.sec.keyLines.get('extends'), `no block named ${p.extendsName.trim()} to extend`);
+      const extendsName = sec.extends ?? null;
+      const parent = extendsName === null ? undefined : byName.block.get(extendsName.trim());
+      if (parent) rec.parentId = parent.id;
+      else if (report && extendsName !== null) {
+        report.miss('extends', rec, extendsName.trim());
+        report.error(sec.keyLines.get('extends'), `no block named ${extendsName.trim()} to extend`);
       }
-      const parts = p.implementsText.split(',');
-      for (let j = 0; j < parts.length; j += 1) {
-        const name = parts[j].trim();
-        const cap = name ? byName.capability.get(name) : undefined;
-        if (cap) doc.implementations.push({ blockId: p.rec.id, capabilityId: cap.id });
-        else if (report && name) {
-          report.miss('implements', p.rec, name);
-          report.error(p.sec.keyLines.get('implements'), `no capability named ${name} to implement`);
-        }
-      }
-      for (let i = 0; i < p.refs.length; i += 1) {
-        const prop = p.rec.props[i];
-        resolveProp(prop, p.refs[i], byName);
-        if (report && p.refs[i] !== null && !prop.refId) {
-          report.miss('prop', p.rec, p.refs[i], prop);
-          report.error(p.sec.propLines[i], `no block or capability named ${p.refs[i]}, so the prop ${prop.name} is a bare ${prop.type}`);
+      if (sec.implements !== undefined) implementsOf(doc, sec, byName, report);
+      const { refs } = sec;
+      for (let i = 0; i < refs.length; i += 1) {
+        if (refs[i] === null) continue;
+        const prop = rec.props[i];
+        resolveProp(prop, refs[i], byName);
+        if (report && !prop.refId) {
+          report.miss('prop', rec, refs[i], prop);
+          report.error(sec.propLines[i], `no block or capability named ${refs[i]}, so the prop ${prop.name} is a bare ${prop.type}`);
         }
       }
     }
@@ -365,6 +361,23 @@ function build({ project, nodes, flows }, report, unplaced) {
 
   flows.forEach((sec, i) => doc.flows.push(buildFlow(sec, i, byName, report)));
   return doc;
+}
+
+// The implementation pairs of a block's "implements:" names, in their order.
+function implementsOf(doc, sec, byName, report) {
+  const text = sec.implements;
+  for (let i = 0; i <= text.length;) {
+    let j = text.indexOf(',', i);
+    if (j < 0) j = text.length;
+    const name = trimmedSlice(text, i, j);
+    const cap = name ? byName.capability.get(name) : undefined;
+    if (cap) doc.implementations.push({ blockId: sec.rec.id, capabilityId: cap.id });
+    else if (report && name) {
+      report.miss('implements', sec.rec, name);
+      report.error(sec.keyLines.get('implements'), `no capability named ${name} to implement`);
+    }
+    i = j + 1;
+  }
 }
 
 // Notes the lines of a node's record and of its props.
@@ -434,23 +447,31 @@ function buildFlow(sec, index, byName, report) {
     steps: [],
   };
   if (report) report.place(flow, sec.line);
-  // A token names the first raw step that carries it.
+  // WHY: what pass 2 learns of each raw step sits in lists by the step's
+  // place in the section, not in maps or on the raw steps, which keeps a flow
+  // of thousands of steps quick to build.
+  const raws = sec.steps;
+  const n = raws.length;
+  const blocks = new Array(n);
+  // A token names the first raw step that carries it (its place).
   const byToken = new Map();
-  for (const raw of sec.steps) {
-    raw.blockRec = byName.block.get(raw.block) ?? null;
-    if (!byToken.has(raw.token)) byToken.set(raw.token, raw);
+  for (let i = 0; i < n; i += 1) {
+    const raw = raws[i];
+    blocks[i] = byName.block.get(raw.block) ?? null;
+    if (!byToken.has(raw.token)) byToken.set(raw.token, i);
   }
-  if (report) noteStepNames(report, sec, byToken);
+  if (report) noteStepNames(report, sec, blocks, byToken);
   // The nearest raw step up the token chain whose block exists, as its token.
   // WHY: every token met on one walk leads to the same answer, so each is
   // remembered; a long chain of dropped steps is walked once, not per child.
-  const live = new Map();
+  let live = null;
   const liveParent = (token) => {
     // WHY: most parents are live steps themselves; they are answered without
     // setting up a walk.
     if (token == null) return null;
     const first = byToken.get(token);
-    if (first && first.blockRec) return token;
+    if (first !== undefined && blocks[first]) return token;
+    live ??= new Map();
     const path = [];
     const onPath = new Set();
     let cur = token;
@@ -461,85 +482,89 @@ function buildFlow(sec, index, byName, report) {
         found = live.get(cur);
         break;
       }
-      const raw = byToken.get(cur);
-      if (!raw) break;
-      if (raw.blockRec) {
+      const at = byToken.get(cur);
+      if (at === undefined) break;
+      if (blocks[at]) {
         found = cur;
         break;
       }
       if (onPath.has(cur)) break;
       onPath.add(cur);
       path.push(cur);
-      cur = raw.parent;
+      cur = raws[at].parent;
     }
     for (const t of path) live.set(t, found);
     return found;
   };
-  const kept = [];
-  for (const raw of sec.steps) {
-    if (!raw.blockRec) continue;
+  const made = new Array(n);
+  for (let i = 0; i < n; i += 1) {
+    const block = blocks[i];
+    if (!block) continue;
+    const raw = raws[i];
+    const calls = new Array(raw.calls.length);
+    for (let c = 0; c < calls.length; c += 1) calls[c] = readCall(raw.calls[c], byName);
     const step = {
-      id: newId('s'), blockId: raw.blockRec.id, fromId: null,
-      calls: raw.calls.map((text) => readCall(text, byName)),
-      action: raw.action, notes: raw.notes,
+      id: newId('s'), blockId: block.id, fromId: null, calls, action: raw.action, notes: raw.notes,
     };
     flow.steps.push(step);
-    kept.push({ raw, step });
+    made[i] = step;
     if (report) report.place(step, raw.line);
   }
-  const stepOf = new Map();
-  for (const { raw, step } of kept) if (!stepOf.has(raw)) stepOf.set(raw, step);
   // A link closes a loop exactly when walking up from the new parent along
   // the links set so far reaches the step. The step has no parent yet, so it
   // is the top of its own tree, and the walk reaches it exactly when the
   // parent's tree has the step at its top.
   // WHY: the tops of the trees are kept in a union-find table, so linking a
   // chain of thousands of steps takes linear time instead of one walk per step.
-  const top = new Map();
-  const topOf = (id) => {
-    let cur = id;
-    while (top.has(cur)) cur = top.get(cur);
-    for (let t = id; t !== cur;) {
-      const next = top.get(t);
-      top.set(t, cur);
+  const top = new Int32Array(n).fill(-1);
+  const topOf = (at) => {
+    let cur = at;
+    while (top[cur] >= 0) cur = top[cur];
+    for (let t = at; t !== cur;) {
+      const next = top[t];
+      top[t] = cur;
       t = next;
     }
     return cur;
   };
-  for (const { raw, step } of kept) {
+  for (let i = 0; i < n; i += 1) {
+    const step = made[i];
+    if (!step) continue;
+    const raw = raws[i];
     const token = liveParent(raw.parent);
     if (token == null || token === raw.token) {
       if (report && raw.parent === raw.token) report.error(raw.line, `step ${raw.token} cannot follow itself, so it starts the flow`);
       continue;
     }
-    const parent = stepOf.get(byToken.get(token));
+    const at = byToken.get(token);
+    const parent = made[at];
     if (!parent) continue;
-    const parentTop = topOf(parent.id);
-    if (parentTop === step.id) {
+    const parentTop = topOf(at);
+    if (parentTop === i) {
       if (report) report.error(raw.line, `following step ${token} would close a loop of steps, so step ${raw.token} starts the flow`);
       continue;
     }
     step.fromId = parent.id;
-    top.set(step.id, parentTop);
+    top[i] = parentTop;
   }
   return flow;
 }
 
 // Notes a flow's steps whose block or whose "< label" names nothing, and
 // labels given twice where a "< label" refers to them.
-function noteStepNames(report, sec, byToken) {
+function noteStepNames(report, sec, blocks, byToken) {
   const referenced = new Set();
   for (const raw of sec.steps) if (raw.parent != null) referenced.add(raw.parent);
-  for (const raw of sec.steps) {
-    if (!raw.blockRec) report.error(raw.line, `step dropped: no block named ${raw.block}`);
+  sec.steps.forEach((raw, i) => {
+    if (!blocks[i]) report.error(raw.line, `step dropped: no block named ${raw.block}`);
     if (raw.parent != null && !byToken.has(raw.parent)) {
       report.error(raw.line, `no step labelled ${raw.parent} in this flow, so step ${raw.token} starts the flow`);
     }
-    const first = byToken.get(raw.token);
+    const first = sec.steps[byToken.get(raw.token)];
     if (first !== raw && referenced.has(raw.token)) {
       report.warning(raw.line, `label ${raw.token} is given again: "< ${raw.token}" means the step on line ${first.line}`);
     }
-  }
+  });
 }
 
 // The method names of a capability, worked out once per capability and read.

@@ -1,9 +1,7 @@
 // The document writer: turns the whole design into its markdown text, the
 // text that Save writes, Export downloads and the assistant edits.
 
-import {
-  state, REF_TYPES, propRefTarget, flowLabels, flowCallLabel,
-} from '../model/index.js';
+import { state, REF_TYPES, flowLabels } from '../model/index.js';
 import {
   oneLine, sortByName, compareCodeUnits, formatCoord, extrasEntries,
 } from './text.js';
@@ -36,19 +34,51 @@ export function serializeMarkdown(doc) {
   return withDocument(doc, writeCurrent);
 }
 
+// The text is made in pieces of about this many characters.
+const PIECE = 1 << 16;
+
+// Keeps the text written so far: sections are appended to the open piece,
+// which is set aside once it is long enough.
+// WHY: a large design has hundreds of thousands of lines. Kept as a list of
+// lines, or as one string grown by appending (which the engine keeps as a
+// tree of its parts), every line stays an object of its own that the garbage
+// collector moves until the end; reading a character of a finished piece
+// makes the engine copy it into one flat string, and its parts can go.
+class TextPieces {
+  constructor() {
+    this.pieces = [];
+    this.open = '';
+  }
+
+  add(text) {
+    this.open += text;
+    if (this.open.length >= PIECE) {
+      this.open.charCodeAt(0);
+      this.pieces.push(this.open);
+      this.open = '';
+    }
+  }
+
+  text() {
+    this.pieces.push(this.open);
+    return this.pieces.join('');
+  }
+}
+
 function writeCurrent() {
-  const lines = [];
-  const project = state.project ?? {};
-  lines.push(`# ${project.title || 'Tarvio'}`, '');
-  if (project.description) lines.push(`description: ${oneLine(project.description)}`);
-  if (project.notes) lines.push(`notes: ${oneLine(project.notes)}`);
-  if (project.description || project.notes) lines.push('');
   const idx = indexNodes();
-  writeNodes(lines, idx, null, ORIGIN);
-  for (const f of state.flows) writeFlow(lines, idx, f);
-  // WHY: every section ends with an empty entry, so the joined text ends
-  // with exactly one line feed.
-  return lines.join('\n');
+  const text = new TextPieces();
+  const project = state.project ?? {};
+  let out = `# ${project.title || 'Tarvio'}\n\n`;
+  if (project.description) out += `description: ${oneLine(project.description)}\n`;
+  if (project.notes) out += `notes: ${oneLine(project.notes)}\n`;
+  if (project.description || project.notes) out += '\n';
+  text.add(out);
+  writeNodes(text, idx, null, ORIGIN);
+  for (const f of state.flows) flowText(text, idx, f);
+  // WHY: every section ends with a blank line, whose line feed is the one
+  // that ends the text.
+  return text.text().slice(0, -1);
 }
 
 const ORIGIN = { x: 0, y: 0 };
@@ -72,86 +102,100 @@ export function serializeCards(cards) {
     y = Math.min(y, rec.y);
   }
   if (keep.size === 0) return '';
-  const lines = [];
-  writeNodes(lines, idx, keep, { x, y });
-  return lines.join('\n');
+  const text = new TextPieces();
+  writeNodes(text, idx, keep, { x, y });
+  return text.text().slice(0, -1);
 }
 
 /** The sections of the buckets, capabilities and blocks in `keep` (all when null), positions less `origin`. */
-function writeNodes(lines, idx, keep, origin) {
+function writeNodes(text, idx, keep, origin) {
   const kept = (rec) => keep === null || keep.has(rec);
   for (const p of state.packages) {
     if (!kept(p)) continue;
-    lines.push(`## Bucket: ${p.name ?? ''}`, positionLine(p, origin));
-    textLines(lines, p);
-    lines.push('');
+    text.add(`## Bucket: ${p.name ?? ''}\n${positionLine(p, origin)}${textLines(p)}\n`);
   }
   for (const c of sortByName(state.capabilities)) {
     if (!kept(c)) continue;
-    lines.push(`## Capability: ${c.name ?? ''}`);
-    bucketLine(lines, idx, c);
-    lines.push(positionLine(c, origin));
-    textLines(lines, c);
+    let out = `## Capability: ${c.name ?? ''}\n${bucketLine(idx, c)}${positionLine(c, origin)}${textLines(c)}`;
     if (c.methods?.length) {
-      lines.push('methods:');
-      for (const sig of c.methods) lines.push(`- ${sig ?? ''}`);
+      out += 'methods:\n';
+      for (const sig of c.methods) out += `- ${sig ?? ''}\n`;
     }
-    lines.push('');
+    text.add(`${out}\n`);
   }
   const implsOf = new Map();
   for (const pair of state.implementations) {
     const cap = idx.caps.get(pair.capabilityId);
     if (!cap) continue;
-    if (!implsOf.has(pair.blockId)) implsOf.set(pair.blockId, []);
-    implsOf.get(pair.blockId).push(cap.name ?? '');
+    const names = implsOf.get(pair.blockId);
+    if (names) names.push(cap.name ?? '');
+    else implsOf.set(pair.blockId, [cap.name ?? '']);
   }
   for (const b of topoSortBlocks()) {
     if (!kept(b)) continue;
-    lines.push(`## Block: ${b.name ?? ''}`);
-    bucketLine(lines, idx, b);
+    let out = `## Block: ${b.name ?? ''}\n${bucketLine(idx, b)}`;
     const parent = b.parentId ? idx.blocks.get(b.parentId) : null;
-    if (parent) lines.push(`extends: ${parent.name ?? ''}`);
+    if (parent) out += `extends: ${parent.name ?? ''}\n`;
     const impls = implsOf.get(b.id);
-    if (impls) lines.push(`implements: ${impls.slice().sort(compareCodeUnits).join(', ')}`);
-    lines.push(positionLine(b, origin));
-    textLines(lines, b);
+    if (impls) out += `implements: ${impls.length > 1 ? impls.sort(compareCodeUnits).join(', ') : impls[0]}\n`;
+    out += positionLine(b, origin) + textLines(b);
     if (b.props?.length) {
-      lines.push('props:');
-      for (const p of b.props) lines.push(`- ${p.name ?? ''}: ${typeText(p)}`);
+      out += 'props:\n';
+      for (const p of b.props) out += `- ${p.name ?? ''}: ${typeText(idx, p)}\n`;
     }
-    lines.push('');
+    text.add(`${out}\n`);
   }
 }
 
 function positionLine(node, origin) {
-  return `position: ${formatCoord(node.x - origin.x)}, ${formatCoord(node.y - origin.y)}`;
+  return `position: ${formatCoord(node.x - origin.x)}, ${formatCoord(node.y - origin.y)}\n`;
 }
 
-function bucketLine(lines, idx, node) {
+function bucketLine(idx, node) {
   const pkg = idx.packages.get(node.packageId);
-  if (pkg) lines.push(`bucket: ${pkg.name ?? ''}`);
+  return pkg ? `bucket: ${pkg.name ?? ''}\n` : '';
 }
 
 // Description, notes and extras of a node, in that order.
-function textLines(lines, node) {
-  if (node.description) lines.push(`description: ${oneLine(node.description)}`);
-  if (node.notes) lines.push(`notes: ${oneLine(node.notes)}`);
-  for (const [key, value] of extrasEntries(node.extras)) lines.push(`${key}: ${value ?? ''}`);
+function textLines(node) {
+  let out = '';
+  if (node.description) out += `description: ${oneLine(node.description)}\n`;
+  if (node.notes) out += `notes: ${oneLine(node.notes)}\n`;
+  const { extras } = node;
+  if (extras instanceof Map) {
+    if (extras.size) for (const [key, value] of extras) out += `${key}: ${value ?? ''}\n`;
+  } else {
+    for (const [key, value] of extrasEntries(extras)) out += `${key}: ${value ?? ''}\n`;
+  }
+  return out;
 }
 
-function typeText(p) {
-  if (REF_TYPES.has(p.type) && p.refId) return `${p.type}(${propRefTarget(p)?.name ?? 'unknown'})`;
+// The prop's type as written; the target's name is looked up in idx, as
+// propRefTarget finds it.
+function typeText(idx, p) {
+  if (REF_TYPES.has(p.type) && p.refId) {
+    const target = p.refKind === 'capability' ? idx.caps.get(p.refId) : idx.blocks.get(p.refId);
+    return `${p.type}(${target?.name ?? 'unknown'})`;
+  }
   if (p.elem) return `${p.type}(${p.elem})`;
   return p.type ?? '';
 }
 
-function writeFlow(lines, idx, f) {
-  lines.push(`## Flow: ${f.name ?? ''}`);
-  if (f.color) lines.push(`color: ${f.color}`);
-  if (f.description) lines.push(`description: ${oneLine(f.description)}`);
+// A call's text as flowCallLabel gives it, with the capability looked up in idx.
+function callText(idx, call) {
+  if (call.raw) return call.raw;
+  const cap = idx.caps.get(call.capabilityId);
+  if (!cap) return null;
+  return call.method ? `${cap.name}.${call.method}` : cap.name;
+}
+
+function flowText(text, idx, f) {
+  let out = `## Flow: ${f.name ?? ''}\n`;
+  if (f.color) out += `color: ${f.color}\n`;
+  if (f.description) out += `description: ${oneLine(f.description)}\n`;
   if (f.steps?.length) {
     const labels = flowLabels(f);
-    lines.push('steps:');
+    out += 'steps:\n';
     for (const s of f.steps) {
       const block = idx.blocks.get(s.blockId);
       if (!block) continue;
@@ -162,15 +206,24 @@ function writeFlow(lines, idx, f) {
       if (parentLabel) line += ` < ${parentLabel}`;
       const blockName = block.name ?? '';
       line += ` @ ${blockName}`;
-      const calls = (s.calls ?? []).map(flowCallLabel).filter((t) => t != null && t !== '');
-      if (calls.length) line += ` [${calls.join(', ')}]`;
+      let calls = '';
+      for (const call of s.calls ?? []) {
+        const text = callText(idx, call);
+        if (text != null && text !== '') calls += calls ? `, ${text}` : text;
+      }
+      if (calls) line += ` [${calls}]`;
       if (s.action) line += `: ${oneLine(s.action)}`;
       // WHY: a block with an empty name would leave "@" last on the line,
       // which reads as no step at all; an empty action keeps the step.
-      else if (!blockName && !calls.length) line += ':';
-      lines.push(line);
-      if (s.notes) lines.push(`> ${oneLine(s.notes)}`);
+      else if (!blockName && !calls) line += ':';
+      out += `${line}\n`;
+      if (s.notes) out += `> ${oneLine(s.notes)}\n`;
+      // WHY: a flow of thousands of steps is handed over in parts too.
+      if (out.length >= PIECE) {
+        text.add(out);
+        out = '';
+      }
     }
   }
-  lines.push('');
+  text.add(`${out}\n`);
 }

@@ -22,8 +22,12 @@ function firstById(list) {
   return byId;
 }
 
-/** Document tables shared by one derivation pass. */
-function tables() {
+/**
+ * Document tables shared by one derivation pass: {blocks, caps} (id -> first
+ * record), {blockByName, capsByName} (the names signatures may reference)
+ * and `sigRefs`, the signature references worked out so far by position.
+ */
+export function derivationTables() {
   const blocks = firstById(state.blocks);
   const caps = firstById(state.capabilities);
   // Names for signature references: every block by name (last wins), and every
@@ -82,28 +86,72 @@ function signatureRefs(cap, t) {
       refs.push({ kind, node });
     }
   };
-  for (const raw of cap.methods) {
+  eachSignatureWord(cap.methods, take);
+  return refs;
+}
+
+/**
+ * Calls fn(word) for every identifier in the signatures, in order, repeats
+ * included: an ASCII letter or underscore, then letters, digits and
+ * underscores; anything else (a leading digit too) is skipped.
+ */
+export function eachSignatureWord(signatures, fn) {
+  for (const raw of signatures) {
     const sig = String(raw ?? '');
-    // Identifiers: an ASCII letter or underscore, then letters, digits and
-    // underscores; anything else (a leading digit too) is skipped.
     let i = 0;
     while (i < sig.length) {
       if (isIdentStart(sig.charCodeAt(i))) {
         let j = i + 1;
         while (j < sig.length && isIdentPart(sig.charCodeAt(j))) j++;
-        take(sig.slice(i, j));
+        fn(sig.slice(i, j));
         i = j;
       } else {
         i++;
       }
     }
   }
-  return refs;
 }
 
 /** Blocks and capabilities named in a capability's signatures, once each, in order of mention. */
 export function methodTypeRefs(cap) {
-  return signatureRefs(cap, tables());
+  return signatureRefs(cap, derivationTables());
+}
+
+// The edges each record starts, by kind of record; each calls
+// visit(kind, aKind, a, bKind, b) per edge, `t` being the pass's tables.
+
+/** The inherit edge of block b, when its parent exists. */
+export function parentEdgeOf(b, t, visit) {
+  const parent = b.parentId ? t.blocks.get(b.parentId) : undefined;
+  if (parent) visit('inherit', 'block', b, 'block', parent);
+}
+
+/** The uses edges of block b's reference props: one per target, in prop order, none to itself. */
+export function propEdgesOf(b, t, visit) {
+  let targets = null;
+  for (const p of b.props) {
+    if (!p.refId || !REF_TYPES.has(p.type)) continue;
+    const node = refNode(p, t);
+    if (!node || node === b) continue;
+    // One edge per (block, target), however many props point there.
+    // WHY: a block has few props; a short list beats a set per block.
+    targets ??= [];
+    if (targets.includes(node)) continue;
+    targets.push(node);
+    visit('uses', 'block', b, refKindOf(p), node);
+  }
+}
+
+/** The impl edge of an implementation pair, from the capability to the block, when both exist. */
+export function pairEdgeOf(pair, t, visit) {
+  const b = t.blocks.get(pair.blockId);
+  const c = t.caps.get(pair.capabilityId);
+  if (b && c) visit('impl', 'capability', c, 'block', b);
+}
+
+/** The uses edges of capability c's signatures, once per node named, in order of mention. */
+export function signatureEdgesOf(c, t, visit, refs = signatureRefs(c, t)) {
+  for (const ref of refs) visit('uses', 'capability', c, ref.kind, ref.node);
 }
 
 /**
@@ -111,41 +159,33 @@ export function methodTypeRefs(cap) {
  * order of the edge list: inherit, impl, prop uses, signature uses.
  */
 function eachArchEdge(t, visit) {
-  for (const b of state.blocks) {
-    const parent = b.parentId ? t.blocks.get(b.parentId) : undefined;
-    if (parent) visit('inherit', 'block', b, 'block', parent);
-  }
-  for (const pair of state.implementations) {
-    const b = t.blocks.get(pair.blockId);
-    const c = t.caps.get(pair.capabilityId);
-    if (b && c) visit('impl', 'capability', c, 'block', b);
-  }
-  for (const b of state.blocks) {
-    let targets = null;
-    for (const p of b.props) {
-      if (!p.refId || !REF_TYPES.has(p.type)) continue;
-      const node = refNode(p, t);
-      if (!node || node === b) continue;
-      // One edge per (block, target), however many props point there.
-      // WHY: a block has few props; a short list beats a set per block.
-      targets ??= [];
-      if (targets.includes(node)) continue;
-      targets.push(node);
-      visit('uses', 'block', b, refKindOf(p), node);
-    }
-  }
-  state.capabilities.forEach((c, i) => {
-    for (const ref of sigRefsAt(t, c, i)) visit('uses', 'capability', c, ref.kind, ref.node);
-  });
+  for (const b of state.blocks) parentEdgeOf(b, t, visit);
+  for (const pair of state.implementations) pairEdgeOf(pair, t, visit);
+  for (const b of state.blocks) propEdgesOf(b, t, visit);
+  state.capabilities.forEach((c, i) => signatureEdgesOf(c, t, visit, sigRefsAt(t, c, i)));
+}
+
+/** The edge record of an architecture edge, as archEdges lists it. */
+export function archEdgeRecord(kind, aKind, a, bKind, b) {
+  return { aKind, aId: a.id, aPkg: a.packageId ?? null, bKind, bId: b.id, bPkg: b.packageId ?? null, kind };
+}
+
+/**
+ * The bucket dependency an architecture edge makes, as [from, to] bucket
+ * ids, or null when it stays inside one bucket or lacks one. An impl edge
+ * runs from the capability to the block, but makes the block's bucket
+ * depend on the capability's.
+ */
+export function edgeDependency(e) {
+  const [from, to] = e.kind === 'impl' ? [e.bPkg, e.aPkg] : [e.aPkg, e.bPkg];
+  return !from || !to || from === to ? null : [from, to];
 }
 
 // `ends`, when given, receives the two records of every edge in turn.
 function archEdgesWith(t, ends = null) {
   const edges = [];
   eachArchEdge(t, (kind, aKind, a, bKind, b) => {
-    edges.push({
-      aKind, aId: a.id, aPkg: a.packageId ?? null, bKind, bId: b.id, bPkg: b.packageId ?? null, kind,
-    });
+    edges.push(archEdgeRecord(kind, aKind, a, bKind, b));
     if (ends) ends.push(a, b);
   });
   return edges;
@@ -153,7 +193,7 @@ function archEdgesWith(t, ends = null) {
 
 /** inherit, impl, prop uses, then signature uses edges, each group in document order. */
 export function archEdges() {
-  return archEdgesWith(tables());
+  return archEdgesWith(derivationTables());
 }
 
 /**
@@ -180,7 +220,7 @@ function dependencyTable(withReasons) {
 }
 
 function packageDepEdgesWith(t) {
-  const { records, byPair, recordOf } = dependencyTable(true);
+  const { records, recordOf } = dependencyTable(true);
   for (const b of state.blocks) {
     const parent = b.parentId ? t.blocks.get(b.parentId) : undefined;
     if (parent) recordOf(b.packageId, parent.packageId)?.reasons.push(`${b.name} extends ${parent.name}`);
@@ -200,7 +240,7 @@ function packageDepEdgesWith(t) {
       recordOf(c.packageId, ref.node.packageId)?.reasons.push(`${c.name} references ${ref.node.name}`);
     }
   });
-  markCircular(records, byPair);
+  markCircular(records);
   return records;
 }
 
@@ -216,7 +256,7 @@ function packageDepEdgesWith(t) {
  * each in block order, so the two are walked side by side.
  */
 function packageDepsFromArch(arch, ends) {
-  const { records, byPair, recordOf } = dependencyTable(false);
+  const { records, recordOf } = dependencyTable(false);
   const n = arch.length;
   let i = 0;
   while (i < n && arch[i].kind === 'inherit') i++;
@@ -239,65 +279,107 @@ function packageDepsFromArch(arch, ends) {
   }
   for (let k = inheritEnd; k < implEnd; k++) recordOf(arch[k].bPkg, arch[k].aPkg);
   for (let k = blockUsesEnd; k < n; k++) recordOf(arch[k].aPkg, arch[k].bPkg);
-  markCircular(records, byPair);
+  markCircular(records);
   return records;
 }
 
 // A dependency is circular when its target reaches its source again, that is
 // exactly when both buckets lie in one strongly connected component (from and
-// to always differ). WHY: components take one linear pass (Kosaraju, with
-// explicit stacks) where a walk per dependency would be quadratic.
-function markCircular(records, byPair) {
-  const nodes = new Set();
-  const reverse = new Map();
-  for (const rec of records) {
-    nodes.add(rec.from);
-    nodes.add(rec.to);
-    let back = reverse.get(rec.to);
-    if (!back) reverse.set(rec.to, (back = []));
-    back.push(rec.from);
+// to always differ).
+function markCircular(records) {
+  const component = bucketComponents(records);
+  for (const rec of records) rec.circular = component.get(rec.from) === component.get(rec.to);
+}
+
+/**
+ * The strongly connected components of the graph that the dependency
+ * records ({from, to}) make: Map bucket id -> a number naming its component.
+ * WHY: components take one linear pass (Kosaraju, with explicit stacks over
+ * numbered buckets) where a walk per dependency would be quadratic.
+ */
+export function bucketComponents(records) {
+  const number = new Map();
+  const ids = [];
+  const numberOf = (id) => {
+    let n = number.get(id);
+    if (n === undefined) {
+      n = ids.length;
+      number.set(id, n);
+      ids.push(id);
+    }
+    return n;
+  };
+  const m = records.length;
+  const from = new Int32Array(m);
+  const to = new Int32Array(m);
+  for (let i = 0; i < m; i++) {
+    from[i] = numberOf(records[i].from);
+    to[i] = numberOf(records[i].to);
   }
-  // Pass 1: nodes in order of finishing a depth-first walk.
-  const finished = [];
-  const seen = new Set();
-  for (const start of nodes) {
-    if (seen.has(start)) continue;
-    seen.add(start);
-    const stack = [[start, [...(byPair.get(start)?.keys() ?? [])], 0]];
-    while (stack.length > 0) {
-      const top = stack[stack.length - 1];
-      const [node, next] = top;
-      if (top[2] < next.length) {
-        const m = next[top[2]++];
-        if (!seen.has(m)) {
-          seen.add(m);
-          stack.push([m, [...(byPair.get(m)?.keys() ?? [])], 0]);
+  const n = ids.length;
+  // Adjacency both ways, each list in record order.
+  const adjacency = (src, dst) => {
+    const start = new Int32Array(n + 1);
+    for (let i = 0; i < m; i++) start[src[i] + 1]++;
+    for (let v = 0; v < n; v++) start[v + 1] += start[v];
+    const fill = start.slice(0, n);
+    const out = new Int32Array(m);
+    for (let i = 0; i < m; i++) out[fill[src[i]]++] = dst[i];
+    return { start, out };
+  };
+  const fwd = adjacency(from, to);
+  const back = adjacency(to, from);
+  // Pass 1: buckets in order of finishing a depth-first walk.
+  const finished = new Int32Array(n);
+  let done = 0;
+  const seen = new Uint8Array(n);
+  const stack = new Int32Array(n);
+  const next = new Int32Array(n);
+  for (let s = 0; s < n; s++) {
+    if (seen[s]) continue;
+    seen[s] = 1;
+    let top = 0;
+    stack[0] = s;
+    next[s] = fwd.start[s];
+    while (top >= 0) {
+      const v = stack[top];
+      if (next[v] < fwd.start[v + 1]) {
+        const w = fwd.out[next[v]++];
+        if (!seen[w]) {
+          seen[w] = 1;
+          next[w] = fwd.start[w];
+          stack[++top] = w;
         }
       } else {
-        finished.push(node);
-        stack.pop();
+        finished[done++] = v;
+        top--;
       }
     }
   }
-  // Pass 2: walk the reversed graph in reverse finishing order.
-  const component = new Map();
-  for (let i = finished.length - 1; i >= 0; i--) {
+  // Pass 2: the reversed graph in reverse finishing order.
+  const component = new Int32Array(n).fill(-1);
+  for (let i = n - 1; i >= 0; i--) {
     const root = finished[i];
-    if (component.has(root)) continue;
-    component.set(root, root);
-    const stack = [root];
-    while (stack.length > 0) {
-      for (const m of reverse.get(stack.pop()) ?? []) {
-        if (!component.has(m)) { component.set(m, root); stack.push(m); }
+    if (component[root] >= 0) continue;
+    component[root] = root;
+    let top = 0;
+    stack[0] = root;
+    while (top >= 0) {
+      const v = stack[top--];
+      for (let e = back.start[v]; e < back.start[v + 1]; e++) {
+        const w = back.out[e];
+        if (component[w] < 0) { component[w] = root; stack[++top] = w; }
       }
     }
   }
-  for (const rec of records) rec.circular = component.get(rec.from) === component.get(rec.to);
+  const out = new Map();
+  for (let v = 0; v < n; v++) out.set(ids[v], component[v]);
+  return out;
 }
 
 /** Bucket dependencies with reasons, in order of first discovery, circular ones marked. */
 export function packageDepEdges() {
-  return packageDepEdgesWith(tables());
+  return packageDepEdgesWith(derivationTables());
 }
 
 /**
@@ -312,7 +394,7 @@ export function packageDepEdges() {
  * signature, and builds no texts.
  */
 export function edgeLists() {
-  const t = tables();
+  const t = derivationTables();
   const archEnds = [];
   const arch = archEdgesWith(t, archEnds);
   return {
@@ -331,5 +413,5 @@ export function edgeLists() {
  * texts keeps a repaint cheap.
  */
 export function eachArchLink(link) {
-  eachArchEdge(tables(), (kind, aKind, a, bKind, b) => link(a, aKind, b, bKind));
+  eachArchEdge(derivationTables(), (kind, aKind, a, bKind, b) => link(a, aKind, b, bKind));
 }

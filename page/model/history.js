@@ -368,13 +368,12 @@ function commit(label, options, selBefore, valuesBefore) {
  * What a change did, for views that keep results derived from the document:
  * {lists: [field], records: [{rec, fields}]}, `fields` being the names of the
  * record's fields that differ (null for a record that is new to the history).
- * WHY: a move changes only positions, which no model derivation reads, so a
- * view can keep its derived results; the fields are compared only when no
- * list changed, as a changed list makes views recompute anyway.
+ * WHY: a move changes only positions, which no model derivation reads, and
+ * an edit of one block reaches few others, so a view can keep most of what
+ * it derived and recompute only what the named records reach.
  */
 function changesOf(lists, records) {
   const out = { lists, records: [] };
-  if (lists.length > 0) return out;
   for (const [rec, before, after] of records) {
     out.records.push({ rec, fields: before === undefined || after === undefined ? null : fieldsBetween(before, after) });
   }

@@ -1,104 +1,85 @@
 // Derived results kept between repaints: the edge lists, the bucket
 // dependencies, every block's resolved rows, the bucket members, the focus
-// view and flow labels, worked out once per document revision and shared by
-// the canvas, the inspector and hit tests.
+// view and flow labels, kept in line with the document revision and shared
+// by the canvas, the inspector and hit tests; and a log of what each change
+// did to them, for views that keep results of their own (card sizes, the
+// scene's boxes, drawn tiles).
 //
 // The model's own functions (archEdges, resolveProps, collapseView …) stay
 // pure: they compute from the document on every call. This layer sits above
-// them and answers the same results from what it kept, recomputing after
-// every change of the document.
+// them and answers the same results from what it kept.
 // WHY: a pan, a zoom or a hover repaints a large design many times a second;
 // deriving its edges and rows afresh each time cost more than the drawing.
 //
-// What an edit recomputes: a change that moves nodes or edits texts nothing
-// derived reads (description, notes, extra keys), or that touches only
-// flows, keeps the architecture's results; any other change drops them, and
-// each is computed again when next asked for.
+// What a change recomputes: the change notices name the records and lists a
+// transaction changed, with their fields; kept-arch.js recomputes the edges,
+// rows and dependencies those reach (a move or an edit of description, notes
+// or extras reaches none). A change of many records, a reordered list or
+// anything seen without a notice builds everything again.
 // ASSUMES: the document changes through transactions (each bumps `revision`
 // and sends a notice with what it changed), or by replacing or resizing its
-// lists (caught by comparing them); a field written directly into a record
-// without a transaction is seen only at the next revision.
+// lists (caught by comparing them); a field written directly into a record,
+// without a transaction that touches that record, is not seen until the
+// document is replaced.
 
 import { state, ui } from './state.js';
 import { revision } from './history.js';
 import { subscribe } from './notices.js';
-import { edgeLists, packageDepEdges } from './dependencies.js';
+import { packageDepEdges } from './dependencies.js';
 import { collapseView } from './focus.js';
-import { implementationsByBlock, inheritanceResolver } from './inheritance.js';
+import { inheritanceResolver } from './inheritance.js';
 import { flowLabels } from './flows.js';
+import { buildArch, updateArch } from './kept-arch.js';
 
-/** Record fields that no architecture derivation reads. */
-const FREE_FIELDS = new Set(['x', 'y', 'description', 'notes', 'extras']);
 const LIST_FIELDS = ['packages', 'blocks', 'capabilities', 'implementations', 'flows'];
+/** Log entries kept for views that catch up later. */
+const LOG_LENGTH = 32;
 
 let seenRevision = -1;
 let seenLists = null;
-/** Revisions whose changes keep the architecture's results, noted as their notices pass. */
-const keepers = new Set();
+/** What the notices since the last sync changed: {lists: Set, records: Map rec -> Set|null}, or null: unknown. */
+let pending = freshPending();
 
-/** Everything kept for the architecture; emptied when it no longer holds. */
-let arch = freshArch();
+/** The kept architecture state (kept-arch.js), or null until first asked for. */
+let arch = null;
+/** Results worked out from `arch` on demand, dropped when it changes. */
+let extra = freshExtra();
 /** Flow labels by flow record; emptied on every document change. */
 let labels = new WeakMap();
-/** Counts the times the architecture's results were dropped (read by the canvas's caches). */
+/** Counts the times the architecture's results were built from scratch. */
 let archVersion = 0;
+/** What each sync changed, oldest first (null: built from scratch); the last is that of `stamp`. */
+const log = [];
+/** Counts the syncs. */
+let stamp = 0;
 
-function freshArch() {
-  return {
-    lists: null, packageDeps: null, impls: null, resolver: null, rows: new Map(), members: null, packagesById: null,
-    focus: null,
-  };
+function freshPending() {
+  return { lists: new Set(), records: new Map() };
+}
+
+function freshExtra() {
+  return { rows: new Map(), resolver: null, members: null, packageDeps: null, focus: null };
 }
 
 subscribe((n) => {
-  if (n.type === 'document' && keepsArchitecture(n.changes)) keepers.add(n.revision);
-});
-
-function keepsArchitecture(changes) {
-  if (!changes) return false;
-  if (changes.lists.some((f) => f !== 'flows' && f !== 'project')) return false;
-  for (const { rec, fields } of changes.records) {
-    if (rec === state.project || isFlowRecord(rec) || isStepRecord(rec)) continue;
-    if (!fields || fields.some((f) => !FREE_FIELDS.has(f))) return false;
+  if (n.type !== 'document' || pending === null) return;
+  if (!n.changes) {
+    pending = null;
+    return;
   }
-  return true;
-}
-
-function isFlowRecord(rec) {
-  return typeof rec?.id === 'string' && rec.id.startsWith('f_') && Array.isArray(rec.steps);
-}
-
-// ASSUMES: step ids start with "s_" (newId('s')), the only records with that prefix.
-function isStepRecord(rec) {
-  return typeof rec?.id === 'string' && rec.id.startsWith('s_') && Array.isArray(rec.calls);
-}
+  for (const f of n.changes.lists) pending.lists.add(f);
+  for (const { rec, fields } of n.changes.records) {
+    if (!pending.records.has(rec)) pending.records.set(rec, fields ? new Set(fields) : null);
+    else {
+      const had = pending.records.get(rec);
+      if (had && fields) for (const f of fields) had.add(f);
+      else pending.records.set(rec, null);
+    }
+  }
+});
 
 function listsNow() {
   return LIST_FIELDS.map((f) => [state[f], state[f].length]);
-}
-
-function sameLists(a, b) {
-  if (!a) return false;
-  for (let i = 0; i < a.length; i++) if (a[i][0] !== b[i][0] || a[i][1] !== b[i][1]) return false;
-  return true;
-}
-
-/** Brings the kept results in line with the document: keeps what still holds, drops the rest. */
-function sync() {
-  if (revision === seenRevision && seenLists && sameListsNow()) return;
-  const now = listsNow();
-  let keep = seenLists !== null && revision >= seenRevision;
-  for (let r = seenRevision + 1; keep && r <= revision; r++) if (!keepers.has(r)) keep = false;
-  // Lists replaced or resized outside the changes noted above.
-  if (keep && !sameLists(seenLists, now) && !listsOnlyFlows(seenLists, now)) keep = false;
-  keepers.clear();
-  if (!keep) {
-    arch = freshArch();
-    archVersion += 1;
-  }
-  labels = new WeakMap();
-  seenRevision = revision;
-  seenLists = now;
 }
 
 function sameListsNow() {
@@ -109,36 +90,112 @@ function sameListsNow() {
   return true;
 }
 
-function listsOnlyFlows(a, b) {
+/** Whether lists changed (replaced or resized) that no notice named. */
+function listsChangedUnnoted(now) {
   for (let i = 0; i < LIST_FIELDS.length; i++) {
-    if (LIST_FIELDS[i] === 'flows') continue;
-    if (a[i][0] !== b[i][0] || a[i][1] !== b[i][1]) return false;
+    const field = LIST_FIELDS[i];
+    if (field === 'flows' || pending.lists.has(field)) continue;
+    if (seenLists[i][0] !== now[i][0] || seenLists[i][1] !== now[i][1]) return true;
   }
-  return true;
+  return false;
 }
 
-/** A number that changes whenever the kept architecture results were dropped. */
-export function keptArchVersion() {
+/** Brings the kept results in line with the document. */
+function sync() {
+  if (revision === seenRevision && seenLists && sameListsNow()) return;
+  const now = listsNow();
+  let eff = null;
+  if (arch && pending && seenLists && revision >= seenRevision && !listsChangedUnnoted(now)) {
+    eff = updateArch(arch, pending);
+  }
+  if (!eff) {
+    arch = null;
+    extra = freshExtra();
+    archVersion += 1;
+  } else if (eff.derived) {
+    for (const rec of eff.cards) extra.rows.delete(rec);
+    for (const rec of eff.removed) extra.rows.delete(rec);
+    // WHY: the resolver keeps every block it resolved; an edit that changes
+    // any card's rows may reach down a chain, so it starts afresh.
+    extra.resolver = null;
+    if (eff.members) extra.members = null;
+    extra.packageDeps = null;
+    extra.focus = null;
+  }
+  stamp += 1;
+  log.push(eff);
+  if (log.length > LOG_LENGTH) log.shift();
+  labels = new WeakMap();
+  pending = freshPending();
+  seenRevision = revision;
+  seenLists = now;
+}
+
+function kept() {
   sync();
+  return (arch ??= buildArch());
+}
+
+/** A number that changes whenever the kept architecture results were built from scratch. */
+export function keptArchVersion() {
+  kept();
   return archVersion;
+}
+
+const NOTHING = Object.freeze({
+  cards: new Set(), moved: new Set(), added: new Set(), removed: new Set(),
+  edgesAdded: new Set(), edgesRemoved: new Set(), packageDeps: false, members: false, derived: false,
+});
+
+/** A stamp of the kept results as they are now, to ask keptChangesSince about later. */
+export function keptStamp() {
+  kept();
+  return stamp;
+}
+
+/**
+ * What changed in the kept results since the stamp `since` (keptStamp):
+ * {cards, moved, added, removed, edgesAdded, edgesRemoved, packageDeps,
+ * members, derived} as updateArch (kept-arch.js) tells them, merged over
+ * every change since; or null when that is not known (the results were built
+ * from scratch since, or it is too long ago).
+ */
+export function keptChangesSince(since) {
+  kept();
+  if (since === stamp) return NOTHING;
+  const first = stamp - log.length + 1;
+  if (!(since >= first - 1 && since < stamp)) return null;
+  const out = {
+    cards: new Set(), moved: new Set(), added: new Set(), removed: new Set(),
+    edgesAdded: new Set(), edgesRemoved: new Set(), packageDeps: false, members: false, derived: false,
+  };
+  for (let i = since - first + 1; i < log.length; i++) {
+    const eff = log[i];
+    if (!eff) return null;
+    for (const key of ['cards', 'moved', 'added', 'removed', 'edgesAdded', 'edgesRemoved']) {
+      for (const x of eff[key]) out[key].add(x);
+    }
+    out.packageDeps ||= eff.packageDeps;
+    out.members ||= eff.members;
+    out.derived ||= eff.derived;
+  }
+  return out;
 }
 
 /** edgeLists() of the current document: {arch, archEnds, packageDeps, blocksById, capsById}. */
 export function keptEdgeLists() {
-  sync();
-  return (arch.lists ??= edgeLists());
+  return kept().lists;
 }
 
 /** packageDepEdges() of the current document, reasons included. */
 export function keptPackageDepEdges() {
-  sync();
-  return (arch.packageDeps ??= packageDepEdges());
+  kept();
+  return (extra.packageDeps ??= packageDepEdges());
 }
 
 /** implementationsByBlock() of the current document. */
 export function keptImplementations() {
-  sync();
-  return (arch.impls ??= implementationsByBlock());
+  return kept().impls;
 }
 
 /**
@@ -147,33 +204,37 @@ export function keptImplementations() {
  * chain made a deep chain cost its depth squared.
  */
 function keptResolver() {
-  arch.impls ??= implementationsByBlock();
-  return (arch.resolver ??= inheritanceResolver(arch.impls));
+  const k = kept();
+  // WHY: the pairs grouping is replaced when a pair changes; a resolver made
+  // with the old one would answer the old capabilities.
+  if (!extra.resolver || extra.resolver.byBlock !== k.impls) {
+    extra.resolver = { byBlock: k.impls, ...inheritanceResolver(k.impls) };
+  }
+  return extra.resolver;
 }
 
 /** A block's resolved rows {props, methods}, as resolveProps and resolveMethods give them. */
 export function keptRows(block) {
-  sync();
-  let rows = arch.rows.get(block);
+  kept();
+  let rows = extra.rows.get(block);
   if (!rows) {
     const resolver = keptResolver();
     rows = { props: resolver.props(block.id), methods: resolver.methods(block.id) };
-    arch.rows.set(block, rows);
+    extra.rows.set(block, rows);
   }
   return rows;
 }
 
 /** How many rows keptRows gives a block: {p, m}, without building the methods. */
 export function keptRowCounts(block) {
-  sync();
   const resolver = keptResolver();
   return { p: resolver.props(block.id).length, m: resolver.methodCount(block.id) };
 }
 
 /** The members of a bucket (blocks, then capabilities, in document order) as packageMembers gives them. */
 export function keptMembers(pkgId) {
-  sync();
-  if (!arch.members) {
+  kept();
+  if (!extra.members) {
     // WHY: one pass groups every bucket's members; a scan per bucket would be quadratic.
     const byBucket = new Map();
     const add = (kind, record) => {
@@ -182,28 +243,22 @@ export function keptMembers(pkgId) {
     };
     for (const b of state.blocks) add('block', b);
     for (const c of state.capabilities) add('capability', c);
-    arch.members = byBucket;
+    extra.members = byBucket;
   }
-  return arch.members.get(pkgId) ?? [];
+  return extra.members.get(pkgId) ?? [];
 }
 
 /** id -> first bucket record with that id, as findPackage answers. */
 export function keptPackagesById() {
-  sync();
-  if (!arch.packagesById) {
-    const byId = new Map();
-    for (const p of state.packages) if (!byId.has(p.id)) byId.set(p.id, p);
-    arch.packagesById = byId;
-  }
-  return arch.packagesById;
+  return kept().packagesById;
 }
 
 /** collapseView() for the current document, mode and collapsed buckets. */
 export function keptCollapseView() {
-  sync();
+  const k = kept();
   const key = `${ui.mode}|${[...ui.collapsed].join(',')}`;
-  if (arch.focus?.key !== key) arch.focus = { key, view: collapseView(keptEdgeLists().arch) };
-  return arch.focus.view;
+  if (extra.focus?.key !== key) extra.focus = { key, view: collapseView(k.lists.arch) };
+  return extra.focus.view;
 }
 
 /** flowLabels(flow) of the current document. */

@@ -1,7 +1,9 @@
 # Writes a C++ source holding every page asset as bytes, with its path and
 # MIME type, so the program serves the page without reading files at run time.
-# Run as: cmake -DROOT=<page folder> -DOUT=<file.cpp> [-DVENDOR=<list> -DREPO=<folder>]
-#         -P embed_assets.cmake
+# Run as: cmake -DROOT=<page folder> -DOUT=<file.cpp> [-DBUNDLE=<folder>]
+#         [-DVENDOR=<list> -DREPO=<folder>] -P embed_assets.cmake
+# BUNDLE is the output folder of tarvio_bundle_modules over the page: its
+# outputs are served in place of the modules bundled into them.
 # VENDOR names a list of further assets (scripts/page-vendor.txt): each line
 # a path in the page and a file under REPO.
 
@@ -11,6 +13,26 @@ file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/*")
 foreach(rel IN LISTS files)
   set(source_${rel} "${ROOT}/${rel}")
 endforeach()
+if(BUNDLE)
+  file(READ "${BUNDLE}/meta.json" meta)
+  # WHY: a module held by the bundle is not served on its own as well: a page
+  # that imported it by path would get a second copy, with state of its own.
+  string(JSON count LENGTH "${meta}" inputs)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON key MEMBER "${meta}" inputs ${i})
+    get_filename_component(input "${key}" ABSOLUTE BASE_DIR "${BUNDLE}")
+    file(RELATIVE_PATH rel "${ROOT}" "${input}")
+    list(REMOVE_ITEM files "${rel}")
+  endforeach()
+  string(JSON count LENGTH "${meta}" outputs)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON rel MEMBER "${meta}" outputs ${i})
+    list(APPEND files "${rel}")
+    set(source_${rel} "${BUNDLE}/${rel}")
+  endforeach()
+endif()
 if(VENDOR)
   file(STRINGS "${VENDOR}" vendor_lines REGEX "^[^#]")
   foreach(line IN LISTS vendor_lines)

@@ -77,6 +77,10 @@ export async function openChat(page) {
   await page.waitForFunction(() => document.body.classList.contains('chat-ready'));
   await page.click('#chat-tab');
   await page.waitForSelector('#chat.open');
+  // WHY: the program serves the page bundled, where the chat module is a
+  // file of its own that the page never fetched; fetched now, while the
+  // bridge runs, a test that stops the bridge later still reaches it.
+  await page.evaluate(async () => { window.chatModule = await import('/chat/index.js'); });
 }
 
 /** Types a message, presses Enter and waits until the turn is over. */
@@ -88,7 +92,7 @@ export async function send(page, text) {
 
 /** Waits until no turn runs. */
 export async function waitIdle(page) {
-  await page.evaluate(async () => { window.chatModule = await import('/chat/index.js'); });
+  await page.evaluate(async () => { window.chatModule ??= await import('/chat/index.js'); });
   await page.waitForFunction(() => !window.chatModule.chatBusy);
 }
 

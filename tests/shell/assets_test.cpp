@@ -1,12 +1,14 @@
 // The embedded page: every page file is there under its path, with the MIME
-// type the web view needs (ES modules load only as text/javascript).
+// type the web view needs (ES modules load only as text/javascript); the
+// modules come bundled.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "core/assets.h"
 #include "support/temp_dir.h"
@@ -20,7 +22,7 @@ TEST(Assets, LookupAndMimeTypes) {
   };
   const Case cases[] = {
       {"index.html", "text/html"},         {"/index.html", "text/html"}, {"./tarvio.css", "text/css"},
-      {"main.js", "text/javascript"},      {"logo.png", "image/png"},    {"model/hooks.js", "text/javascript"},
+      {"main.js", "text/javascript"},      {"logo.png", "image/png"},    {"model/index.js", "text/javascript"},
       {"../page/index.html", nullptr},     {"model/../main.js", nullptr}, {"", nullptr},
       {"nothing-here.js", nullptr},
   };
@@ -35,15 +37,38 @@ TEST(Assets, LookupAndMimeTypes) {
   }
 }
 
-TEST(Assets, BytesAreTheFilesOwn) {
-  // Page path -> the file whose bytes it must hold: the page folder's files,
-  // then the files mapped in from npm packages.
-  std::vector<std::pair<std::string, std::filesystem::path>> expected;
+// The bundle's metafile: which modules it holds, and the files it made.
+struct Bundle {
+  std::set<std::filesystem::path> inputs;  // absolute, normalised
+  std::set<std::string> outputs;           // page paths
+};
+
+Bundle read_bundle() {
+  const std::filesystem::path dir = PAGE_BUNDLE_DIR;
+  const auto meta = nlohmann::json::parse(tarvio::testing::read_bytes((dir / "meta.json").string()));
+  Bundle bundle;
+  for (const auto& [key, _] : meta.at("inputs").items()) bundle.inputs.insert((dir / key).lexically_normal());
+  for (const auto& [key, _] : meta.at("outputs").items()) bundle.outputs.insert(key);
+  return bundle;
+}
+
+TEST(Assets, BytesAreTheFilesOwnOrTheBundles) {
   const std::filesystem::path root = PAGE_DIR;
+  const Bundle bundle = read_bundle();
+  // Page path -> the file whose bytes it must hold: the page folder's files
+  // not in the bundle, the bundle's outputs, then the files mapped in from
+  // npm packages.
+  std::map<std::string, std::filesystem::path> expected;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     if (!e.is_regular_file() || e.path().filename().string().starts_with(".")) continue;
-    expected.emplace_back(std::filesystem::relative(e.path(), root).string(), e.path());
+    const auto rel = std::filesystem::relative(e.path(), root).string();
+    if (bundle.inputs.contains(e.path().lexically_normal())) {
+      if (!bundle.outputs.contains(rel)) EXPECT_EQ(find_asset(rel), nullptr) << rel << " is served twice";
+      continue;
+    }
+    expected[rel] = e.path();
   }
+  for (const auto& rel : bundle.outputs) expected[rel] = std::filesystem::path(PAGE_BUNDLE_DIR) / rel;
   std::istringstream vendor(tarvio::testing::read_bytes(VENDOR_LIST));
   for (std::string line; std::getline(vendor, line);) {
     if (line.empty() || line.starts_with("#")) continue;
@@ -51,7 +76,7 @@ TEST(Assets, BytesAreTheFilesOwn) {
     std::string at;
     std::string file;
     fields >> at >> file;
-    expected.emplace_back(at, std::filesystem::path(REPO_DIR) / file);
+    expected[at] = std::filesystem::path(REPO_DIR) / file;
   }
   ASSERT_GT(expected.size(), 3u);
   for (const auto& [rel, file] : expected) {
@@ -60,4 +85,15 @@ TEST(Assets, BytesAreTheFilesOwn) {
     EXPECT_TRUE(a->bytes == tarvio::testing::read_bytes(file.string())) << rel << " differs (rebuild)";
   }
   EXPECT_EQ(all_assets().size(), expected.size());
+}
+
+TEST(Assets, TheStartScriptAndEachLayerComeFromTheBundle) {
+  const Bundle bundle = read_bundle();
+  for (const char* entry : {"main.js", "model/index.js", "format/index.js", "canvas/index.js", "editor/index.js",
+                            "chat/index.js"}) {
+    EXPECT_TRUE(bundle.outputs.contains(entry)) << entry;
+  }
+  // The modules behind them are in the bundle, not beside it.
+  EXPECT_TRUE(bundle.inputs.contains((std::filesystem::path(PAGE_DIR) / "model/state.js").lexically_normal()));
+  EXPECT_EQ(find_asset("model/state.js"), nullptr);
 }
