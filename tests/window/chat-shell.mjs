@@ -90,7 +90,7 @@ try {
     await page.run(async (p) => (await import('./editor/index.js')).setCurrentFile(p), other);
     const log = await send('#edit');
     expect(log.some(([c, t]) => c === 'msg meta' && t === '✗ not a file chosen in this window'), JSON.stringify(log.slice(-3)));
-    await page.run(async () => (await import('./editor/native-files.js')).nativeSave());
+    await page.run(async () => (await import('./editor/index.js')).nativeSave());
     const toast = await page.until(() => document.getElementById('toast').textContent.startsWith('Save failed') && document.getElementById('toast').textContent, 'the refused save');
     expect(toast === 'Save failed: not a file chosen in this window', `toast ${toast}`);
     expect(!existsSync(other), 'no file written');
