@@ -75,6 +75,8 @@ async function randomSteps({ seed, steps, scale }) {
     () => { const b = pick(blocks()); if (b && rand(2)) m.removeNode('block', b.id); },
     () => { m.setSelected(null); m.addBlock(`New${rand(9)}`, rand(1200), rand(800)); },
     () => { const b = pick(blocks()); m.setSelected(b ? { kind: 'block', id: b.id } : null); },
+    () => m.setSelection([pick(blocks()), pick(blocks()), pick(m.state.capabilities)]
+      .filter(Boolean).map((n) => ({ kind: m.state.blocks.includes(n) ? 'block' : 'capability', id: n.id }))),
     () => m.setSearchQuery(pick(['', 'block1', 'cap', 'x'])),
     () => m.undo(),
     () => m.redo(),
