@@ -8,7 +8,7 @@ import { serializeMarkdown } from './format/index.js';
 import { attachCanvas, resizeCanvas, loop } from './canvas/index.js';
 import {
   toast, setCurrentFile, initViews, initCommands, initInspector, initInteraction, initToolbar, initSearch,
-  initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
+  initProblems, initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
   flushViews, refreshViews, outside, restoreRecovery, documentOpened,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';
@@ -32,6 +32,7 @@ function start() {
   initCommands();
   initInteraction();
   initSearch();
+  initProblems();
   initShortcuts();
   initFileButtons();
   initChat();

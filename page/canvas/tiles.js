@@ -11,6 +11,7 @@
 import {
   ui, view, state, selection, selectionVersion, searchQuery, markDirty,
 } from '../model/index.js';
+import { shownProblems } from '../format/problems.js';
 import { pixelRatio } from './surface.js';
 import { THEME } from './theme.js';
 import { withFrameRects, cardRecord } from './geometry.js';
@@ -75,6 +76,12 @@ function sceneKey() {
 /** The selected cards' keys (kind:id); a selected step draws nothing in the tiles. */
 const selectedKeys = () => new Set(selection.map((s) => `${s.kind}:${s.id}`));
 
+/** The kind of a card's record: blocks hold props, capabilities methods. */
+function cardKind(rec) {
+  if (Array.isArray(rec.props)) return 'block';
+  return Array.isArray(rec.methods) ? 'capability' : 'package';
+}
+
 function matches(query, name) {
   return query !== '' && String(name ?? '').toLowerCase().includes(query);
 }
@@ -104,6 +111,15 @@ function takeDamage() {
     }
     kept.sel = sel;
     kept.selVersion = selectionVersion;
+  }
+  const problems = shownProblems();
+  if (problems !== kept.problems) {
+    // A card's warning mark (and the room its bucket tag leaves for it) follows the settled problems.
+    const before = kept.problems?.byCard ?? new Map();
+    for (const rec of new Set([...before.keys(), ...problems.byCard.keys()])) {
+      if (before.has(rec) !== problems.byCard.has(rec)) box(cardKind(rec), rec);
+    }
+    kept.problems = problems;
   }
   if (searchQuery !== kept.search) {
     for (const [kind, list] of [['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]]) {
@@ -152,7 +168,7 @@ export function drawKept(main, w, h, paint) {
   if (!fits || kept.scale !== view.scale
     || Math.abs(kept.fx - fx) > PHASE_EPS || Math.abs(kept.fy - fy) > PHASE_EPS) {
     dropKeptBitmaps();
-    kept = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, search: searchQuery };
+    kept = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, problems: shownProblems(), search: searchQuery };
     kept.scene = withFrameRects(sceneVersion);
     damage = [];
   }

@@ -2,15 +2,42 @@
 // message; a click selects what it concerns), the lines a node's panel
 // shows, and the few words a toast adds after a document was read.
 
-import { ui, setActiveFlow, setViewMode } from '../model/index.js';
-import { documentProblems, cardProblems, problemCount } from '../format/index.js';
+import {
+  ui, setActiveFlow, setViewMode, subscribe, markDirty, viewChanged,
+} from '../model/index.js';
+import {
+  settleProblems, shownProblems, cardProblems, problemCount,
+} from '../format/index.js';
 import { el } from './el.js';
 import { select } from './selection.js';
 import { revealSelection } from './zoom.js';
 
-/** " · 3 problems" after a toast's text, or nothing when the document has none. */
+/** How long the document must rest after a change before its problems are checked again. */
+export const SETTLE_MS = 300;
+
+let settleTimer = null;
+
+function settleNow() {
+  clearTimeout(settleTimer);
+  settleTimer = null;
+  if (!settleProblems()) return;
+  markDirty();
+  viewChanged('problems');
+}
+
+/** Checks the document again once it rests after each change; once, at start-up. */
+export function initProblems() {
+  subscribe((n) => {
+    if (n.type !== 'document') return;
+    clearTimeout(settleTimer);
+    settleTimer = setTimeout(settleNow, SETTLE_MS);
+  });
+}
+
+/** " · 3 problems" after a toast's text (problems of the document now), or nothing when it has none. */
 export function problemsSuffix() {
-  const n = documentProblems().list.length;
+  settleNow();
+  const n = shownProblems().list.length;
   return n > 0 ? ` · ${problemCount(n)}` : '';
 }
 
@@ -30,7 +57,7 @@ export function goToProblem(place) {
 
 /** The PROBLEMS part of the project panel: a heading and one row per problem; nothing when there is none. */
 export function problemRows() {
-  const { list } = documentProblems();
+  const { list } = shownProblems();
   if (list.length === 0) return [];
   const rows = list.map((p) => el('div', {
     className: `problem ${p.severity}`,

@@ -6,5 +6,7 @@ export { serializeMarkdown, serializeCards, topoSortBlocks } from './writer.js';
 export { ReadReport } from './read-report.js';
 export { parseMarkdown, parsePosition } from './reader.js';
 export { applyDocument, newDocument, DocumentRefused, textOfBytes } from './document.js';
-export { documentProblems, cardProblems, problemCount, placeOf } from './problems.js';
+export {
+  documentProblems, settleProblems, shownProblems, cardProblems, problemCount, placeOf,
+} from './problems.js';
 export { serializeBrief, formatBriefProp } from './brief.js';

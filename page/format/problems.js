@@ -129,9 +129,30 @@ function cardOf(place) {
   return place.record;
 }
 
-/** The messages about one card's record (empty when it has none). */
+// The problems the page shows: those of the document as it was when they
+// were last settled. WHY: the checks walk the whole design (54 ms at 2,000
+// blocks, 376 ms at 10,000); run after every key typed into a field they
+// would stall each edit, so the page settles them once the user pauses
+// (settleProblems) and draws marks and panels from the settled ones.
+let shown = null;
+
+/** Makes the problems of the document now the shown ones; true when they changed. */
+export function settleProblems() {
+  const now = documentProblems();
+  if (now === shown) return false;
+  shown = now;
+  return true;
+}
+
+/** The problems the page shows (settled; the first call settles them): {list, byCard}. */
+export function shownProblems() {
+  if (shown === null) settleProblems();
+  return shown;
+}
+
+/** The messages about one card's record in the shown problems (empty when it has none). */
 export function cardProblems(record) {
-  return documentProblems().byCard.get(record) ?? [];
+  return shownProblems().byCard.get(record) ?? [];
 }
 
 /** "1 problem", "3 problems". */

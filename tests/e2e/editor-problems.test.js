@@ -109,6 +109,14 @@ test('a misspelt extends: counted, listed, and a click selects the block, whose 
   await ed.page.locator('#inspector-body select[data-key="extends"]').focus();
   await ed.page.locator('#inspector-body select[data-key="extends"]').selectOption({ label: 'Entity' });
   await ed.page.waitForFunction(() => document.querySelectorAll('#inspector-body .card-problem').length === 1);
+
+  // Fixing the type leaves no problem: once the document rests, the mark
+  // leaves the card drawn from kept tiles.
+  await ed.run((m) => m.setPropType(m.state.blocks.find((b) => b.name === 'Order').id, 0, 'string'));
+  const end = Date.now() + 5000;
+  while (await red('Order') > 0 && Date.now() < end) await ed.page.waitForTimeout(100);
+  assert.equal(await red('Order'), 0, 'the mark is gone');
+  assert.equal(await ed.page.locator('#inspector-body .card-problem').count(), 0);
   assert.deepEqual(ed.errors, []);
 });
 

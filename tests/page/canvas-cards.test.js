@@ -140,12 +140,13 @@ test('tooltip rows list everything uncut; overflow counts only rows wider than T
 });
 
 test('a long name, a long bucket tag and a card with a problem: cut to the card, marked, whole in the tip', async () => {
-  const { applyDocument } = await import('../../page/format/index.js');
+  const { applyDocument, settleProblems } = await import('../../page/format/index.js');
   const { nodeTip, NODE_W: W } = await import('../../page/canvas/index.js');
   const ctx = freshCanvas({ charWidth: 10 });
   const long = 'N'.repeat(40);
   const bucket = 'B'.repeat(30);
   applyDocument(`## Bucket: ${bucket}\n\n## Block: ${long}\nbucket: ${bucket}\nposition: 0, 0\nprops:\n- a: money\n`);
+  settleProblems(); // as the page does once the document rests
   const { state } = await import('../../page/model/index.js');
   const block = state.blocks[0];
   drawNode('block', block);

@@ -6,10 +6,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  state, undo, setParent, setPropType, renameNode, moveNode, undoLabel,
+  state, undo, setParent, setPropType, renameNode, moveNode, undoLabel, addProp,
 } from '../../page/model/index.js';
 import {
   applyDocument, newDocument, serializeMarkdown, documentProblems, DocumentRefused, textOfBytes,
+  settleProblems, shownProblems, cardProblems,
 } from '../../page/format/index.js';
 import { fresh } from './model-fixture.js';
 
@@ -52,6 +53,22 @@ test('read notes and checks, by line, each with what it concerns', () => {
   assert.deepEqual(firstWords(), ['another block named', 'type money is']);
   undo();
   assert.deepEqual(firstWords(), ['another block named', 'no block named', 'type money is']);
+});
+
+test('the shown problems change only when settled, so an edit does not wait for the checks', () => {
+  fresh();
+  newDocument();
+  applyDocument(SHOP);
+  settleProblems();
+  const entity = state.blocks[0];
+  const shown = shownProblems();
+  assert.deepEqual(cardProblems(entity), []);
+  addProp(entity.id, { name: 'id', type: 'uuid' });
+  assert.equal(shownProblems(), shown, 'an edit leaves the shown problems as they were');
+  assert.deepEqual(cardProblems(entity), []);
+  assert.equal(settleProblems(), true);
+  assert.match(cardProblems(entity).join(), /type uuid is none of/);
+  assert.equal(settleProblems(), false, 'nothing new to settle');
 });
 
 test('undoing a read brings back the notes of the document before it; New forgets them', () => {
