@@ -248,6 +248,16 @@ function patchChildren(body, parts) {
   }
 }
 
+let scrollRequest = 0;
+
+/** Sets `body`'s scroll position before the next paint, unless a rebuild comes first. */
+function scrollBeforePaint(body, scroll) {
+  const request = ++scrollRequest;
+  requestAnimationFrame(() => {
+    if (request === scrollRequest && body.scrollTop !== scroll) body.scrollTop = scroll;
+  });
+}
+
 /** Which panel shows: the selection in its mode, or the project or flow. */
 const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVersion}`
   : `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`);
@@ -267,6 +277,7 @@ export function renderInspector({ fresh = false } = {}) {
   const range = key !== undefined && typeof active.selectionStart === 'number'
     ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
   const same = shown.id === before && !fresh;
+  scrollRequest++;
   if (!same) shown.kept.clear();
   keeping = new Map();
   const parts = panelParts();
@@ -282,7 +293,11 @@ export function renderInspector({ fresh = false } = {}) {
   } else {
     const scroll = body.scrollTop;
     body.replaceChildren(...parts);
-    body.scrollTop = scroll;
+    // WHY: setting the scroll position lays the new panel out at once; with
+    // no focus to give back, the next frame does it before it paints, when
+    // the layout is due anyway. With one, the focus lays it out regardless.
+    if (key === undefined) scrollBeforePaint(body, scroll);
+    else body.scrollTop = scroll;
   }
   if (key === undefined) return;
   const selector = `[data-key="${CSS.escape(key)}"]`;
@@ -467,7 +482,7 @@ function bucketParts(pkg) {
 }
 
 function blockParts(block) {
-  const parent = block.parentId ? state.blocks.find((b) => b !== block && b.id === block.parentId) : null;
+  const parent = parentOf(block);
   const parts = [
     keptLabel('BUCKET'),
     keptBucketSelect('block', block),
@@ -475,8 +490,8 @@ function blockParts(block) {
     kept(`extends\u0002${parent?.id}\u0002${parent?.name}`, () => lazySelect(
       'extends',
       (e) => setParent(block.id, e.target.value || null),
-      extendsOptions(block, true),
-      () => extendsOptions(block, false),
+      extendsOptions(block, parent, true),
+      () => extendsOptions(block, parentOf(block), false),
     )),
     keptLabel('IMPLEMENTS'),
   ];
@@ -511,9 +526,14 @@ function blockParts(block) {
   return parts;
 }
 
-/** "— none —" and every other block; with `chosenOnly`, just the entry that is chosen. */
-function extendsOptions(block, chosenOnly) {
-  const parent = block.parentId ? state.blocks.find((b) => b !== block && b.id === block.parentId) : null;
+/** The block `block` extends, or null (when it names none or itself). */
+function parentOf(block) {
+  const parent = findBlock(block.parentId);
+  return parent && parent !== block ? parent : null;
+}
+
+/** "— none —" and every other block; with `chosenOnly`, just the entry `parent` that is chosen. */
+function extendsOptions(block, parent, chosenOnly) {
   const others = chosenOnly ? (parent ? [parent] : []) : state.blocks.filter((b) => b !== block);
   return [option('', '— none —', !parent), ...others.map((b) => option(b.id, b.name, b === parent))];
 }
