@@ -164,8 +164,13 @@ export function drawNode(kind, node) {
   const rowLook = detail ? detail.text(12) : 'text';
   const row = (text, color) => {
     ctx.fillStyle = color;
-    if (rowLook === 'text') ctx.fillText(clipTextIn(FONTS.row, text, TEXT_MAX), x + 10, rowY);
-    else if (rowLook === 'bar') ctx.fillRect(x + 10, rowY + 3, Math.min(TEXT_MAX, text.length * ROW_CHAR_W), ROW_BAR_H);
+    if (!rowShows(rowY)) {
+      // hidden from the view: nothing to draw
+    } else if (rowLook === 'text') {
+      ctx.fillText(clipTextIn(FONTS.row, text, TEXT_MAX), x + 10, rowY);
+    } else if (rowLook === 'bar') {
+      ctx.fillRect(x + 10, rowY + 3, Math.min(TEXT_MAX, text.length * ROW_CHAR_W), ROW_BAR_H);
+    }
     rowY += ROW_H;
   };
   if (isCap) {
@@ -208,6 +213,21 @@ function plainCard(x, y, w, h, sel, headerFill) {
   }
 }
 
+/** The world band whose rows are drawn (the view's top and bottom), or null: all. */
+let rowBand = null;
+
+/** Draws card rows only between `band.top` and `band.bottom` (world units); null draws every row. */
+export function setRowBand(band) {
+  rowBand = band ? { top: band.top - ROW_H, bottom: band.bottom } : null;
+}
+
+// WHY: a card with thousands of rows (a bucket of every block, a block
+// deep in a chain) reaches far past the view; its hidden rows cost a text
+// measurement each and show nothing.
+function rowShows(rowY) {
+  return rowBand === null || (rowY >= rowBand.top && rowY <= rowBand.bottom);
+}
+
 /** Draws a bucket card: header in its colour, member rows when open, eye and handle outside flow mode. */
 export function drawPackageNode(p) {
   const { x, y, w, h } = recordRect('package', p);
@@ -236,8 +256,13 @@ export function drawPackageNode(p) {
     ctx.fillStyle = THEME.body;
     let rowY = y + HEADER_H + PAD_Y;
     for (const m of members) {
-      if (rowLook === 'text') ctx.fillText(clipTextIn(FONTS.row, memberLine(m), TEXT_MAX), x + 10, rowY);
-      else ctx.fillRect(x + 10, rowY + 3, Math.min(TEXT_MAX, (2 + (m.record.name ?? '').length) * ROW_CHAR_W), ROW_BAR_H);
+      if (!rowShows(rowY)) {
+        // hidden from the view: nothing to draw
+      } else if (rowLook === 'text') {
+        ctx.fillText(clipTextIn(FONTS.row, memberLine(m), TEXT_MAX), x + 10, rowY);
+      } else {
+        ctx.fillRect(x + 10, rowY + 3, Math.min(TEXT_MAX, (2 + (m.record.name ?? '').length) * ROW_CHAR_W), ROW_BAR_H);
+      }
       rowY += ROW_H;
     }
   }

@@ -13,7 +13,7 @@ import { THEME } from './theme.js';
 import {
   NODE_W, recordRect, nodeRect, cardRecord, withFrameRects, rectCenter,
 } from './geometry.js';
-import { drawNode } from './cards.js';
+import { drawNode, setRowBand } from './cards.js';
 import { strokeEdge, setEdgeClip } from './edges.js';
 import { drawFlowOverlay, badgeRects } from './flow-overlay.js';
 
@@ -267,6 +267,7 @@ export function paintScene(context, options = {}) {
     ctx.translate(v.tx, v.ty);
     ctx.scale(v.scale, v.scale);
     const vis = region ? worldView(v, region) : null;
+    setRowBand(vis);
     withFrameRects(() => {
       if (options.architecture !== false) {
         setEdgeClip(vis, v.scale);
@@ -280,6 +281,7 @@ export function paintScene(context, options = {}) {
     });
   } finally {
     setEdgeClip(null);
+    setRowBand(null);
     setDetail(null);
     ctx.restore();
     useContext(previous.context, { plain: previous.plain });

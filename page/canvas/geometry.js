@@ -3,8 +3,8 @@
 
 import {
   state, ui, view, findBlock, findCap, findPackage,
-  resolveProps, resolveMethods, packageMembers, isCollapsed, ancestorChain,
-  keptEdgeLists, keptStamp, keptChangesSince, keptPackagesById, keptRows, keptMembers, keptImplementations,
+  resolveProps, resolveMethods, packageMembers, isCollapsed,
+  keptEdgeLists, keptStamp, keptChangesSince, keptPackagesById, keptRows, keptRowCounts, keptMembers,
 } from '../model/index.js';
 
 export const NODE_W = 210;
@@ -64,8 +64,6 @@ export function withFrameRects(draw) {
   syncHeights();
   frame = {
     records: { package: keptPackagesById(), block: lists.blocksById, capability: lists.capsById },
-    names: null,
-    taken: null,
     memos: new Map(),
   };
   try {
@@ -112,36 +110,16 @@ export function blockSize(b) {
 }
 
 /**
- * How many rows resolveProps and resolveMethods give a block, counted
- * without building them: distinct prop names along its resolution chain, and
- * the signatures of each existing capability that the chain implements, once
- * per capability.
+ * How many rows resolveProps and resolveMethods give a block, from the kept
+ * resolution, without building its method rows.
  * WHY: after an edit a frame sizes every card that an edge in view ends at,
- * most of them far outside the canvas; only the cards drawn need their rows.
+ * most of them far outside the canvas; each is resolved from its parent's
+ * kept result, so a deep chain costs one step per link.
  */
 function rowCounts(b) {
   const block = findRecord('block', b.id);
   if (!block) return { p: 0, m: 0 };
-  const chain = block.parentId ? ancestorChain(block.id) : [];
-  chain.push(block);
-  const impls = keptImplementations();
-  // WHY: two sets for the whole frame, emptied per block, spare an
-  // allocation for every card sized.
-  const names = (frame.names ??= new Set());
-  const taken = (frame.taken ??= new Set());
-  names.clear();
-  taken.clear();
-  let m = 0;
-  for (const link of chain) {
-    for (const p of link.props) names.add(p.name);
-    for (const capId of impls.get(link.id) ?? []) {
-      if (taken.has(capId)) continue;
-      taken.add(capId);
-      const cap = findRecord('capability', capId);
-      if (cap) m += cap.methods.length;
-    }
-  }
-  return { p: names.size, m };
+  return keptRowCounts(block);
 }
 
 export function capabilitySize(c) {

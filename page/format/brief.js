@@ -111,7 +111,13 @@ function reverseReferences(idx) {
   // WHY: resolving the capabilities of every block scans the pairs once
   // when given the pairs grouped by block (older models take no grouping).
   const byBlock = model.implementationsByBlock?.() ?? null;
-  return { implementedBy, implementsOf, referencedBy, usedBy, mentions, signatureRefs, byBlock };
+  // WHY: every block is resolved from its parent's result, so a deep chain
+  // costs one step per link instead of its whole depth per block.
+  const resolver = model.inheritanceResolver?.(byBlock ?? undefined) ?? {
+    props: resolveProps,
+    capabilities: (id) => resolveCapabilities(id, byBlock),
+  };
+  return { implementedBy, implementsOf, referencedBy, usedBy, mentions, signatureRefs, byBlock, resolver };
 }
 
 function push(map, key, value) {
@@ -156,7 +162,7 @@ function blockEntry(lines, idx, rev, b) {
   lines.push(`### ${b.name ?? ''}${adornments.length ? ` — ${adornments.join(', ')}` : ''}`);
   if (b.description) lines.push(b.description, '');
 
-  const resolved = resolveProps(b.id);
+  const resolved = rev.resolver.props(b.id);
   const own = resolved.filter((p) => p.owner === b.id).map((p) => code(briefPropText(p)));
   if (b.parentId) {
     if (own.length) lines.push(`- own props: ${own.join(', ')}`);
@@ -169,7 +175,7 @@ function blockEntry(lines, idx, rev, b) {
   } else if (own.length) {
     lines.push(`- props: ${own.join(', ')}`);
   }
-  for (const { cap } of resolveCapabilities(b.id, rev.byBlock)) {
+  for (const { cap } of rev.resolver.capabilities(b.id)) {
     if (cap.methods?.length) lines.push(`- methods (via ${cap.name ?? ''}): ${cap.methods.map(code).join(', ')}`);
   }
   const refs = [];

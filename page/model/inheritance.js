@@ -121,3 +121,96 @@ export function resolveMethods(blockId, byBlock = null) {
   }
   return methods;
 }
+
+/**
+ * Resolves many blocks of one moment of the document, each from its
+ * parent's result: one pass per chain instead of one per ancestor, so that
+ * resolving every block of a chain N deep costs N steps, not N²/2. Gives
+ * what resolveProps, resolveCapabilities and resolveMethods give; `byBlock`
+ * is implementationsByBlock() of the same moment.
+ * ASSUMES: the document does not change while the resolver is used.
+ */
+export function inheritanceResolver(byBlock = implementationsByBlock()) {
+  const propsMemo = new Map();
+  const capsMemo = new Map();
+
+  // The blocks from the nearest one already resolved (exclusive) down to
+  // `blockId`, root-most first, and that block's result; null when the walk
+  // meets a loop (a loop's blocks resolve one by one, as the single calls do).
+  function pending(blockId, memo) {
+    const chain = [];
+    const seen = new Set();
+    let cur = findBlock(blockId);
+    while (cur && !memo.has(cur.id)) {
+      if (seen.has(cur.id)) return null;
+      seen.add(cur.id);
+      chain.push(cur);
+      cur = cur.parentId ? findBlock(cur.parentId) : null;
+    }
+    return { chain: chain.reverse(), base: cur ? memo.get(cur.id) : [] };
+  }
+
+  function props(blockId) {
+    if (propsMemo.has(blockId)) return propsMemo.get(blockId);
+    const walk = pending(blockId, propsMemo);
+    if (!walk) return resolveProps(blockId);
+    let result = walk.base;
+    for (const block of walk.chain) {
+      if (block.props.length === 0) {
+        // WHY: a block with no props of its own has its parent's; the list
+        // is shared, not copied, so a deep chain costs nothing per link.
+        propsMemo.set(block.id, result);
+        continue;
+      }
+      const byName = new Map(result.map((p) => [p.name, p]));
+      for (const p of block.props) {
+        byName.set(p.name, {
+          name: p.name, type: p.type, refId: p.refId ?? null, refKind: p.refKind ?? null,
+          elem: p.elem ?? null, owner: block.id,
+        });
+      }
+      result = [...byName.values()];
+      propsMemo.set(block.id, result);
+    }
+    return result;
+  }
+
+  function capabilities(blockId) {
+    if (capsMemo.has(blockId)) return capsMemo.get(blockId);
+    const walk = pending(blockId, capsMemo);
+    if (!walk) return resolveCapabilities(blockId, byBlock);
+    let result = walk.base;
+    for (const block of walk.chain) {
+      const own = ownCapabilityIds(block.id, byBlock);
+      if (own.length) {
+        const taken = new Set(result.map((r) => r.cap.id));
+        result = result.slice();
+        for (const capId of own) {
+          if (taken.has(capId)) continue;
+          taken.add(capId);
+          const cap = findCap(capId);
+          if (cap) result.push({ cap, owner: block.id });
+        }
+      }
+      capsMemo.set(block.id, result);
+    }
+    return result;
+  }
+
+  /** How many signatures methods(blockId) gives, without building them. */
+  function methodCount(blockId) {
+    let n = 0;
+    for (const { cap } of capabilities(blockId)) n += cap.methods.length;
+    return n;
+  }
+
+  function methods(blockId) {
+    const out = [];
+    for (const { cap, owner } of capabilities(blockId)) {
+      for (const signature of cap.methods) out.push({ signature, capName: cap.name, owner });
+    }
+    return out;
+  }
+
+  return { props, capabilities, methods, methodCount };
+}

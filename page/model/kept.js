@@ -27,7 +27,7 @@ import { revision } from './history.js';
 import { subscribe } from './notices.js';
 import { packageDepEdges } from './dependencies.js';
 import { collapseView } from './focus.js';
-import { resolveProps, resolveMethods } from './inheritance.js';
+import { inheritanceResolver } from './inheritance.js';
 import { flowLabels } from './flows.js';
 import { buildArch, updateArch } from './kept-arch.js';
 
@@ -58,7 +58,7 @@ function freshPending() {
 }
 
 function freshExtra() {
-  return { rows: new Map(), members: null, packageDeps: null, focus: null };
+  return { rows: new Map(), resolver: null, members: null, packageDeps: null, focus: null };
 }
 
 subscribe((n) => {
@@ -115,6 +115,9 @@ function sync() {
   } else if (eff.derived) {
     for (const rec of eff.cards) extra.rows.delete(rec);
     for (const rec of eff.removed) extra.rows.delete(rec);
+    // WHY: the resolver keeps every block it resolved; an edit that changes
+    // any card's rows may reach down a chain, so it starts afresh.
+    extra.resolver = null;
     if (eff.members) extra.members = null;
     extra.packageDeps = null;
     extra.focus = null;
@@ -195,15 +198,37 @@ export function keptImplementations() {
   return kept().impls;
 }
 
+/**
+ * The inheritance resolver of the current document: every block resolved
+ * from its parent's kept result. WHY: resolving each block along its whole
+ * chain made a deep chain cost its depth squared.
+ */
+function keptResolver() {
+  const k = kept();
+  // WHY: the pairs grouping is replaced when a pair changes; a resolver made
+  // with the old one would answer the old capabilities.
+  if (!extra.resolver || extra.resolver.byBlock !== k.impls) {
+    extra.resolver = { byBlock: k.impls, ...inheritanceResolver(k.impls) };
+  }
+  return extra.resolver;
+}
+
 /** A block's resolved rows {props, methods}, as resolveProps and resolveMethods give them. */
 export function keptRows(block) {
-  const k = kept();
+  kept();
   let rows = extra.rows.get(block);
   if (!rows) {
-    rows = { props: resolveProps(block.id), methods: resolveMethods(block.id, k.impls) };
+    const resolver = keptResolver();
+    rows = { props: resolver.props(block.id), methods: resolver.methods(block.id) };
     extra.rows.set(block, rows);
   }
   return rows;
+}
+
+/** How many rows keptRows gives a block: {p, m}, without building the methods. */
+export function keptRowCounts(block) {
+  const resolver = keptResolver();
+  return { p: resolver.props(block.id).length, m: resolver.methodCount(block.id) };
 }
 
 /** The members of a bucket (blocks, then capabilities, in document order) as packageMembers gives them. */

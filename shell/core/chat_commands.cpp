@@ -11,7 +11,8 @@ namespace tarvio {
 
 bool claude_available() { return find_claude().has_value(); }
 
-void start_chat(const nlohmann::json& args, ChatEmit emit) {
+void start_chat(const nlohmann::json& args, ChatEmit emit, const ChatPathCheck& path_allowed,
+                const std::string& refusal) {
   const std::string prefix = "invalid arguments for command chat: ";
   if (!args.is_object() || !args.contains("req")) throw ChatArgumentError(prefix + "missing key `req`");
   ChatRequest req;
@@ -21,6 +22,7 @@ void start_chat(const nlohmann::json& args, ChatEmit emit) {
     // WHY: the same form as the shell's own argument errors.
     throw ChatArgumentError(prefix + "in `req`, " + e.what());
   }
+  if (req.path && path_allowed && !path_allowed(*req.path)) throw ChatPathError(refusal);
   // WHY: two turns at once would share the work folder and the document
   // file; the second is refused, as the browser bridge refuses it.
   static std::atomic<bool> busy{false};

@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "core/chat_protocol.h"
 
@@ -20,11 +22,21 @@ struct ChatBusyError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// `chat`: reads `args.req` (throws ChatArgumentError when it does not fit),
-/// then runs the turn on a new thread of its own and returns at once. The
-/// turn reports through `emit`, from that thread, in order. One turn runs at
-/// a time: throws ChatBusyError while one does.
+/// Thrown by `start_chat` for a request whose `path` the caller does not allow.
+struct ChatPathError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// Whether a turn may write its document into the file at a path.
+using ChatPathCheck = std::function<bool(const std::string&)>;
+
+/// `chat`: reads `args.req` (throws ChatArgumentError when it does not fit,
+/// ChatPathError with `refusal` when `path_allowed` refuses its path), then
+/// runs the turn on a new thread of its own and returns at once. The turn
+/// reports through `emit`, from that thread, in order. One turn runs at a
+/// time: throws ChatBusyError while one does.
 /// Throws std::system_error when the thread cannot be started.
-void start_chat(const nlohmann::json& args, ChatEmit emit);
+void start_chat(const nlohmann::json& args, ChatEmit emit, const ChatPathCheck& path_allowed = nullptr,
+                const std::string& refusal = {});
 
 }  // namespace tarvio

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <variant>
 
@@ -19,6 +20,7 @@
 #include "core/chat_text.h"
 #include "core/claude_locator.h"
 #include "core/doc_files.h"
+#include "core/work_folder.h"
 
 extern char** environ;
 
@@ -32,27 +34,10 @@ namespace {
 constexpr std::size_t kMaxAttachments = 8;
 constexpr std::size_t kMaxAttachmentChars = 524288;
 constexpr std::size_t kMaxErrorChars = 500;
+constexpr const char* kAttachmentsFolder = "attachments";
+constexpr const char* kCurrentFile = "current.md";
 
 std::string os_error(int err) { return std::strerror(err); }
-
-// Writes the whole text, creating or truncating; the OS error text on failure.
-std::optional<std::string> write_file(const fs::path& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return os_error(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return os_error(err);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return os_error(errno);
-  return std::nullopt;
-}
 
 // Emits one event, ignoring a failing receiver.
 void send(const ChatEmit& emit, const json& event) {
@@ -62,17 +47,43 @@ void send(const ChatEmit& emit, const json& event) {
   }
 }
 
-// Writes the attachments (at most 8) into `dir`; the paths written.
-std::vector<std::string> write_attachments(const fs::path& dir, const std::vector<ChatAttachment>& list) {
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+// The n-th name for a cleaned attachment name: the name itself, then "-n"
+// before its extension ("a_.txt", "a_-2.txt", "a_-3.txt").
+std::string numbered_name(const std::string& name, int n) {
+  if (n == 1) return name;
+  const auto dot = name.find_last_of('.');
+  const auto cut = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  return name.substr(0, cut) + "-" + std::to_string(n) + name.substr(cut);
+}
+
+// Writes the attachments (at most 8) into the fresh subfolder `attachments`
+// of the work folder; the paths written, each once.
+// WHY: names that clean to the same file name get distinct files, so no
+// attachment silently replaces another; a name taken in the folder (also
+// by a case-insensitive file system) moves on to the next number.
+std::vector<std::string> write_attachments(const WorkFolder& work, const std::vector<ChatAttachment>& list) {
   std::vector<std::string> written;
-  if (list.empty()) return written;
-  fs::create_directory(dir, ec);
-  for (std::size_t i = 0; i < list.size() && i < kMaxAttachments; ++i) {
-    const fs::path file = dir / clean_attachment_name(list[i].name);
-    if (!write_file(file, utf8_prefix(list[i].text, kMaxAttachmentChars))) written.push_back(file.string());
+  if (list.empty()) {
+    remove_entry_at(work.fd(), kAttachmentsFolder);
+    return written;
   }
+  const int dir = fresh_subfolder_at(work.fd(), kAttachmentsFolder);
+  if (dir < 0) return written;
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < list.size() && i < kMaxAttachments; ++i) {
+    const std::string clean = clean_attachment_name(list[i].name);
+    const std::string text = utf8_prefix(list[i].text, kMaxAttachmentChars);
+    for (int n = 1; n <= static_cast<int>(kMaxAttachments) + 1; ++n) {
+      const std::string name = numbered_name(clean, n);
+      if (!taken.insert(name).second) continue;
+      if (create_file_at(dir, name, text)) {
+        written.push_back(work.path() + "/" + kAttachmentsFolder + "/" + name);
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  ::close(dir);
   return written;
 }
 
@@ -289,19 +300,21 @@ bool wait_success(pid_t pid) {
 
 }  // namespace
 
-std::string chat_work_folder() {
-  std::error_code ec;
-  fs::path tmp = fs::temp_directory_path(ec);
-  if (ec) tmp = "/tmp";
-  return (tmp / "tarvio").string();
-}
-
 std::string chat_model(const std::string& requested) {
   return requested == "opus" || requested == "haiku" || requested == "sonnet" ? requested : "sonnet";
 }
 
 std::string chat_effort(const std::string& requested) {
   return requested == "medium" || requested == "high" || requested == "low" ? requested : "high";
+}
+
+bool is_session_id(const std::string& id) {
+  if (id.empty() || id.size() > 128 || id.front() == '-') return false;
+  for (const char c : id) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> claude_arguments(const std::string& prompt, const std::string& model,
@@ -316,7 +329,9 @@ std::vector<std::string> claude_arguments(const std::string& prompt, const std::
     args.push_back("--add-dir");
     args.push_back(*attachments_dir);
   }
-  if (session_id) {
+  // WHY: the id follows "--resume" as an argument of its own; one that the
+  // assistant could read as a flag must never get there.
+  if (session_id && is_session_id(*session_id)) {
     args.push_back("--resume");
     args.push_back(*session_id);
   }
@@ -324,30 +339,38 @@ std::vector<std::string> claude_arguments(const std::string& prompt, const std::
 }
 
 void run_chat(const ChatRequest& req, const ChatEmit& emit) {
-  const auto end_early = [&] { send(emit, chat_done_event(req.session_id, "", req.doc, false)); };
+  std::optional<std::string> session = req.session_id;
+  if (session && !is_session_id(*session)) {
+    send(emit, chat_error_event(kBadSessionText));
+    session.reset();
+  }
+  const auto end_early = [&] { send(emit, chat_done_event(session, "", req.doc, false)); };
 
-  // 1. Work folder.
-  const fs::path work = chat_work_folder();
-  std::error_code ec;
-  fs::create_directories(work, ec);
-  if (ec) {
-    send(emit, chat_error_event(ec.message()));
+  // 1. Work folder, private to the user and checked on every turn.
+  auto opened = open_work_folder();
+  if (auto* err = std::get_if<std::string>(&opened)) {
+    send(emit, chat_error_event(*err));
     return end_early();
   }
+  const WorkFolder& work = std::get<WorkFolder>(opened);
 
   // 2. Document file; 3. the assistant works in its folder.
-  const fs::path doc_path = req.path ? fs::path(*req.path) : work / "current.md";
+  const bool own_file = !req.path.has_value();
+  const fs::path doc_path = own_file ? fs::path(work.path()) / kCurrentFile : fs::path(*req.path);
   // WHY: the same atomic write as Save: a full disk or a crash never leaves
-  // the user's file half written, and its permissions stay.
-  if (const std::string err = write_text_file_atomic(doc_path.string(), req.doc); !err.empty()) {
-    send(emit, chat_error_event("cannot write " + doc_path.string() + ": " + err));
+  // the user's file half written, and its permissions stay. In the work
+  // folder the file is reached through the folder itself, never a link.
+  const std::string write_error = own_file ? replace_file_at(work.fd(), kCurrentFile, req.doc)
+                                           : write_text_file_atomic(doc_path.string(), req.doc);
+  if (!write_error.empty()) {
+    send(emit, chat_error_event("cannot write " + doc_path.string() + ": " + write_error));
     return end_early();
   }
-  const fs::path cwd = doc_path.has_parent_path() ? doc_path.parent_path() : work;
+  const fs::path cwd = doc_path.has_parent_path() ? doc_path.parent_path() : fs::path(work.path());
 
   // 4. Attachments; 5. model and effort.
-  const fs::path attach_dir = work / "attachments";
-  const std::vector<std::string> attached = write_attachments(attach_dir, req.attachments);
+  const std::vector<std::string> attached = write_attachments(work, req.attachments);
+  const std::string attach_dir = work.path() + "/" + kAttachmentsFolder;
   const std::string model = chat_model(req.model);
   const std::string effort = chat_effort(req.effort);
 
@@ -361,8 +384,8 @@ void run_chat(const ChatRequest& req, const ChatEmit& emit) {
   // 7-9. Prompt, arguments, launch.
   const std::string prompt = build_chat_prompt(doc_path.string(), attached, req.message);
   const auto args = claude_arguments(prompt, model, effort,
-                                     attached.empty() ? std::nullopt : std::optional<std::string>(attach_dir.string()),
-                                     req.session_id);
+                                     attached.empty() ? std::nullopt : std::optional<std::string>(attach_dir),
+                                     session);
   auto spawned = spawn_child(*program, args, cwd);
   if (auto* err = std::get_if<std::string>(&spawned)) {
     send(emit, chat_error_event("failed to launch claude: " + *err));
@@ -371,14 +394,14 @@ void run_chat(const ChatRequest& req, const ChatEmit& emit) {
   Child child = std::get<Child>(spawned);
 
   // 10-11. Stream the output, then wait for the end.
-  StreamState st{req.session_id, ""};
+  StreamState st{session, ""};
   std::string err_text = pump_output(child, st, emit);
   const bool ok = wait_success(child.pid);
   if (!is_valid_utf8(err_text)) err_text.clear();
 
   // 12. Read back.
   // A file that cannot be read back reads as the empty text, which the page never loads.
-  ReadResult read_back = read_text_file(doc_path.string());
+  ReadResult read_back = own_file ? read_text_file_at(work.fd(), kCurrentFile) : read_text_file(doc_path.string());
   const std::string back = read_back.ok ? std::move(read_back.text) : std::string();
   const bool changed = back != req.doc;
 

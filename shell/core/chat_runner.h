@@ -11,15 +11,20 @@
 
 namespace tarvio {
 
-/// The folder `tarvio` in the temporary directory.
-std::string chat_work_folder();
-
 /// "opus", "haiku" or "sonnet" when given exactly, else "sonnet".
 std::string chat_model(const std::string& requested);
 /// "low", "medium" or "high" when given exactly, else "high".
 std::string chat_effort(const std::string& requested);
 
-/// The assistant's arguments, in order (without the program itself).
+/// True for the shape the assistant's session ids have: 1 to 128 letters,
+/// digits, "-" and "_", not starting with "-".
+bool is_session_id(const std::string& id);
+
+/// The chat log's note when a request's session id has another shape.
+inline constexpr const char* kBadSessionText = "The session id is not valid; this message starts a new session.";
+
+/// The assistant's arguments, in order (without the program itself); a
+/// session id of another shape is left out.
 std::vector<std::string> claude_arguments(const std::string& prompt, const std::string& model,
                                           const std::string& effort,
                                           const std::optional<std::string>& attachments_dir,

@@ -89,7 +89,11 @@ CommandRegistry builtin_commands() {
   registry.add({"chat", {{"req", kObject, true}}, Runs::at_once, [](const nlohmann::json& args, Shell& shell) {
                   // A request that does not fit throws ChatArgumentError, whose
                   // text is the argument error the page receives.
-                  start_chat(args, [&shell](const nlohmann::json& event) { shell.emit("chat-event", event); });
+                  // WHY: the turn writes the document into its file first; only
+                  // a file the user chose in this window may be that file.
+                  start_chat(
+                      args, [&shell](const nlohmann::json& event) { shell.emit("chat-event", event); },
+                      [&shell](const std::string& path) { return shell.file_allowed(path); }, kNotChosenText);
                   return CommandResult::success(nullptr);
                 }});
   return registry;

@@ -28,6 +28,10 @@ CommandResult save_doc(const nlohmann::json& args, Shell& shell) {
   std::string target;
   if (args["path"].is_string()) {
     target = args["path"].get<std::string>();
+    // WHY: a second line of defence behind the locked page: a path that did
+    // not come from the user (a dialog, an opened or recovered file) is not
+    // written, relative paths included.
+    if (!shell.file_allowed(target)) return CommandResult::failure(kNotChosenText);
   } else {
     const std::string suggest = args["suggest"].is_string() ? args["suggest"].get<std::string>() : kDefaultSaveName;
     const PathChoice choice = shell.choose_save_path(markdown_filter(), suggest);

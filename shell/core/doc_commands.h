@@ -9,6 +9,8 @@ class CommandRegistry;
 // The one filter both file dialogs offer.
 inline constexpr const char* kMarkdownFilterName = "Markdown";
 inline constexpr const char* kDefaultSaveName = "design.md";
+// The error of a command asked to write a file the user never chose.
+inline constexpr const char* kNotChosenText = "not a file chosen in this window";
 // The filters of the picture save dialogs.
 inline constexpr const char* kSvgFilterName = "SVG image";
 inline constexpr const char* kPngFilterName = "PNG image";

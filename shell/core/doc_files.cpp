@@ -66,19 +66,31 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-ReadResult read_text_file(const std::string& path) {
+namespace {
+
+// Reads an opened file whole, within the limits of read_text_file.
+ReadResult read_opened(int fd) {
   ReadResult r;
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  Fd f{fd};
   if (f.fd < 0) {
     r.error = os_text(errno);
     return r;
   }
   struct stat st{};
-  if (::fstat(f.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    r.error = os_text(EISDIR);
+  if (::fstat(f.fd, &st) != 0) {
+    r.error = os_text(errno);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.error = kNotRegularText;
+    return r;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > kMaxDocumentBytes) {
+    r.error = kTooLargeText;
     return r;
   }
   std::string data;
+  data.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t got = ::read(f.fd, buf, sizeof buf);
@@ -89,6 +101,11 @@ ReadResult read_text_file(const std::string& path) {
     }
     if (got == 0) break;
     data.append(buf, static_cast<std::size_t>(got));
+    // WHY: a file that grows while it is read is held to the same limit.
+    if (data.size() > kMaxDocumentBytes) {
+      r.error = kTooLargeText;
+      return r;
+    }
   }
   if (!is_valid_utf8(data)) {
     r.error = kNotUtf8Text;
@@ -97,6 +114,21 @@ ReadResult read_text_file(const std::string& path) {
   r.ok = true;
   r.text = std::move(data);
   return r;
+}
+
+}  // namespace
+
+// WHY: opened without blocking, so a FIFO with no writer or a device answers
+// at once and fstat can refuse it; reading a regular file never blocks.
+ReadResult read_text_file(const std::string& path) {
+  return read_opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+ReadResult read_text_file_at(int dir_fd, const std::string& name) {
+  const int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  // WHY: O_NOFOLLOW reports a symbolic link as ELOOP.
+  if (fd < 0 && errno == ELOOP) return {false, {}, kNotRegularText};
+  return read_opened(fd);
 }
 
 std::string write_text_file_atomic(const std::string& path, std::string_view text) {

@@ -1,6 +1,7 @@
 // Reading and writing document files: strict UTF-8 reading, atomic writing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,13 +15,26 @@ struct ReadResult {
 
 // The text given for a file whose content is not valid UTF-8.
 inline constexpr const char* kNotUtf8Text = "the file is not valid UTF-8 text";
+// The text given for a FIFO, a device, a folder or a socket.
+inline constexpr const char* kNotRegularText = "not a regular file";
+// The largest document read: far above a 10,000-block design, far below what
+// would freeze the window.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{32} << 20;
+// The text given for a file over kMaxDocumentBytes.
+inline constexpr const char* kTooLargeText = "file is larger than 32 MiB";
 
 // True when `bytes` is well-formed UTF-8 (no overlongs, surrogates or values
 // above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
-// Reads the whole file as UTF-8 text.
+// Reads the whole file as UTF-8 text. Refuses, before reading, anything
+// that is not a regular file (a FIFO, a device, a folder) and files over
+// kMaxDocumentBytes; never blocks on a FIFO or a device.
 ReadResult read_text_file(const std::string& path);
+
+// The same, for the file `name` in the folder open as `dir_fd`, refusing a
+// symbolic link instead of following it.
+ReadResult read_text_file_at(int dir_fd, const std::string& name);
 
 // Replaces the whole content of `path` with `text`, or creates it. The new
 // content appears at once or not at all: it is written to a temporary file in

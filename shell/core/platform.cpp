@@ -87,7 +87,9 @@ PathChoice Shell::choose_open_path(const FileFilter& filter) {
   dispatch([this, filter, promise] {
     choose_open_path_impl(filter, [promise](PathChoice c) { promise->set_value(std::move(c)); });
   });
-  return answer.get();
+  PathChoice choice = answer.get();
+  if (!choice.cancelled && choice.error.empty()) allow_file(choice.path);
+  return choice;
 }
 
 PathChoice Shell::choose_save_path(const FileFilter& filter, const std::string& suggested_name) {
@@ -97,7 +99,19 @@ PathChoice Shell::choose_save_path(const FileFilter& filter, const std::string& 
     choose_save_path_impl(filter, suggested_name,
                           [promise](PathChoice c) { promise->set_value(std::move(c)); });
   });
-  return answer.get();
+  PathChoice choice = answer.get();
+  if (!choice.cancelled && choice.error.empty()) allow_file(choice.path);
+  return choice;
+}
+
+void Shell::allow_file(const std::string& path) {
+  std::lock_guard<std::mutex> lock(files_mutex_);
+  allowed_files_.insert(path);
+}
+
+bool Shell::file_allowed(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(files_mutex_);
+  return allowed_files_.count(path) != 0;
 }
 
 std::string Shell::reply_text(const CommandResult& result) {

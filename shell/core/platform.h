@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,13 @@ class Shell {
   PathChoice choose_open_path(const FileFilter& filter);
   PathChoice choose_save_path(const FileFilter& filter, const std::string& suggested_name);
 
+  // Any thread: the files the page's commands may write, which are the
+  // files a dialog returned in this run (recorded by the two calls above)
+  // and those the commands that read a file grant: the page passes no
+  // other path to the native side.
+  void allow_file(const std::string& path);
+  bool file_allowed(const std::string& path) const;
+
   // UI thread: begins a native window drag; the empty string, or an error text.
   std::string start_drag() { return start_drag_impl(); }
 
@@ -86,6 +95,8 @@ class Shell {
 
   CommandRegistry commands_;
   EventQueue events_;
+  mutable std::mutex files_mutex_;
+  std::set<std::string> allowed_files_;
 };
 
 }  // namespace tarvio

@@ -10,6 +10,7 @@
 
 #include "core/commands.h"
 #include "core/doc_files.h"
+#include "core/platform.h"
 
 namespace tarvio {
 namespace {
@@ -79,9 +80,12 @@ void add_recovery_commands(CommandRegistry& registry) {
                   const std::string error = save_recovery(recovery_folder(), copy);
                   return error.empty() ? CommandResult::success(nullptr) : CommandResult::failure(error);
                 }});
-  registry.add({"load_recovery", {}, Runs::in_background, [](const nlohmann::json&, Shell&) {
+  registry.add({"load_recovery", {}, Runs::in_background, [](const nlohmann::json&, Shell& shell) {
                   const auto copy = load_recovery(recovery_folder());
                   if (!copy) return CommandResult::success(nullptr);
+                  // WHY: the recovered document's file was chosen in the run
+                  // that wrote the copy; the page saves to it again.
+                  if (copy->path) shell.allow_file(*copy->path);
                   nlohmann::json out = {{"text", copy->text}, {"path", nullptr}};
                   if (copy->path) out["path"] = *copy->path;
                   return CommandResult::success(std::move(out));

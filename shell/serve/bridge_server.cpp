@@ -5,6 +5,9 @@
 #include <httplib.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -20,9 +23,31 @@ namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
 
+// WHY: a refused request's body may be unread; its connection is closed
+// rather than read further.
 void refuse(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
+  res.set_header("Connection", "close");
   res.set_content(text + "\n", "text/plain; charset=utf-8");
+  GuardedServer::close_after_response();
+}
+
+// "32 MiB", "64 KiB" or "100 bytes".
+std::string size_text(std::size_t n) {
+  if (n >= (1u << 20) && n % (1u << 20) == 0) return std::to_string(n >> 20) + " MiB";
+  if (n >= 1024 && n % 1024 == 0) return std::to_string(n >> 10) + " KiB";
+  return std::to_string(n) + " bytes";
+}
+
+// The declared body length, or none when the body is chunked or absent.
+std::optional<unsigned long long> declared_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const std::string text = req.get_header_value("Content-Length");
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || errno == ERANGE) return ~0ULL;
+  return n;
 }
 
 // The media type without parameters, lower-cased.
@@ -36,7 +61,7 @@ std::string media_type(const std::string& header) {
 }  // namespace
 
 BridgeServer::BridgeServer(ServeOptions options)
-    : options_(options), server_(std::make_unique<httplib::Server>()) {
+    : options_(options), server_(std::make_unique<GuardedServer>(options.limits)) {
   install_routes();
 }
 
@@ -73,6 +98,14 @@ void BridgeServer::install_routes() {
   auto& srv = *server_;
   srv.set_tcp_nodelay(true);  // WHY: each event is small and must leave at once.
   srv.set_payload_max_length(options_.max_body);
+  // WHY: a client that stops reading or sending for this long is gone; the
+  // time for a whole request is the guarded server's own limit.
+  srv.set_read_timeout(5, 0);
+  srv.set_write_timeout(5, 0);
+  srv.set_keep_alive_timeout(5);
+  // WHY: no other site may show the page in a frame of its own and trick
+  // the user into clicking in it.
+  srv.set_default_headers({{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}});
 
   srv.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (!host_allowed(req.get_header_value("Host"))) {
@@ -83,6 +116,13 @@ void BridgeServer::install_routes() {
     // a browser always names their origin, and only our own page may talk.
     if (req.has_header("Origin") && !origin_allowed(req.get_header_value("Origin"))) {
       refuse(res, 403, "Forbidden: foreign origin");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // WHY: only POST /chat takes a body, and it reads the body itself within
+    // the limit; the server's own reading would take a chunked body whole.
+    const bool reading = req.method == "GET" || req.method == "HEAD";
+    if (!reading && !(req.method == "POST" && req.path == "/chat")) {
+      refuse(res, 405, "Method Not Allowed");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -96,12 +136,37 @@ void BridgeServer::install_routes() {
     }
   });
 
-  srv.Post("/chat", [this](const httplib::Request& req, httplib::Response& res) {
+  srv.Post("/chat", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     if (media_type(req.get_header_value("Content-Type")) != "application/json") {
       refuse(res, 415, "Unsupported Media Type: send application/json");
       return;
     }
-    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+    // The body, held to the limit whether its length is declared or it comes
+    // in chunks: refused as soon as it passes the limit, the rest unread.
+    const std::string too_large = "Payload Too Large: at most " + size_text(options_.max_body);
+    if (const auto declared = declared_length(req); declared && *declared > options_.max_body) {
+      refuse(res, 413, too_large);
+      return;
+    }
+    std::string text;
+    bool over = false;
+    const bool whole = read([&](const char* data, std::size_t n) {
+      if (n > options_.max_body - text.size()) {
+        over = true;
+        return false;
+      }
+      text.append(data, n);
+      return true;
+    });
+    if (over) {
+      refuse(res, 413, too_large);
+      return;
+    }
+    if (!whole) {
+      refuse(res, 400, "Bad Request: the body could not be read");
+      return;
+    }
+    nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
       refuse(res, 400, "Bad Request: the body is not a JSON object");
       return;

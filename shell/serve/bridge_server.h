@@ -7,15 +7,14 @@
 #include <memory>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "serve/guarded_server.h"
 
 namespace tarvio {
 
 struct ServeOptions {
   int port = 8787;  // 0 picks a free port (tests)
   std::size_t max_body = std::size_t{32} << 20;
+  ConnectionLimits limits;
 };
 
 class BridgeServer {
@@ -41,7 +40,7 @@ class BridgeServer {
   bool origin_allowed(const std::string& origin) const;
 
   ServeOptions options_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<GuardedServer> server_;
   int port_ = 0;
   std::atomic<bool> busy_{false};
 };

@@ -4,8 +4,10 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   state, resolveProps, resolveCapabilities, resolveMethods, addImpl, removeImpl, removeNode,
-  setParent, replaceDocument, emptyDocument, ancestorChain,
+  setParent, replaceDocument, emptyDocument, ancestorChain, inheritanceResolver, keptRows,
 } from '../../page/model/index.js';
+import { applyDocument, serializeBrief } from '../../page/format/index.js';
+import { blockSize } from '../../page/canvas/geometry.js';
 import { fresh, design } from './model-fixture.js';
 
 const props = (blockId) => resolveProps(blockId).map((p) => [p.name, p.type, p.owner]);
@@ -122,4 +124,58 @@ test('a pair swapped behind the model\'s back is seen by the next task', async (
   state.implementations[0] = { blockId: B.id, capabilityId: K.id }; // same length, no markDirty
   await new Promise((resolve) => setImmediate(resolve));
   assert.deepEqual(capsOf(B.id), [['K', B.id]]);
+});
+
+test('the resolver gives what the single calls give, loops and gaps included', () => {
+  fresh();
+  // Overrides down a chain, a self loop, a loop of two with a tail, a parent
+  // that is gone, and a pair naming a missing capability.
+  const spec = {
+    A: { props: ['id:string', 'kind:string'] },
+    B: { extends: 'A', props: ['kind:number', 'name:string'] },
+    C: { extends: 'B' },
+    D: { extends: 'C', props: ['id:array(number)'] },
+    S: { extends: 'S', props: ['s:string'] },
+    P: { extends: 'Q', props: ['p:string'] },
+    Q: { extends: 'P', props: ['q:string'] },
+    Tail: { extends: 'Q', props: ['t:bool'] },
+    Orphan: { extends: 'A' },
+  };
+  const { blocks, caps } = design({
+    blocks: spec,
+    caps: { K: { methods: ['k()'] }, L: { methods: ['l()', 'm()'] } },
+    impls: [['A', 'K'], ['C', 'L'], ['D', 'K'], ['P', 'L'], ['S', 'K']],
+  });
+  blocks.Orphan.parentId = 'b_gone';
+  state.implementations.push({ blockId: blocks.D.id, capabilityId: 'c_gone' });
+  void caps;
+  // Asked in every order: leaf first, root first.
+  for (const order of [Object.keys(spec), Object.keys(spec).reverse()]) {
+    const resolver = inheritanceResolver();
+    for (const name of order) {
+      const id = blocks[name].id;
+      assert.deepEqual(resolver.props(id), resolveProps(id), `props of ${name}`);
+      assert.deepEqual(resolver.capabilities(id), resolveCapabilities(id), `capabilities of ${name}`);
+      assert.deepEqual(resolver.methods(id), resolveMethods(id), `methods of ${name}`);
+      assert.equal(resolver.methodCount(id), resolveMethods(id).length, `method count of ${name}`);
+    }
+  }
+  assert.deepEqual(inheritanceResolver().props('b_404'), []);
+});
+
+test('a chain 10,000 blocks deep reads, sizes its cards and writes its brief', () => {
+  fresh();
+  const depth = 10000;
+  const lines = ['# Deep', '', '## Bucket: Core', '', '## Capability: Store', 'bucket: Core', 'methods:', '- save(): bool', ''];
+  lines.push('## Block: L0', 'bucket: Core', 'implements: Store', 'props:', '- id: string', '');
+  for (let i = 1; i < depth; i++) lines.push(`## Block: L${i}`, 'bucket: Core', `extends: L${i - 1}`, '');
+  applyDocument(lines.join('\n'));
+  assert.equal(state.blocks.length, depth);
+  const last = state.blocks.find((b) => b.name === `L${depth - 1}`);
+  const rows = keptRows(last);
+  assert.deepEqual(rows.props.map((p) => p.name), ['id']);
+  assert.deepEqual(rows.methods.map((m) => m.signature), ['save(): bool']);
+  assert.equal(blockSize(last).h, blockSize(state.blocks[0]).h, 'every link has the root\'s rows');
+  const brief = serializeBrief();
+  assert.match(brief, new RegExp(`### L${depth - 1} — extends L${depth - 2}\\n- inherited props: \`id: string\` \\(from L0\\)\\n- methods \\(via Store\\): \`save\\(\\): bool\``));
 });

@@ -2,8 +2,17 @@
 // health probe, a streamed turn, and every refusal.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,12 +25,56 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/chat_protocol.h"
+#include "core/chat_runner.h"
 #include "serve/bridge_server.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A raw connection to the bridge, for requests no well-behaved client sends.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+  // What arrives within `wait`, up to the end of the connection.
+  std::string receive(std::chrono::milliseconds wait, bool* closed = nullptr) {
+    std::string out;
+    const auto until = Clock::now() + wait;
+    while (Clock::now() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        if (closed != nullptr) *closed = true;
+        break;
+      }
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
 
 class BridgeTest : public ::testing::Test {
  protected:
@@ -30,8 +83,9 @@ class BridgeTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "tmp");
     ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("CLAUDE_BIN", FAKE_CLAUDE, 1);
-    server_ = std::make_unique<tarvio::BridgeServer>(tarvio::ServeOptions{0, 64 * 1024});
+    server_ = std::make_unique<tarvio::BridgeServer>(tarvio::ServeOptions{0, 64 * 1024, {}});
     ASSERT_TRUE(server_->bind());
     thread_ = std::thread([this] { server_->run(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
@@ -119,7 +173,7 @@ TEST_F(BridgeTest, StreamsATurnEventByEventAndIgnoresAPath) {
   // WHY: each event leaves as it happens, not in one block at the end.
   EXPECT_GE(chunks, 5);
   EXPECT_FALSE(fs::exists(root_ / "elsewhere.md"));
-  EXPECT_TRUE(fs::exists(root_ / "tmp" / "tarvio" / "current.md"));
+  EXPECT_TRUE(fs::exists(root_ / "tmp" / ("tarvio-" + std::to_string(::geteuid())) / "current.md"));
 }
 
 TEST_F(BridgeTest, RefusesForeignCallersAndBadRequests) {
@@ -151,6 +205,99 @@ TEST_F(BridgeTest, RefusesForeignCallersAndBadRequests) {
   EXPECT_EQ(client_->Get("/health", {{"Host", "rebound.example:" + port}})->status, 403);
   EXPECT_EQ(client_->Get("/", {{"Host", "rebound.example:" + port}})->status, 403);
   EXPECT_EQ(client_->Get("/health", {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}})->status, 200);
+  // Only POST /chat takes a body.
+  EXPECT_EQ(client_->Put("/chat", good, "application/json")->status, 405);
+  EXPECT_EQ(client_->Post("/health", good, "application/json")->status, 405);
+  EXPECT_EQ(client_->Delete("/")->status, 405);
+}
+
+TEST_F(BridgeTest, ChunkedBodiesAreHeldToTheLimit) {
+  // Within the limit, a chunked body is read like any other.
+  const std::string good = chat_body("hi").dump();
+  const auto ok = client_->Post(
+      "/chat",
+      [&](std::size_t, httplib::DataSink& sink) {
+        sink.write(good.data(), good.size());
+        sink.done();
+        return true;
+      },
+      "application/json");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_EQ(events_of(ok->body).back()["type"], "done");
+
+  // Past it: 413 at once, while the client has not finished sending.
+  ::setenv("FAKE_CLAUDE_RECORD", (root_ / "record.json").c_str(), 1);
+  RawConnection raw(server_->port());
+  ASSERT_TRUE(raw.connected());
+  std::ostringstream head;
+  head << "POST /chat HTTP/1.1\r\nHost: 127.0.0.1:" << server_->port()
+       << "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  ASSERT_TRUE(raw.send(head.str()));
+  const std::string piece(16 * 1024, ' ');
+  for (int i = 0; i < 5; ++i) raw.send("4000\r\n" + piece + "\r\n");  // 80 KiB of 64 KiB allowed
+  const auto start = Clock::now();
+  bool closed = false;
+  const std::string answer = raw.receive(std::chrono::seconds(3), &closed);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+  EXPECT_TRUE(closed) << "the connection is closed, the rest unread";
+  ::unsetenv("FAKE_CLAUDE_RECORD");
+  EXPECT_FALSE(fs::exists(root_ / "record.json")) << "no assistant ran";
+}
+
+TEST_F(BridgeTest, SlowConnectionsDoNotStarveTheOthers) {
+  const std::string head = "POST /chat HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+  // Ten slow connections, as one client might open, then twenty, past the
+  // bound on one client's connections.
+  for (const std::size_t count : {10u, 20u}) {
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (std::size_t i = 0; i < count; ++i) {
+      slow.push_back(std::make_unique<RawConnection>(server_->port()));
+      ASSERT_TRUE(slow.back()->connected());
+      slow.back()->send(head.substr(0, 5));
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+      for (std::size_t i = 5; i < head.size() && !stop; ++i) {
+        for (auto& c : slow) c->send(head.substr(i, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    for (int probe = 0; probe < 3; ++probe) {
+      httplib::Client c("127.0.0.1", server_->port());
+      c.set_read_timeout(1, 0);
+      const auto start = Clock::now();
+      const auto res = c.Get("/health");
+      ASSERT_TRUE(res) << count << " slow connections";
+      EXPECT_EQ(res->status, 200);
+      EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << count << " slow connections";
+    }
+    stop = true;
+    trickle.join();
+  }
+}
+
+TEST(BridgeLimits, ARequestMustArriveInTime) {
+  tarvio::ServeOptions options{0, 64 * 1024, {}};
+  options.limits.request_time = std::chrono::milliseconds(500);
+  tarvio::BridgeServer server(options);
+  ASSERT_TRUE(server.bind());
+  std::thread serving([&] { server.run(); });
+  RawConnection raw(server.port());
+  ASSERT_TRUE(raw.connected());
+  const auto start = Clock::now();
+  bool closed = false;
+  // A byte every 100 ms: each comes well within the read timeout.
+  const std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  for (std::size_t i = 0; i < head.size() && !closed; ++i) {
+    raw.send(head.substr(i, 1));
+    raw.receive(std::chrono::milliseconds(100), &closed);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  server.stop();
+  serving.join();
 }
 
 TEST_F(BridgeTest, OneTurnAtATime) {
@@ -195,4 +342,22 @@ TEST_F(BridgeTest, ServesTheEmbeddedPage) {
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
   EXPECT_EQ(client_->Get("/no-such-file.js")->status, 404);
+  // No other site may frame it.
+  EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+  EXPECT_EQ(page->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'");
+}
+
+TEST_F(BridgeTest, ASessionIdOfAnotherShapeNeverReachesTheAssistant) {
+  ::setenv("FAKE_CLAUDE_RECORD", (root_ / "record.json").c_str(), 1);
+  json body = chat_body("hi");
+  body["sessionId"] = "--x";
+  const auto res = client_->Post("/chat", body.dump(), "application/json");
+  ::unsetenv("FAKE_CLAUDE_RECORD");
+  ASSERT_TRUE(res);
+  const auto events = events_of(res->body);
+  EXPECT_EQ(events.front(), tarvio::chat_error_event(tarvio::kBadSessionText));
+  std::ifstream in(root_ / "record.json");
+  const auto argv = json::parse(in)["argv"].get<std::vector<std::string>>();
+  EXPECT_EQ(std::find(argv.begin(), argv.end(), "--x"), argv.end());
+  EXPECT_EQ(std::find(argv.begin(), argv.end(), "--resume"), argv.end());
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -47,10 +49,11 @@ class RunnerTest : public ::testing::Test {
     set("TMPDIR", (root_ / "tmp").string());
     set("CLAUDE_BIN", FAKE_CLAUDE);
     set("FAKE_CLAUDE_RECORD", (root_ / "record.json").string());
-    work_ = root_ / "tmp" / "tarvio";
+    unset("XDG_RUNTIME_DIR");
+    work_ = root_ / "tmp" / ("tarvio-" + std::to_string(::geteuid()));
   }
   void TearDown() override {
-    for (const auto& name : {"TMPDIR", "CLAUDE_BIN", "FAKE_CLAUDE_RECORD", "PATH", "HOME"}) restore(name);
+    for (const auto& name : {"TMPDIR", "CLAUDE_BIN", "FAKE_CLAUDE_RECORD", "PATH", "HOME", "XDG_RUNTIME_DIR"}) restore(name);
     fs::remove_all(root_);
   }
 
@@ -60,6 +63,10 @@ class RunnerTest : public ::testing::Test {
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
     ::setenv(name, value.c_str(), 1);
+  }
+  void unset(const char* name) {
+    set(name, "");
+    ::unsetenv(name);
   }
   void restore(const char* name) {
     const auto it = saved_.find(name);
@@ -153,6 +160,64 @@ TEST_F(RunnerTest, ArgumentsPromptAndWorkingDirectoryWithoutCurrentFile) {
   EXPECT_TRUE(prompt.ends_with(std::string(kTail) + "What is Zero?\nTell me.")) << prompt;
 }
 
+TEST_F(RunnerTest, WorkFolderIsPrivateAndFollowsNoLink) {
+  // Another user's folder where ours belongs (as root: really another
+  // owner; otherwise a link to a folder elsewhere), holding links to the
+  // victim's notes and to a folder of the intruder's.
+  const fs::path notes = root_ / "notes.md";
+  write_all(notes, "my private notes\n");
+  fs::permissions(notes, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path trap = root_ / "trap";
+  const fs::path drop = root_ / "drop";
+  fs::create_directories(trap);
+  fs::create_directories(drop);
+  fs::create_symlink(notes, trap / "current.md");
+  fs::create_symlink(drop, trap / "attachments");
+  if (::geteuid() == 0) {
+    fs::rename(trap, work_);
+    fs::permissions(work_, fs::perms::all);
+    ASSERT_EQ(::chown(work_.c_str(), 65534, 65534), 0);
+  } else {
+    fs::create_symlink(trap, work_);
+  }
+  auto req = request("#edit");
+  req.attachments.push_back({"spec.md", "planted?"});
+  const auto events = run(req);
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(errors_of(events).empty()) << events.front().dump();
+  EXPECT_EQ(read_all(notes), "my private notes\n");
+  const fs::path intruders = ::geteuid() == 0 ? work_ : trap;
+  EXPECT_TRUE(fs::is_empty(drop)) << "nothing planted in the intruder's folder";
+  EXPECT_TRUE(fs::is_symlink(intruders / "attachments")) << "the intruder's folder is left alone";
+  const std::string cwd = record()["cwd"];
+  EXPECT_NE(fs::canonical(cwd), fs::canonical(intruders));
+  struct stat st{};
+  ASSERT_EQ(::lstat(cwd.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_TRUE(events.back()["changed"].get<bool>());
+
+  // Our own folder, open to others and holding a link named current.md: the
+  // link is replaced, not written through, and the folder closed to others.
+  const fs::path own = root_ / "run" / "tarvio";
+  fs::create_directories(own);
+  fs::permissions(own, fs::perms::all);
+  fs::create_symlink(notes, own / "current.md");
+  set("XDG_RUNTIME_DIR", (root_ / "run").string());
+  const auto second = run(request("#edit"));
+  EXPECT_TRUE(errors_of(second).empty());
+  EXPECT_EQ(read_all(notes), "my private notes\n");
+  EXPECT_FALSE(fs::is_symlink(own / "current.md"));
+  EXPECT_EQ(fs::canonical(record()["cwd"].get<std::string>()), fs::canonical(own));
+  ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  // A link that the assistant leaves in place of current.md is not read back.
+  const auto third = run(request("#link " + notes.string()));
+  EXPECT_EQ(read_all(notes), "my private notes\n");
+  EXPECT_EQ(third.back()["doc"], "");
+}
+
 TEST_F(RunnerTest, ModelAndEffortFallBackUnlessExact) {
   struct Case {
     const char *given, *model, *effort;
@@ -168,11 +233,11 @@ TEST_F(RunnerTest, ModelAndEffortFallBackUnlessExact) {
 TEST_F(RunnerTest, AttachmentsAreCleanedLimitedAndNamedInThePrompt) {
   auto req = request("see files");
   for (int i = 1; i <= 9; ++i) req.attachments.push_back({"../in/n" + std::to_string(i) + ".md", "text " + std::to_string(i)});
-  req.attachments[1].name = "n1.md";  // cleans to the same name as the first: one file, later content
+  req.attachments[1].name = "n1.md";  // cleans to the same name as the first: a file of its own
   req.attachments[2] = {"a:b?.txt", std::string(524290, 'z') + "é"};
   run(req);
   const fs::path dir = work_ / "attachments";
-  const std::vector<std::string> names = {"n1.md", "n1.md", "a_b_.txt", "n4.md", "n5.md", "n6.md", "n7.md", "n8.md"};
+  const std::vector<std::string> names = {"n1.md", "n1-2.md", "a_b_.txt", "n4.md", "n5.md", "n6.md", "n7.md", "n8.md"};
   std::string note;
   for (const auto& n : names) note += (note.empty() ? "" : ", ") + (dir / n).string();
   const json rec = record();
@@ -186,7 +251,8 @@ TEST_F(RunnerTest, AttachmentsAreCleanedLimitedAndNamedInThePrompt) {
   ASSERT_EQ(argv.size(), 16u);
   EXPECT_EQ(argv[14], "--add-dir");
   EXPECT_EQ(argv[15], dir.string());
-  EXPECT_EQ(read_all(dir / "n1.md"), "text 2");
+  EXPECT_EQ(read_all(dir / "n1.md"), "text 1");
+  EXPECT_EQ(read_all(dir / "n1-2.md"), "text 2");
   EXPECT_EQ(read_all(dir / "a_b_.txt").size(), 524288u);
   EXPECT_FALSE(fs::exists(dir / "n9.md"));
 
@@ -196,6 +262,60 @@ TEST_F(RunnerTest, AttachmentsAreCleanedLimitedAndNamedInThePrompt) {
   const auto argv2 = record()["argv"].get<std::vector<std::string>>();
   EXPECT_EQ(argv2.size(), 14u);
   EXPECT_EQ(argv2[1].find("attached"), std::string::npos);
+}
+
+TEST_F(RunnerTest, CollidingAttachmentNamesGetFilesOfTheirOwn) {
+  struct Case {
+    const char* given;
+    const char* written;
+  };
+  const Case cases[] = {{"a?.txt", "a_.txt"}, {"a*.txt", "a_-2.txt"}, {"a_-2.txt", "a_-2-2.txt"},
+                        {"notes", "notes"},   {"x/notes", "notes-2"}, {".rc", ".rc"},
+                        {"..", "file.txt"},   {"", "file-2.txt"}};
+  auto req = request("see files");
+  for (const auto& c : cases) req.attachments.push_back({c.given, std::string("from ") + c.given});
+  run(req);
+  const fs::path dir = work_ / "attachments";
+  const std::string prompt = record()["argv"][1];
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_all(dir / c.written), std::string("from ") + c.given) << c.given;
+    const std::string path = (dir / c.written).string();
+    const auto first = prompt.find(path + (std::string(c.written) == "file-2.txt" ? "." : ","));
+    EXPECT_NE(first, std::string::npos) << c.written;
+    EXPECT_EQ(prompt.find(path + ",", first + 1), std::string::npos) << c.written << " listed once";
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 8);
+}
+
+TEST_F(RunnerTest, ASessionIdOfAnotherShapeStartsANewSession) {
+  struct Case {
+    std::string id;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"fa1b-22_c", true},          {std::string(128, 'a'), true}, {"--dangerously-skip-permissions", false},
+      {"-x", false},                {"", false},                  {std::string(129, 'a'), false},
+      {"a b", false},               {"a/b", false},               {"s\xC3\xA9", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tarvio::is_session_id(c.id), c.kept) << c.id;
+    auto req = request("hi");
+    req.session_id = c.id;
+    const auto events = run(req);
+    const auto argv = record()["argv"].get<std::vector<std::string>>();
+    if (c.kept) {
+      EXPECT_EQ(argv.back(), c.id);
+      EXPECT_TRUE(errors_of(events).empty());
+    } else {
+      EXPECT_EQ(std::find(argv.begin(), argv.end(), "--resume"), argv.end()) << c.id;
+      EXPECT_EQ(std::find(argv.begin(), argv.end(), c.id), argv.end()) << c.id;
+      EXPECT_EQ(errors_of(events), std::vector<json>{tarvio::kBadSessionText}) << c.id;
+    }
+    EXPECT_EQ(events.back()["sessionId"], "fake-session-2");
+  }
+  // Even a caller that builds the arguments itself never passes it on.
+  const auto args = tarvio::claude_arguments("p", "sonnet", "high", std::nullopt, std::string("--x"));
+  EXPECT_EQ(std::find(args.begin(), args.end(), "--x"), args.end());
 }
 
 TEST_F(RunnerTest, CutsAttachmentTextByCharacters) {
@@ -279,27 +399,26 @@ TEST_F(RunnerTest, OutputThatIsNotUtf8StopsTheReading) {
 
 TEST_F(RunnerTest, EarlyEndingsReportAndEchoTheRequest) {
   fs::create_directories(root_ / "a-directory");
-  fs::create_directories(root_ / "blocked");
-  write_all(root_ / "blocked" / "tarvio", "a file where the work folder belongs");
   struct Case {
-    std::string claude_bin, tmpdir;
+    std::string claude_bin, runtime_dir;
     std::optional<std::string> path;
     std::string error;
   };
-  const std::string tmp = (root_ / "tmp").string();
   const std::string missing = (root_ / "no-such-dir" / "d.md").string();
   const std::string none = (root_ / "none").string();
+  const std::string gone = (root_ / "no-such-run").string();
   const std::vector<Case> cases = {
-      {none, tmp, std::nullopt, "claude CLI not found. Install Claude Code or set CLAUDE_BIN."},
-      {(root_ / "a-directory").string(), tmp, std::nullopt, "failed to launch claude: Permission denied"},
-      {none, tmp, missing, "cannot write " + missing + ": No such file or directory"},
-      {none, (root_ / "blocked").string(), std::nullopt, "Not a directory"},
+      {none, "", std::nullopt, "claude CLI not found. Install Claude Code or set CLAUDE_BIN."},
+      {(root_ / "a-directory").string(), "", std::nullopt, "failed to launch claude: Permission denied"},
+      {none, "", missing, "cannot write " + missing + ": No such file or directory"},
+      {none, gone, std::nullopt, "cannot use the work folder " + gone + "/tarvio: No such file or directory"},
   };
   set("PATH", (root_ / "empty").string());
   set("HOME", (root_ / "empty").string());
   for (const auto& c : cases) {
     set("CLAUDE_BIN", c.claude_bin);
-    set("TMPDIR", c.tmpdir);
+    if (c.runtime_dir.empty()) unset("XDG_RUNTIME_DIR");
+    else set("XDG_RUNTIME_DIR", c.runtime_dir);
     auto req = request("hi", "doc text");
     req.session_id = "keep-me";
     req.path = c.path;

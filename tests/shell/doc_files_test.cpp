@@ -2,9 +2,13 @@
 // target's permissions and never leaves half a file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "core/doc_files.h"
 #include "support/temp_dir.h"
@@ -61,7 +65,7 @@ TEST(ReadTextFile, FailsWithATextSayingWhy) {
   const Case cases[] = {
       {dir / "latin1.md", kNotUtf8Text},
       {dir / "missing.md", "No such file or directory"},
-      {dir / "folder.md", "Is a directory"},
+      {dir / "folder.md", kNotRegularText},
   };
   for (const auto& c : cases) {
     const auto r = read_text_file(c.path);
@@ -70,6 +74,61 @@ TEST(ReadTextFile, FailsWithATextSayingWhy) {
   }
   const std::string denied = as_unprivileged([&] { return read_text_file(dir / "secret.md").error; });
   EXPECT_EQ(denied, "Permission denied");
+}
+
+TEST(ReadTextFile, OddFilesAnswerAtOnceWithoutReadingThem) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.md").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.md");
+  std::filesystem::create_directory(dir / "folder.md");
+  {
+    // WHY: sparse, so the test writes almost nothing to disk.
+    std::ofstream(dir / "huge.md") << "x";
+    std::filesystem::resize_file(dir / "huge.md", kMaxDocumentBytes + 1);
+  }
+  std::ofstream(dir / "at-limit.md").close();
+  std::filesystem::resize_file(dir / "at-limit.md", kMaxDocumentBytes);
+  write_bytes(dir / "latin1.md", "caf\xE9");
+  write_bytes(dir / "ok.md", "## Bucket: Zero\n");
+
+  struct Case {
+    const char* name;
+    const char* error;  // nullptr: reads the content
+  };
+  const Case cases[] = {
+      {"fifo.md", kNotRegularText}, {"zero.md", kNotRegularText}, {"folder.md", kNotRegularText},
+      {"huge.md", kTooLargeText},   {"latin1.md", kNotUtf8Text},  {"at-limit.md", nullptr},
+      {"ok.md", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = read_text_file(dir / c.name);
+    // WHY: refused before reading, so at once even on a busy machine; a
+    // FIFO or a device that were read would block or never end.
+    if (c.error != nullptr) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+      EXPECT_FALSE(r.ok) << c.name;
+      EXPECT_EQ(r.error, c.error) << c.name;
+    } else {
+      ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+      EXPECT_EQ(r.text, read_bytes(dir / c.name)) << c.name;
+    }
+  }
+}
+
+TEST(ReadTextFileAt, RefusesALinkInsteadOfFollowingIt) {
+  TempDir dir;
+  write_bytes(dir / "real.md", "## Bucket: Zero\n");
+  std::filesystem::create_symlink(dir / "real.md", dir / "link.md");
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  const auto linked = read_text_file_at(folder, "link.md");
+  EXPECT_FALSE(linked.ok);
+  EXPECT_EQ(linked.error, kNotRegularText);
+  const auto real = read_text_file_at(folder, "real.md");
+  EXPECT_TRUE(real.ok) << real.error;
+  EXPECT_EQ(real.text, "## Bucket: Zero\n");
+  ::close(folder);
 }
 
 TEST(WriteTextFileAtomic, CreatesAFileWithTheUsualPermissions) {

@@ -96,6 +96,11 @@ TEST(Recovery, PageCommandsUseTheStateFolder) {
   EXPECT_TRUE(call("save_recovery", {{"text", "# T\n"}, {"path", nullptr}}).ok);
   EXPECT_EQ(tarvio::testing::read_bytes(dir / "tarvio/recovery.md"), "# T\n");
   EXPECT_EQ(call("load_recovery", nlohmann::json::object()).value, (nlohmann::json{{"text", "# T\n"}, {"path", nullptr}}));
+  // The recovered document's file may be saved to again; no other file may.
+  EXPECT_TRUE(call("save_recovery", {{"text", "# T\n"}, {"path", "/home/u/shop.md"}}).ok);
+  EXPECT_FALSE(shell.file_allowed("/home/u/shop.md"));
+  EXPECT_EQ(call("load_recovery", nlohmann::json::object()).value["path"], "/home/u/shop.md");
+  EXPECT_TRUE(shell.file_allowed("/home/u/shop.md"));
   EXPECT_TRUE(call("clear_recovery", nlohmann::json::object()).ok);
   EXPECT_EQ(call("load_recovery", nlohmann::json::object()).value, nullptr);
 }

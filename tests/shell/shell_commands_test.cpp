@@ -130,6 +130,7 @@ TEST(OpenDoc, AnswersThePathAndTextOrNullOrTheError) {
 TEST(SaveDoc, WritesToTheGivenPathWithoutADialog) {
   TempDir dir;
   FakeShell shell;
+  shell.allow_file(dir / "a.md");
   const auto r = shell.call(json({{"cmd", "save_doc"}, {"args", {{"path", dir / "a.md"}, {"text", "A"}}}}).dump());
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value, dir / "a.md");
@@ -160,10 +161,62 @@ TEST(SaveDoc, AsksForAPlaceProposingTheSuggestedName) {
 TEST(SaveDoc, ReportsTheOperatingSystemsText) {
   TempDir dir;
   FakeShell shell;
+  shell.allow_file(dir / "no/such/folder.md");
   const auto r =
       shell.call(json({{"cmd", "save_doc"}, {"args", {{"path", dir / "no/such/folder.md"}, {"text", "x"}}}}).dump());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "No such file or directory");
+}
+
+TEST(SaveDoc, WritesOnlyFilesChosenInThisWindow) {
+  TempDir dir;
+  FakeShell shell;
+  const auto save = [&](const std::string& path) {
+    return shell.call(json({{"cmd", "save_doc"}, {"args", {{"path", path}, {"text", "T"}}}}).dump());
+  };
+  tarvio::testing::write_bytes(dir / "opened.md", "# O\n");
+  shell.next_choice = {false, dir / "opened.md", ""};
+  ASSERT_TRUE(shell.call(R"({"cmd":"open_doc"})").ok);
+  shell.next_choice = {false, dir / "saved-as.md", ""};
+  ASSERT_TRUE(shell.call(R"({"cmd":"save_doc","args":{"text":"S"}})").ok);
+  shell.next_choice = {true, "", ""};
+  ASSERT_TRUE(shell.call(R"({"cmd":"save_doc","args":{"text":"S"}})").ok);  // cancelled: grants nothing
+
+  struct Case {
+    std::string path;
+    bool written;
+  };
+  const Case cases[] = {
+      {dir / "opened.md", true},         {dir / "saved-as.md", true},   {dir / "never-chosen.md", false},
+      {"relative.md", false},            {dir / "./opened.md", false},  {"", false},
+  };
+  for (const auto& c : cases) {
+    const auto r = save(c.path);
+    EXPECT_EQ(r.ok, c.written) << c.path;
+    if (!c.written) {
+      EXPECT_EQ(r.error, kNotChosenText) << c.path;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "never-chosen.md"));
+
+  // A chat turn about a file never chosen is refused before it starts.
+  const auto chat = shell.call(json({{"cmd", "chat"},
+                                     {"args",
+                                      {{"req",
+                                        {{"message", "m"},
+                                         {"doc", "d"},
+                                         {"attachments", json::array()},
+                                         {"model", "sonnet"},
+                                         {"effort", "low"},
+                                         {"path", dir / "never-chosen.md"}}}}}})
+                                   .dump());
+  EXPECT_FALSE(chat.ok);
+  EXPECT_EQ(chat.error, kNotChosenText);
+  // An argument error is reported first, as for any command.
+  const auto bad = shell.call(
+      json({{"cmd", "chat"}, {"args", {{"req", {{"message", 42}, {"path", dir / "never-chosen.md"}}}}}}).dump());
+  EXPECT_EQ(bad.error, "invalid arguments for command chat: in `req`, `message` must be a string");
+  EXPECT_FALSE(std::filesystem::exists(dir / "never-chosen.md"));
 }
 
 TEST(StartDrag, AnswersNullOrTheBackendsError) {

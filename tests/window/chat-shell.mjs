@@ -2,7 +2,7 @@
 // a streamed turn through `chat` and `chat-event`, an edit of the current
 // file that reloads the diagram, and a refused request.
 // Usage: node chat-shell.mjs <tarvio binary>
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,11 +13,20 @@ const [binary] = process.argv.slice(2);
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const work = mkdtempSync(path.join(tmpdir(), 'tarvio-chat-window-'));
 mkdirSync(path.join(work, 'tmp'));
+mkdirSync(path.join(work, 'run'), { mode: 0o700 });
 mkdirSync(path.join(work, 'docs'));
+// A recovery copy whose file is docs/design.md: the window then holds that
+// file as one chosen by the user, the only kind a chat turn may write.
+const designFile = path.join(work, 'docs', 'design.md');
+mkdirSync(path.join(work, 'state', 'tarvio'), { recursive: true, mode: 0o700 });
+writeFileSync(path.join(work, 'state', 'tarvio', 'recovery.md'), '## Bucket: Zero\nposition: 40, 40\n');
+writeFileSync(path.join(work, 'state', 'tarvio', 'recovery.path'), designFile);
 // The window inherits these through WebDriver: the fake assistant and a
-// private temporary folder for its work folder.
+// private runtime folder that holds its work folder.
 process.env.CLAUDE_BIN = path.join(root, 'tests/support/fake-claude');
 process.env.TMPDIR = path.join(work, 'tmp');
+process.env.XDG_RUNTIME_DIR = path.join(work, 'run');
+process.env.XDG_STATE_HOME = path.join(work, 'state');
 process.env.FAKE_CLAUDE_RECORD = path.join(work, 'record.json');
 
 
@@ -51,15 +60,17 @@ try {
   });
 
   await check('a turn streams through the shell into a bubble', async () => {
+    await page.until(() => document.getElementById('toast').textContent === 'Recovered unsaved changes', 'the recovery');
+    await page.run(async () => (await import('./editor/index.js')).setCurrentFile(null));
     const log = await send('hello');
     expect(JSON.stringify(log) === JSON.stringify([['msg user', 'hello'], ['msg claude', 'Hello, world.\nBye.']]),
       JSON.stringify(log));
     const argv = JSON.parse(readFileSync(process.env.FAKE_CLAUDE_RECORD, 'utf8')).argv;
-    expect(argv[1].includes(`document is at ${path.join(work, 'tmp', 'tarvio', 'current.md')} , in`), argv[1].slice(0, 200));
+    expect(argv[1].includes(`document is at ${path.join(work, 'run', 'tarvio', 'current.md')} , in`), argv[1].slice(0, 200));
   });
 
   await check('an edit of the current file reloads the diagram and continues the session', async () => {
-    const file = path.join(work, 'docs', 'design.md');
+    const file = designFile;
     writeFileSync(file, 'stale\n');
     await page.run(async (p) => (await import('./editor/index.js')).setCurrentFile(p), file);
     const log = await send('#edit');
@@ -72,6 +83,17 @@ try {
     expect(rec.cwd === path.join(work, 'docs'), `ran in ${rec.cwd}`);
     expect(rec.argv.slice(-2).join(' ') === '--resume fake-session-2', rec.argv.slice(-2).join(' '));
     expect(log.some(([c, t]) => c === 'msg meta' && t === 'EDIT'), JSON.stringify(log));
+  });
+
+  await check('a turn or a save about a file never chosen in the window writes nothing', async () => {
+    const other = path.join(work, 'docs', 'other.md');
+    await page.run(async (p) => (await import('./editor/index.js')).setCurrentFile(p), other);
+    const log = await send('#edit');
+    expect(log.some(([c, t]) => c === 'msg meta' && t === '✗ not a file chosen in this window'), JSON.stringify(log.slice(-3)));
+    await page.run(async () => (await import('./editor/index.js')).nativeSave());
+    const toast = await page.until(() => document.getElementById('toast').textContent.startsWith('Save failed') && document.getElementById('toast').textContent, 'the refused save');
+    expect(toast === 'Save failed: not a file chosen in this window', `toast ${toast}`);
+    expect(!existsSync(other), 'no file written');
   });
 
   await check('a refused chat request ends the turn with its error line', async () => {
