@@ -201,8 +201,6 @@ function keptBucketSelect(kind, node) {
   return kept(`bucket\u0002${node.packageId}\u0002${buckets}`, () => bucketSelect(kind, node));
 }
 
-// ---- choosing the panel ----
-
 // ---- rows kept between rebuilds of the same panel ----
 
 /** The panel last shown, and its kept parts by what they show. */
@@ -258,6 +256,8 @@ function scrollBeforePaint(body, scroll) {
   });
 }
 
+// ---- choosing the panel ----
+
 /** Which panel shows: the selection in its mode, or the project or flow. */
 const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVersion}`
   : `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`);
@@ -286,20 +286,17 @@ export function renderInspector({ fresh = false } = {}) {
     body.replaceChildren(...parts);
     return;
   }
-  if (same) {
-    // WHY: the panel's own nodes stay in place, so the browser keeps its
-    // scroll position; setting it again would force a layout now.
-    patchChildren(body, parts);
-  } else {
-    const scroll = body.scrollTop;
-    body.replaceChildren(...parts);
-    // WHY: setting the scroll position lays the new panel out at once; with
-    // no focus to give back, the next frame does it before it paints, when
-    // the layout is due anyway. With one, the focus lays it out regardless.
-    if (key === undefined) scrollBeforePaint(body, scroll);
-    else body.scrollTop = scroll;
+  const scroll = body.scrollTop;
+  if (same) patchChildren(body, parts);
+  else body.replaceChildren(...parts);
+  // WHY: setting the scroll position lays the new panel out at once; with
+  // no focus to give back, the next frame does it before it paints, when
+  // the layout is due anyway. With one, the focus lays it out regardless.
+  if (key === undefined) {
+    scrollBeforePaint(body, scroll);
+    return;
   }
-  if (key === undefined) return;
+  body.scrollTop = scroll;
   const selector = `[data-key="${CSS.escape(key)}"]`;
   if (!body.querySelector(selector)) fillLazyRows(body);
   const again = body.querySelector(selector);
