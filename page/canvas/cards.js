@@ -21,9 +21,42 @@ const ROW_BAR_H = 7;
 const NAME_BAR_H = 9;
 import { roundRect, headerStrip, textWidth, clipTextIn } from './primitives.js';
 import { detail } from './detail.js';
+import { cardProblems } from '../format/problems.js';
 
 const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';
+
+/** Widest a bucket card's name may be: it ends before the eye. */
+const BUCKET_NAME_MAX = NODE_W - 46;
+/** Width the warning mark takes after the kind label, gap included. */
+const MARK_W = 15;
+/** Space kept between the kind label (and its mark) and the bucket tag. */
+const TAG_GAP = 6;
+
+/**
+ * Widest the bucket tag's text may be on a card whose kind label is `kind`:
+ * the tag's pill (text + 12, ending 9 inside the right edge) starts TAG_GAP
+ * after the label and its mark.
+ */
+function tagMax(kind, marked) {
+  return NODE_W - 21 - 10 - TAG_GAP - textWidth(FONTS.kind, kind) - (marked ? MARK_W : 0);
+}
+
+/** The small warning mark of a card with a problem: a red triangle with "!" whose left side is at x. */
+function drawProblemMark(x, y) {
+  ctx.save();
+  ctx.fillStyle = THEME.circular;
+  ctx.beginPath();
+  ctx.moveTo(x + 5.5, y);
+  ctx.lineTo(x + 11, y + 10);
+  ctx.lineTo(x, y + 10);
+  ctx.closePath();
+  ctx.fill();
+  ctx.fillStyle = THEME.card;
+  ctx.fillRect(x + 4.9, y + 3, 1.2, 4);
+  ctx.fillRect(x + 4.9, y + 8, 1.2, 1.2);
+  ctx.restore();
+}
 
 /** Whether a card is drawn selected: it is, and this is no picture of the design. */
 function drawnSelected(kind, id) {
@@ -139,12 +172,16 @@ export function drawNode(kind, node) {
   const labels = !detail || detail.text(9) === 'text';
 
   drawBody(x, y, w, h, sel, THEME.hairlineStrong, isCap ? THEME.capPane : THEME.pane);
-  if (labels) drawText(isCap ? 'CAPABILITY' : 'BLOCK', x + 10, y + 8, FONTS.kind, isCap ? THEME.impl : THEME.muted);
+  const kindLabel = isCap ? 'CAPABILITY' : 'BLOCK';
+  if (labels) drawText(kindLabel, x + 10, y + 8, FONTS.kind, isCap ? THEME.impl : THEME.muted);
+  ctx.font = FONTS.kind;
+  const marked = cardProblems(node).length > 0;
+  if (marked) drawProblemMark(x + 10 + textWidth(FONTS.kind, kindLabel) + 4, y + 7);
 
   const pkg = cardRecord('package', node.packageId);
   if (pkg) {
-    const tag = pkg.name ?? '';
     ctx.font = FONTS.kind;
+    const tag = clipTextIn(FONTS.kind, pkg.name ?? '', tagMax(kindLabel, marked));
     const tw = textWidth(FONTS.kind, tag);
     ctx.fillStyle = bucketColor(pkg.id);
     roundRect(ctx, x + w - tw - 21, y + 6, tw + 12, 13, 6.5);
@@ -157,7 +194,7 @@ export function drawNode(kind, node) {
     }
   }
 
-  nameText(node.name ?? '', x + 10, y + 17);
+  nameText(node.name ?? '', x + 10, y + 17, TEXT_MAX);
 
   ctx.font = FONTS.row;
   let rowY = y + HEADER_H + PAD_Y;
@@ -186,13 +223,15 @@ export function drawNode(kind, node) {
   if (ringed(node.name)) strokeSearchRing(x, y, w, h);
 }
 
-/** A card's name at the top of its header, or its bar when too small to read. */
-function nameText(text, x, y) {
+/** A card's name at the top of its header, cut to `max`, or its bar when too small to read. */
+function nameText(text, x, y, max) {
   const look = detail ? detail.text(13) : 'text';
-  if (look === 'text') drawText(text, x, y, FONTS.name, THEME.ink);
-  else if (look === 'bar') {
+  if (look === 'text') {
+    ctx.font = FONTS.name;
+    drawText(clipTextIn(FONTS.name, text, max), x, y, FONTS.name, THEME.ink);
+  } else if (look === 'bar') {
     ctx.fillStyle = THEME.ink;
-    ctx.fillRect(x, y + 2, Math.min(NODE_W - 20, text.length * NAME_CHAR_W), NAME_BAR_H);
+    ctx.fillRect(x, y + 2, Math.min(max, text.length * NAME_CHAR_W), NAME_BAR_H);
   }
 }
 
@@ -246,9 +285,9 @@ export function drawPackageNode(p) {
   drawBody(x, y, w, h, sel, color, color);
   const label = collapsed ? `BUCKET · ${members.length} HIDDEN` : 'BUCKET';
   if (!detail || detail.text(9) === 'text') drawText(label, x + 10, y + 8, FONTS.kind, THEME.ink);
-  ctx.font = FONTS.name;
-  if (!detail || detail.text(13) === 'text') ctx.fillText(clipTextIn(FONTS.name, p.name ?? '', NODE_W - 46), x + 10, y + 17);
-  else nameText(p.name ?? '', x + 10, y + 17);
+  ctx.font = FONTS.kind;
+  if (cardProblems(p).length > 0) drawProblemMark(x + 10 + textWidth(FONTS.kind, label) + 4, y + 7);
+  nameText(p.name ?? '', x + 10, y + 17, BUCKET_NAME_MAX);
 
   const rowLook = detail ? detail.text(12) : 'text';
   if (!collapsed && rowLook !== 'none') {
@@ -292,4 +331,41 @@ export function nodeLines(kind, id) {
 export function nodeOverflows(kind, id) {
   ctx.font = FONTS.row;
   return nodeLines(kind, id).some((line) => ctx.measureText(line).width > TEXT_MAX);
+}
+
+function nodeRecord(kind, id) {
+  if (kind === 'block') return findBlock(id);
+  if (kind === 'capability') return findCap(id);
+  return state.packages.find((p) => p.id === id) ?? null;
+}
+
+// The bucket tag's text when the card cuts it, else null.
+function cutTag(kind, node) {
+  if (kind === 'package') return null;
+  const pkg = state.packages.find((p) => p.id === node.packageId);
+  if (!pkg) return null;
+  ctx.font = FONTS.kind;
+  const label = kind === 'capability' ? 'CAPABILITY' : 'BLOCK';
+  return ctx.measureText(pkg.name ?? '').width > tagMax(label, cardProblems(node).length > 0) ? pkg.name : null;
+}
+
+/**
+ * The hover tip of a card, or null when the card shows everything: its name,
+ * its bucket when the tag is cut, its full rows and its problems ("⚠ …"). A
+ * tip shows when the name, the tag or a row is cut, or the card has a problem.
+ */
+export function nodeTip(kind, id) {
+  const node = nodeRecord(kind, id);
+  if (!node) return null;
+  const problems = cardProblems(node);
+  const tag = cutTag(kind, node);
+  ctx.font = FONTS.name;
+  const nameCut = ctx.measureText(node.name ?? '').width > (kind === 'package' ? BUCKET_NAME_MAX : TEXT_MAX);
+  if (!nameCut && tag === null && problems.length === 0 && !nodeOverflows(kind, id)) return null;
+  return [
+    node.name ?? '',
+    ...(tag !== null ? [`bucket ${tag}`] : []),
+    ...nodeLines(kind, id),
+    ...problems.map((m) => `⚠ ${m}`),
+  ];
 }

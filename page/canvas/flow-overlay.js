@@ -317,6 +317,13 @@ export function drawFlowOverlay(vis = null) {
       pills.push({ text: hover.action, x: own.x + own.w / 2, y: own.y - BADGE_H });
     }
   }
+  // The selected step's action stands above its badge, so the story can be
+  // read while it is written; hovering it shows it as any hovered step.
+  const chosen = selectedStepId && selectedStepId !== hover?.id ? flow.steps.find((s) => s.id === selectedStepId) : null;
+  const chosenBadge = chosen ? badgeOf.get(chosen.id) : null;
+  if (chosen?.action && chosenBadge) {
+    pills.push({ text: chosen.action, x: chosenBadge.x + chosenBadge.w / 2, y: chosenBadge.y - BADGE_H });
+  }
 
   ctx.globalAlpha = 1;
   ctx.font = FONTS.pill;

@@ -66,13 +66,9 @@ function dashedLine(color, ax, ay, bx, by) {
 
 // WHY: a large design is mostly outside the canvas; cards and edges that
 // cannot reach it are skipped, which leaves every pixel as it would be.
-// The margins are generous upper bounds: names drawn past a card's right
-// edge, bucket tags growing leftwards, handles, rings, heads and labels.
-// ASSUMES: no character of the 13px name font is wider than 18 world units,
-// and none of the 9px tag font wider than 12.
+// The margins are generous upper bounds: handles, rings, heads and labels
+// (a card cuts its name, tag and rows to its own width).
 const EDGE_MARGIN = 90;
-const NAME_CHAR_MAX = 18;
-const TAG_CHAR_MAX = 12;
 
 /** The world rectangle that the screen rectangle r shows under the view v. */
 function worldView(v, r) {
@@ -86,11 +82,7 @@ function worldView(v, r) {
 
 function cardInView(kind, node, vis) {
   if (!vis) return true;
-  const nameLen = String(node.name ?? '').length;
-  const right = node.x + NODE_W + 8 + nameLen * NAME_CHAR_MAX;
-  const tag = kind === 'package' ? '' : String(cardRecord('package', node.packageId)?.name ?? '');
-  const left = node.x - 3 - tag.length * TAG_CHAR_MAX;
-  if (right < vis.left || left > vis.right || node.y - 3 > vis.bottom) return false;
+  if (node.x + NODE_W + 8 < vis.left || node.x - 3 > vis.right || node.y - 3 > vis.bottom) return false;
   const r = recordRect(kind, node);
   return r.y + r.h + 3 >= vis.top;
 }

@@ -10,17 +10,14 @@
 import {
   state, ui, keptEdgeLists, keptStamp, keptChangesSince, keptCollapseView,
 } from '../model/index.js';
-import { NODE_W, recordRect, cardRecord } from './geometry.js';
+import { recordRect, cardRecord } from './geometry.js';
 import { edgeEnds } from './edges.js';
 
-// How far outside its rectangle a card draws: its name past the right edge,
-// its bucket tag growing leftwards, the handle, the search ring (3 out, 2.5
-// wide).
-// ASSUMES: no character of the 13px name font is wider than 18 world units,
-// and none of the 9px tag font wider than 12.
-const NAME_CHAR_MAX = 18;
-const TAG_CHAR_MAX = 12;
+// How far outside its rectangle a card draws: the search ring (3 out, 2.5
+// wide) all round, the connect handle (a disc of 6 on the right edge). It
+// cuts its name, bucket tag and rows to its own width.
 const RING_REACH = 6;
+const HANDLE_REACH = 8;
 /** How far an edge's head or its "⚠ circular" label reaches past its ends. */
 const EDGE_MARGIN = 90;
 // What an edge damages: a band along its line (half the widest line), its
@@ -147,11 +144,9 @@ function cardGroup(kind, items, reuse = null) {
 /** Writes the box and rectangle of card `node` into `out` at `at`. */
 function cardBox(kind, node, out, at) {
   const r = recordRect(kind, node);
-  const nameLen = String(node.name ?? '').length;
-  const tag = kind === 'package' ? '' : String(cardRecord('package', node.packageId)?.name ?? '');
-  out[at] = r.x - RING_REACH - tag.length * TAG_CHAR_MAX;
+  out[at] = r.x - RING_REACH;
   out[at + 1] = r.y - RING_REACH;
-  out[at + 2] = Math.max(r.x + NODE_W + 8 + nameLen * NAME_CHAR_MAX, r.x + r.w + RING_REACH);
+  out[at + 2] = r.x + r.w + HANDLE_REACH;
   out[at + 3] = r.y + r.h + RING_REACH;
   out[at + 4] = r.x;
   out[at + 5] = r.y;

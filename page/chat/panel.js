@@ -2,7 +2,7 @@
 // log, attachments, sending a message and showing the streamed answer.
 
 import {
-  el, toast, isShellMode, currentFilePath, documentSaved, loadDocument,
+  el, toast, isShellMode, currentFilePath, documentSaved, loadDocument, problemsSuffix,
 } from '../editor/index.js';
 import { revision } from '../model/index.js';
 import { serializeMarkdown } from '../format/index.js';
@@ -90,7 +90,7 @@ export function chatStreamUI({ onFile = false, sentDoc = null, sentRevision = nu
             // WHY: with a current file the turn edited that file in place, so
             // the document now equals the file.
             if (onFile) documentSaved(event.doc);
-            toast('Diagram updated by Claude');
+            toast(`Diagram updated by Claude${problemsSuffix()}`);
             noteDocumentErrors(event.doc, chatMsg);
           } catch (err) {
             // WHY: a document the reader rejects must not end the turn

@@ -243,8 +243,9 @@ export const COMMANDS = [
     button: 'btn-add-pkg', tooltip: 'Add a bucket', run: () => addNodeAtCentre('package'),
   },
   {
-    id: 'add_step', label: 'Add a step', when: { mode: 'flow' }, button: 'btn-add-step',
-    tooltip: 'Add a step (needs a selected block)',
+    id: 'add_step', label: 'New step on the picked block, after the selected step', keys: [{ key: 's' }],
+    section: 'Create', when: { mode: 'flow', focus: CANVAS }, button: 'btn-add-step',
+    tooltip: 'Add a step (needs a selected block)', hint: { flow: 's = next step' },
     enabled: () => !!ui.activeFlowId && selected?.kind === 'block', run: addStepOnSelection,
   },
   { id: 'collapse_all', label: 'Collapse or open all buckets', when: { mode: 'arch' }, button: 'btn-collapse-all', run: collapseAll },

@@ -2,11 +2,12 @@
 // path that the shell's Export Brief shares, and downloads of other data.
 
 import { state, view, markDirty, hooks } from '../model/index.js';
-import { slugify } from '../format/index.js';
+import { slugify, textOfBytes } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { documentOpened, documentSaved } from './document-status.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
+import { problemsSuffix } from './problems-view.js';
 
 const lastComponent = (path) => String(path).split(/[\\/]/).pop();
 
@@ -51,15 +52,17 @@ export function chooseImport() {
   document.getElementById('file-import')?.click();
 }
 
-/** Reads a chosen file as the document; the view goes back to its start. */
+/** Reads a chosen file as the document; the view goes back to its start. Bytes that are not text, and texts with no section, are refused. */
 async function importFile(input) {
   const file = input.files?.[0];
   if (!file) return;
-  const reading = file.text();
+  const reading = file.arrayBuffer();
   // WHY: emptied at once so that choosing the same file again imports it again.
   input.value = '';
   try {
-    const text = await reading;
+    // WHY: read as bytes, so an image or other binary is refused instead of
+    // being decoded into replacement characters and read as an empty design.
+    const text = textOfBytes(new Uint8Array(await reading));
     const { doc } = loadDocument(text, 'Import');
     documentOpened(text);
     view.tx = 0;
@@ -67,7 +70,7 @@ async function importFile(input) {
     view.scale = 1;
     markDirty();
     hooks.toast(`Imported ${doc.packages.length} bucket(s), ${doc.blocks.length} block(s), `
-      + `${doc.capabilities.length} capability/ies`);
+      + `${doc.capabilities.length} capability/ies${problemsSuffix()}`);
     offerZoomToFit();
   } catch (err) {
     console.error(err);

@@ -33,3 +33,4 @@ export {
 } from './document-status.js';
 export { initShellMode } from './shell-mode.js';
 export { zoomToFit, zoomToSelection, zoomTo100, offerZoomToFit } from './zoom.js';
+export { problemsSuffix, goToProblem } from './problems-view.js';

@@ -8,8 +8,8 @@ import {
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
-  removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep,
-  flowLabels, brokenCalls, renameNode, setNodeText, setProjectText, setFlowText,
+  removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep, setStepFrom, flowCallLabel,
+  flowLabels, brokenCalls, renameNode, rewriteNameUses, nameUses, setNodeText, setProjectText, setFlowText,
   renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod,
 } from '../model/index.js';
 import { resizeCanvas } from '../canvas/index.js';
@@ -19,6 +19,8 @@ import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from '.
 import { addPropRow, addMethodRow } from './inspector-keys.js';
 import { focusRowSelect } from './focus.js';
 import { addView } from './views.js';
+import { select } from './selection.js';
+import { problemRows, cardProblemLines } from './problems-view.js';
 import { multiPanel } from './multi-panel.js';
 import { selectedCards } from './card-selection.js';
 
@@ -49,21 +51,26 @@ let typingVisits = 0;
  * Listeners of a text field whose typing is one undo step per visit: each
  * input runs `write(text)` in a transaction that grows the visit's step.
  */
-function typing(label, write) {
+function typing(label, write, begin = null) {
   let visit = null;
+  let context = null;
+  const start = (e) => {
+    visit = `field:${++typingVisits}`;
+    context = begin?.(e.target.value) ?? null;
+  };
   return {
-    focus: () => { visit = `field:${++typingVisits}`; },
+    focus: start,
     input: (e) => {
-      visit ??= `field:${++typingVisits}`;
-      transact(label, () => write(e.target.value), { merge: visit, origin: e.target });
+      if (visit === null) start(e);
+      transact(label, () => write(e.target.value, context), { merge: visit, origin: e.target });
     },
   };
 }
 
 /** A text field; `key` names it within its panel, so a rebuild can give the focus back. */
-function textField(key, value, label, write, placeholder = '') {
+function textField(key, value, label, write, placeholder = '', begin = null) {
   return el('input', {
-    type: 'text', value: value ?? '', placeholder, spellcheck: false, 'data-key': key, on: typing(label, write),
+    type: 'text', value: value ?? '', placeholder, spellcheck: false, 'data-key': key, on: typing(label, write, begin),
   });
 }
 
@@ -355,6 +362,7 @@ function projectPanel() {
     textArea('description', project.description, 'Edit description', (v) => setProjectText('description', v)),
     label('NOTES'),
     textArea('notes', project.notes, 'Edit notes', (v) => setProjectText('notes', v)),
+    ...problemRows(),
     note('Click a node to edit it, or use the toolbar to add one.'),
   ];
 }
@@ -378,16 +386,55 @@ function flowPanel() {
     el('div', { className: 'swatches' }, swatches),
     label('DESCRIPTION'),
     textArea('description', flow.description, 'Edit flow', (v) => setFlowText(flow.id, 'description', v)),
+    label('STEPS'),
+    ...storyRows(flow),
     button('Delete flow', 'delete', () => removeFlow(flow.id)),
   ];
+}
+
+/**
+ * The flow's story at a glance: one row per step in label order (label,
+ * block, calls, action, note); a click selects the step.
+ */
+function storyRows(flow) {
+  const labels = flowLabels(flow);
+  if (labels.size === 0) return [note('No steps yet. Click a block, then press Step (S); each next step follows the selected one.')];
+  const byId = new Map(flow.steps.map((s) => [s.id, s]));
+  return [...labels].map(([id, stepLabel]) => {
+    const step = byId.get(id);
+    const calls = step.calls.map((c) => flowCallLabel(c) ?? '?').join(', ');
+    return el('div', {
+      className: 'story', 'data-key': `story:${id}`, title: 'Select this step',
+      on: { click: () => select('step', id) },
+    },
+    el('span', { className: 'story-label', style: `background: ${flow.color}` }, stepLabel),
+    el('div', { className: 'story-text' },
+      el('div', { className: 'story-head' }, findBlock(step.blockId)?.name ?? '?', calls ? el('span', { className: 'story-calls' }, ` ${calls}`) : null),
+      step.action ? el('div', {}, step.action) : null,
+      step.notes ? el('div', { className: 'story-note' }, step.notes) : null));
+  });
+}
+
+/** The AFTER choice of a step: none, or any other step of its flow in label order. */
+function afterSelect(flow, step, labels) {
+  const byId = new Map(flow.steps.map((s) => [s.id, s]));
+  const options = [option('', '— none: starts the flow —', !step.fromId || !byId.has(step.fromId))];
+  for (const [id, stepLabel] of labels) {
+    if (id === step.id) continue;
+    options.push(option(id, `${stepLabel} · ${findBlock(byId.get(id).blockId)?.name ?? '?'}`, id === step.fromId));
+  }
+  return el('select', {
+    'data-key': 'after', on: { change: choice((e) => setStepFrom(flow.id, step.id, e.target.value || null)) },
+  }, options);
 }
 
 // ---- a step of the active flow ----
 
 function stepPanel(flow, step) {
-  const stepLabel = flowLabels(flow).get(step.id) ?? '?';
+  const labels = flowLabels(flow);
+  const stepLabel = labels.get(step.id) ?? '?';
   const block = findBlock(step.blockId);
-  const parts = [heading(`Step ${stepLabel} — ${block?.name ?? '?'}`, true), label('CALLS')];
+  const parts = [heading(`Step ${stepLabel} — ${block?.name ?? '?'}`, true), label('AFTER'), afterSelect(flow, step, labels), label('CALLS')];
 
   const groups = stepCallGroups(step, step.blockId);
   if (groups.length === 0) parts.push(note('This block implements no capabilities.'));
@@ -445,8 +492,16 @@ function syncValue(field, value) {
 function nodePanel(kind, node) {
   return [
     kept('heading', () => heading('Inspector')),
+    ...cardProblemLines(node),
     keptLabel(NAME_LABEL[kind]),
-    keptText('name', node.name, () => textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v))),
+    keptText('name', node.name, () => (kind === 'package'
+      ? textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v))
+      // WHY: each keystroke rewrites the uses from the texts as they were when
+      // the field was entered, so half-typed names leave no trace in them.
+      : textField('name', node.name, 'Rename', (v, from) => {
+        renameNode(kind, node.id, v);
+        rewriteNameUses(from.name, v, from.uses);
+      }, '', (name) => ({ name, uses: nameUses() })))),
     ...MIDDLE[kind](node),
     keptLabel('DESCRIPTION'),
     keptText('description', node.description,

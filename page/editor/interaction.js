@@ -20,7 +20,7 @@ import {
   ui, view, markDirty, findNode, setStepFrom, transact, moveNode, setSelection, isSelected,
 } from '../model/index.js';
 import {
-  screenToWorld, setDragLink, setStepLink, setSelectBand, nodeLines, nodeOverflows, noteZooming,
+  screenToWorld, setDragLink, setStepLink, setSelectBand, nodeTip, noteZooming,
 } from '../canvas/index.js';
 import { selectedCards, toggleCard, cardsInRect } from './card-selection.js';
 import { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
@@ -64,15 +64,15 @@ function setCursor(cursor) {
 
 // ---- hover tip ----
 
-/** Shows the name and full rows of the node `hit` beside the pointer at canvas pixel (px, py). */
+/** Shows the whole texts of the node `hit` beside the pointer at canvas pixel (px, py), when it cuts any. */
 export function showNodeTip(hit, px, py) {
-  const node = findNode(hit.kind, hit.id);
-  if (!node) {
+  const lines = findNode(hit.kind, hit.id) ? nodeTip(hit.kind, hit.id) : null;
+  if (!lines) {
     hideNodeTip();
     return;
   }
   const box = tip();
-  box.textContent = [node.name, ...nodeLines(hit.kind, hit.id)].join('\n');
+  box.textContent = lines.join('\n');
   // The tip keeps its line breaks and never wraps.
   box.style.whiteSpace = 'pre';
   box.classList.add('show');
@@ -224,7 +224,7 @@ function hover(e, px, py, w) {
     return;
   }
   const hit = nodeAt(w.x, w.y);
-  if (hit && nodeOverflows(hit.kind, hit.id)) showNodeTip(hit, px, py);
+  if (hit) showNodeTip(hit, px, py);
   else hideNodeTip();
   let cursor = 'default';
   if (bucketEyeAt(w.x, w.y)) cursor = 'pointer';

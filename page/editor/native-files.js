@@ -2,12 +2,13 @@
 // Brief through the shell's native dialogs.
 
 import { state, view, markDirty, hooks, revision } from '../model/index.js';
-import { serializeMarkdown, serializeBrief, slugify } from '../format/index.js';
+import { serializeMarkdown, serializeBrief, slugify, DocumentRefused } from '../format/index.js';
 import { shell } from './bridge.js';
 import { currentFilePath, setCurrentFile, documentOpened, documentSaved } from './document-status.js';
 import { downloadText } from './files.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
+import { problemsSuffix } from './problems-view.js';
 
 export { currentFilePath, setCurrentFile };
 
@@ -28,9 +29,10 @@ export async function nativeOpen() {
   }
   if (opened == null) return;
   try {
+    if (String(opened.text).includes('\0')) throw new DocumentRefused('not a text file');
     loadDocument(opened.text, 'Open', () => setCurrentFile(opened.path));
   } catch (err) {
-    hooks.toast(`Parse failed: ${err?.message ?? err}`);
+    hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${err?.message ?? err}`);
     return;
   }
   documentOpened(opened.text);
@@ -38,7 +40,7 @@ export async function nativeOpen() {
   view.ty = 0;
   view.scale = 1;
   markDirty();
-  hooks.toast(`Opened ${lastComponent(opened.path)}`);
+  hooks.toast(`Opened ${lastComponent(opened.path)}${problemsSuffix()}`);
   offerZoomToFit();
 }
 

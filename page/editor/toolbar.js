@@ -4,12 +4,12 @@
 // notices: what it shows is rebuilt from the document and the view state.
 
 import {
-  state, ui, selected, findFlow, transact, setViewMode, setActiveFlow, setCollapsed, setProjectText,
-  addBlock, addCapability, addPackage, addFlow, addStep, closeStep,
+  state, ui, selected, findFlow, findStep, transact, setViewMode, setActiveFlow, setCollapsed, setProjectText,
+  addBlock, addCapability, addPackage, addFlow, addStep, setStepFrom, closeStep,
 } from '../model/index.js';
 import { screenToWorld, NODE_W } from '../canvas/index.js';
 import { el } from './el.js';
-import { select } from './selection.js';
+import { select, storyStep } from './selection.js';
 import { setInspector, inspectorOpen } from './inspector.js';
 import { focusNameInput } from './focus.js';
 import { addView } from './views.js';
@@ -86,12 +86,20 @@ export function refreshFlowPick() {
   );
 }
 
-/** Adds a step on the selected block to the active flow and selects it: one undo step. */
+/**
+ * Adds a step on the selected block to the active flow and selects it, one
+ * undo step. The new step follows the step selected before the block was
+ * picked, so a story is written in order; with none it starts a new root.
+ */
 export function addStepOnSelection() {
   if (!ui.activeFlowId || selected?.kind !== 'block') return;
+  const flowId = ui.activeFlowId;
+  const after = findStep(flowId, storyStep());
   transact('Add step', () => {
-    const step = addStep(ui.activeFlowId, selected.id);
-    if (step) select('step', step.id);
+    const step = addStep(flowId, selected.id);
+    if (!step) return;
+    if (after) setStepFrom(flowId, step.id, after.id);
+    select('step', step.id);
   });
 }
 

@@ -29,8 +29,8 @@ export function zoomToFit() {
   show(fitView(r, w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: MAX_SCALE }));
 }
 
-/** The selected cards (a selected step: its block) in view, no closer than 100 %. */
-export function zoomToSelection() {
+/** The selected cards as [kind, record] (a selected step: its block). */
+function selectedCardRecords() {
   const cards = [];
   for (const sel of selection) {
     if (sel.kind === 'step') {
@@ -42,6 +42,12 @@ export function zoomToSelection() {
       if (node) cards.push([sel.kind, node]);
     }
   }
+  return cards;
+}
+
+/** The selected cards (a selected step: its block) in view, no closer than 100 %. */
+export function zoomToSelection() {
+  const cards = selectedCardRecords();
   if (cards.length === 0) return;
   const { w, h } = canvasSize();
   show(fitView(cardsBounds(cards), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
@@ -72,4 +78,16 @@ export function offerZoomToFit() {
   if (!hint) return;
   refreshHint();
   hint.textContent = `${keysText(command('zoom_fit'))} = zoom to fit the whole design · ${hint.textContent}`;
+}
+
+/** Pans the selected cards (a selected step: its block) to the canvas's centre when they are not wholly in view. */
+export function revealSelection() {
+  const cards = selectedCardRecords();
+  if (cards.length === 0) return;
+  const r = cardsBounds(cards);
+  const { w, h } = canvasSize();
+  const tl = screenToWorld(0, 0);
+  const br = screenToWorld(w, h);
+  if (r.x >= tl.x && r.y >= tl.y && r.x + r.w <= br.x && r.y + r.h <= br.y) return;
+  show({ tx: w / 2 - (r.x + r.w / 2) * view.scale, ty: h / 2 - (r.y + r.h / 2) * view.scale });
 }

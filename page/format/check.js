@@ -19,14 +19,23 @@ import { withDocument } from './scope.js';
 export function checkText(text) {
   const report = new ReadReport();
   const doc = parseMarkdown(text, { report });
-  withDocument(doc, () => {
-    checkCalls(doc, report);
-    checkNamesGivenTwice(doc, report);
-    checkInheritanceLoops(doc, report);
-    checkBucketCycles(doc, report);
-    checkPropTypes(doc, report);
-  });
-  return { doc, diagnostics: report.sorted() };
+  withDocument(doc, () => checkDocument(doc, report));
+  // WHY: the records stay in memory; what goes out (the command line, the
+  // agents' tools) is plain data.
+  return { doc, diagnostics: report.sorted().map(({ line, severity, message, dropped }) => ({ line, severity, message, dropped })) };
+}
+
+/**
+ * Runs the checks that need the whole model on `doc`, which must be the
+ * current document, into `report`. `derived` may hand in kept results
+ * ({implementationsByBlock, packageDepEdges}) instead of computing them.
+ */
+export function checkDocument(doc, report, derived = {}) {
+  checkCalls(doc, report, derived.implementationsByBlock ?? implementationsByBlock);
+  checkNamesGivenTwice(doc, report);
+  checkInheritanceLoops(doc, report);
+  checkBucketCycles(doc, report, derived.packageDepEdges ?? packageDepEdges);
+  checkPropTypes(doc, report);
 }
 
 /** {errors, warnings}: how many diagnostics of each severity. */
@@ -50,14 +59,14 @@ export function errorSummary(diagnostics, shown = 3) {
 
 // Calls that do not fit the model: names that resolve to nothing (raw
 // calls), and capabilities the step's block does not implement.
-function checkCalls(doc, report) {
+function checkCalls(doc, report, implementations) {
   const capsByName = new Map();
   for (const c of doc.capabilities) capsByName.set(c.name, c);
-  const byBlock = implementationsByBlock();
+  const byBlock = implementations();
   for (const flow of doc.flows) {
     for (const step of flow.steps) {
       for (const call of brokenCalls(step, byBlock)) {
-        report.error(report.lineOf(step), callProblem(call, step, capsByName), { dropped: false });
+        report.error(report.lineOf(step), callProblem(call, step, capsByName), { dropped: false, record: step });
       }
     }
   }
@@ -92,7 +101,7 @@ function checkNamesGivenTwice(doc, report) {
     for (const rec of list) {
       const winner = last.get(rec.name);
       if (winner === rec) continue;
-      report.warning(report.lineOf(rec), `another ${kind} named ${rec.name} follows on line ${report.lineOf(winner)}, and every reference to the name means that one`);
+      report.warning(report.lineOf(rec), `another ${kind} named ${rec.name} follows on line ${report.lineOf(winner)}, and every reference to the name means that one`, { record: rec });
     }
   }
 }
@@ -114,7 +123,7 @@ function checkInheritanceLoops(doc, report) {
       const first = loop.reduce((a, c) => (report.lineOf(c) < report.lineOf(a) ? c : a));
       const at = loop.indexOf(first);
       const chain = [...loop.slice(at), ...loop.slice(0, at), first].map((r) => r.name);
-      report.warning(report.lineOf(first), `inheritance loop: ${chain.join(' extends ')}`);
+      report.warning(report.lineOf(first), `inheritance loop: ${chain.join(' extends ')}`, { record: first });
     }
     for (const done of path) state.set(done, 2);
   }
@@ -123,9 +132,9 @@ function checkInheritanceLoops(doc, report) {
 // Buckets that depend on each other in a circle: one warning per group of
 // buckets that reach each other, on its first bucket, with a shortest loop
 // through it and the first reason of each step.
-function checkBucketCycles(doc, report) {
+function checkBucketCycles(doc, report, depEdges) {
   const next = new Map();
-  for (const dep of packageDepEdges()) {
+  for (const dep of depEdges()) {
     if (!dep.circular) continue;
     if (!next.has(dep.from)) next.set(dep.from, []);
     next.get(dep.from).push(dep);
@@ -152,7 +161,7 @@ function checkBucketCycles(doc, report) {
     const name = (id) => byId.get(id)?.name ?? '?';
     const chain = [name(pkg.id), ...hops.map((d) => name(d.to))].join(' → ');
     const reasons = hops.map((d) => `${name(d.from)} → ${name(d.to)}: ${d.reasons[0]}`).join('; ');
-    report.warning(report.lineOf(pkg), `circular bucket dependency: ${chain} (${reasons})`);
+    report.warning(report.lineOf(pkg), `circular bucket dependency: ${chain} (${reasons})`, { record: pkg });
   }
 }
 
@@ -160,7 +169,7 @@ function checkPropTypes(doc, report) {
   for (const b of doc.blocks) {
     for (const p of b.props) {
       if (PROP_TYPES.includes(p.type)) continue;
-      report.warning(report.lineOf(p), `type ${p.type} is none of ${PROP_TYPES.join(', ')}; it is kept as written`);
+      report.warning(report.lineOf(p), `type ${p.type} is none of ${PROP_TYPES.join(', ')}; it is kept as written`, { record: b });
     }
   }
 }

@@ -5,7 +5,7 @@
 // messages. Either way the design session undoes what the edit had done.
 
 import {
-  state, addBlock, addCapability, addPackage, removeNode, renameNode, assignPackage, moveNode,
+  state, addBlock, addCapability, addPackage, removeNode, renameFollowing, assignPackage, moveNode,
   setParent, addImpl, removeImpl, setProps, setMethods, addFlow, removeFlow, setFlowText,
   addStep, removeStep, setStepFrom, setStepCalls, setStepAction, setStepNotes, flowLabels,
   packageMembers,
@@ -73,7 +73,7 @@ export function renameNodeByName({ kind, name, new_name: newName }) {
   const node = nodeOf(kind, name);
   const clean = oneLineName(newName, 'the new name');
   freeName(kind, clean, node);
-  renameNode(NODE_KINDS[kind], node.id, clean);
+  renameFollowing(NODE_KINDS[kind], node.id, clean);
   return {};
 }
 

@@ -262,7 +262,8 @@ export class DesignSession {
 
   open(text) {
     this.text = String(text);
-    applyDocument(this.text, 'Read the file');
+    // WHY: an agent may start a design from an empty file.
+    applyDocument(this.text, 'Read the file', null, { anyText: true });
   }
 
   checkResult() {

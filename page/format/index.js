@@ -5,5 +5,6 @@ export { KNOWN_KEYS, oneLine, slugify } from './text.js';
 export { serializeMarkdown, serializeCards, topoSortBlocks } from './writer.js';
 export { ReadReport } from './read-report.js';
 export { parseMarkdown, parsePosition } from './reader.js';
-export { applyDocument, newDocument } from './document.js';
+export { applyDocument, newDocument, DocumentRefused, textOfBytes } from './document.js';
+export { documentProblems, cardProblems, problemCount, placeOf } from './problems.js';
 export { serializeBrief, formatBriefProp } from './brief.js';

@@ -3,8 +3,9 @@
 // record came from. The reader fills one only when its caller hands it one.
 
 /**
- * A diagnostic: {line, severity: 'error'|'warning', message, dropped}.
- * `dropped` says that writing the document back loses what the line says.
+ * A diagnostic: {line, severity: 'error'|'warning', message, dropped, record}.
+ * `dropped` says that writing the document back loses what the line says;
+ * `record` is the node, flow or step it concerns, when the check knows it.
  */
 export class ReadReport {
   constructor() {
@@ -26,12 +27,12 @@ export class ReadReport {
     this.missing.push({ kind, rec, name, prop });
   }
 
-  error(line, message, { dropped = true } = {}) {
-    this.diagnostics.push({ line, severity: 'error', message, dropped });
+  error(line, message, { dropped = true, record = null } = {}) {
+    this.diagnostics.push({ line, severity: 'error', message, dropped, record });
   }
 
-  warning(line, message, { dropped = false } = {}) {
-    this.diagnostics.push({ line, severity: 'warning', message, dropped });
+  warning(line, message, { dropped = false, record = null } = {}) {
+    this.diagnostics.push({ line, severity: 'warning', message, dropped, record });
   }
 
   place(record, line) {

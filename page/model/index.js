@@ -13,5 +13,6 @@ export * from './dependencies.js';
 export * from './focus.js';
 export * from './flows.js';
 export * from './kept.js';
+export * from './renames.js';
 export * from './placement.js';
 export * from './paste.js';

@@ -185,7 +185,7 @@ test('step panel: calls tick in a fixed order, broken calls stay until removed',
   });
   const body = ed.page.locator('#inspector-body');
   assert.equal(await bodyText(ed),
-    'Step 1 — Shape|CALLS|Drawer|draw|clear|Ticker|Ticker|BROKEN CALLS|Gone.run×|ACTION||NOTES||Delete step');
+    'Step 1 — Shape|AFTER|— none: starts the flow —|CALLS|Drawer|draw|clear|Ticker|Ticker|BROKEN CALLS|Gone.run×|ACTION||NOTES||Delete step');
   const boxes = body.locator('.row.impl input');
   await boxes.nth(2).check(); // Ticker
   await boxes.nth(1).check(); // clear

@@ -42,7 +42,7 @@ test('modes switch the toolbar, the hint and the inspector; flows are made from 
   assert.deepEqual(await visible(ed, ARCH_ONLY), [false, false, false, false]);
   assert.deepEqual(await visible(ed, FLOW_ONLY), [true, true]);
   assert.equal(await hint.textContent(),
-    `click badge = select${NB}drag badge→badge = chain (parent→child)${NB}drag block = move${NB}del = remove step · ? = shortcuts`);
+    `click badge = select${NB}drag badge→badge = chain (parent→child)${NB}drag block = move${NB}del = remove step · ? = shortcuts · s = next step`);
   assert.equal(await ed.page.locator('#flow-pick-name').textContent(), 'No flows');
   assert.equal(await ed.page.locator('#flow-pick-dot').evaluate((d) => getComputedStyle(d).backgroundColor), 'rgba(0, 0, 0, 0)');
   assert.ok(await ed.page.locator('#btn-add-step').isDisabled());

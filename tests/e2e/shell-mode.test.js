@@ -138,12 +138,17 @@ test('open, save and save as go through the shell and keep the current file', as
 
 test('failures and cancels leave the document and the current file as they were', async () => {
   const ed = await openShellPage();
-  await ed.answer('open_doc', { value: { path: '/d/a.md', text: '' } });
+  await ed.answer('open_doc', { value: { path: '/d/a.md', text: '## Bucket: Zero\n' } });
   await ed.menu('open');
   await ed.run((m) => { m.state.project.title = 'Kept'; });
 
   const cases = [
     { id: 'open', answer: { error: 'the file is not valid UTF-8 text' }, toast: 'Open failed: the file is not valid UTF-8 text' },
+    {
+      id: 'open', answer: { value: { path: '/d/notes.md', text: 'just words\n' } },
+      toast: 'Open failed: no buckets, blocks, capabilities or flows found',
+    },
+    { id: 'open', answer: { value: { path: '/d/b.bin', text: 'PK\u0000\u0003' } }, toast: 'Open failed: not a text file' },
     { id: 'open', answer: { value: null }, toast: '' },
     { id: 'save', answer: { error: 'Permission denied' }, toast: 'Save failed: Permission denied' },
     { id: 'save_as', answer: { value: null }, toast: '' },

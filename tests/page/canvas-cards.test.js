@@ -138,3 +138,31 @@ test('tooltip rows list everything uncut; overflow counts only rows wider than T
   circle.props.push(prop(name + 'x', 'string'));
   assert.equal(nodeOverflows('block', circle.id), true);
 });
+
+test('a long name, a long bucket tag and a card with a problem: cut to the card, marked, whole in the tip', async () => {
+  const { applyDocument } = await import('../../page/format/index.js');
+  const { nodeTip, NODE_W: W } = await import('../../page/canvas/index.js');
+  const ctx = freshCanvas({ charWidth: 10 });
+  const long = 'N'.repeat(40);
+  const bucket = 'B'.repeat(30);
+  applyDocument(`## Bucket: ${bucket}\n\n## Block: ${long}\nbucket: ${bucket}\nposition: 0, 0\nprops:\n- a: money\n`);
+  const { state } = await import('../../page/model/index.js');
+  const block = state.blocks[0];
+  drawNode('block', block);
+  const name = ctx.ops.find((o) => o.op === 'fillText' && o.font === FONTS.name);
+  assert.ok(name.text.endsWith('…') && name.text.length * 10 <= TEXT_MAX, name.text);
+  const tag = ctx.ops.find((o) => o.op === 'fillText' && o.textAlign === 'right');
+  assert.ok(tag.text.startsWith('BBB') && tag.text.endsWith('…'), tag.text);
+  // The tag's pill starts right of the kind label and the warning mark.
+  const pill = ctx.ops[ctx.ops.indexOf(tag) - 1];
+  const mark = ctx.ops.find((o) => o.op === 'fill' && o.fillStyle === THEME.circular);
+  assert.ok(mark, 'the card carries the warning mark');
+  const markRight = Math.max(...mark.path.filter((s) => s.x !== undefined).map((s) => s.x));
+  const pillLeft = Math.min(...pill.path.filter((s) => s.x !== undefined).map((s) => s.x));
+  assert.ok(markRight < pillLeft && pillLeft >= 'BLOCK'.length * 10 + 10, `${markRight} < ${pillLeft}`);
+  assert.ok(pillLeft < W);
+  assert.deepEqual(nodeTip('block', block.id), [
+    long, `bucket ${bucket}`, 'a: money',
+    '⚠ type money is none of string, number, bool, struct, array, map; it is kept as written',
+  ]);
+});

@@ -195,13 +195,19 @@ test('cards and edges that cannot reach the canvas are skipped; an edge crossing
   const inherit = ctx.ops.filter((o) => o.op === 'stroke' && o.strokeStyle === THEME.inherit && o.path.length === 2);
   assert.equal(inherit.length, 1, 'the extends edge crosses the view');
 
-  // A name drawn past the card's right edge keeps its card in view.
+  // A card cuts its long name to its width, so a card just left of the view
+  // is skipped whatever its name; one reaching into the view draws it cut.
   ctx.ops.length = 0;
   order.x = -210 - 100;
   order.name = 'Order' + 'x'.repeat(40);
   markDirty();
   drawAll();
-  assert.ok(texts(ctx).includes(order.name));
+  assert.ok(!texts(ctx).some((t) => t.startsWith('Order')));
+  ctx.ops.length = 0;
+  order.x = -100;
+  markDirty();
+  drawAll();
+  assert.ok(texts(ctx).some((t) => t.startsWith('Orderxx') && t.endsWith('…')));
 });
 
 test('clipSegment keeps the part of a segment inside a rectangle', () => {

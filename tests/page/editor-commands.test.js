@@ -137,7 +137,7 @@ test('the hint of each mode', () => {
     'space+drag or middle-drag = pan', nb, 'del = remove · p/m = add prop/method · enter = add next · alt+↑↓ = cycle type',
     ' · / = search · ? = shortcuts'].join(''));
   assert.equal(hintText('flow', false), ['click badge = select', nb, 'drag badge→badge = chain (parent→child)', nb,
-    'drag block = move', nb, 'del = remove step · ? = shortcuts'].join(''));
+    'drag block = move', nb, 'del = remove step · ? = shortcuts · s = next step'].join(''));
 });
 
 test('the README lists the keys as the command table does', async () => {

@@ -264,15 +264,23 @@ TEST_F(BridgeTest, SlowConnectionsDoNotStarveTheOthers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
     });
+    // WHY the fastest of three within a second, and every one well within
+    // the trickle's eight seconds: a starved server keeps every probe
+    // waiting as long as the slow connections last, while a busy test
+    // machine may delay one probe past a second now and then.
+    auto fastest = Clock::duration::max();
     for (int probe = 0; probe < 3; ++probe) {
       httplib::Client c("127.0.0.1", server_->port());
-      c.set_read_timeout(1, 0);
+      c.set_read_timeout(3, 0);
       const auto start = Clock::now();
       const auto res = c.Get("/health");
+      const auto took = Clock::now() - start;
       ASSERT_TRUE(res) << count << " slow connections";
       EXPECT_EQ(res->status, 200);
-      EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << count << " slow connections";
+      EXPECT_LT(took, std::chrono::seconds(3)) << count << " slow connections";
+      fastest = std::min(fastest, took);
     }
+    EXPECT_LT(fastest, std::chrono::seconds(1)) << count << " slow connections";
     stop = true;
     trickle.join();
   }

@@ -181,7 +181,7 @@ TEST_F(RunnerTest, WorkFolderIsPrivateAndFollowsNoLink) {
     fs::create_symlink(trap, work_);
   }
   auto req = request("#edit");
-  req.attachments.push_back({"spec.md", "planted?"});
+  req.attachments.push_back({"brief.md", "planted?"});
   const auto events = run(req);
   ASSERT_FALSE(events.empty());
   EXPECT_TRUE(errors_of(events).empty()) << events.front().dump();

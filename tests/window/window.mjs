@@ -273,7 +273,8 @@ try {
     await dialog(mainId);
     await typePath(source, { saving: false });
     const opened = await page.until(() => document.title === 'Tarvio — in.md' && document.getElementById('toast').textContent, 'the opened file');
-    expect(opened === 'Opened in.md', `toast ${opened}`);
+    // The toast counts the design's problems when it has any.
+    expect(/^Opened in\.md( · \d+ problems?)?$/.test(opened), `toast ${opened}`);
     expect(xdo('getwindowname', mainId) === 'Tarvio — in.md', 'the title bar names the file');
 
     const target = `${work}/out.md`;

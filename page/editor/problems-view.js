@@ -1,0 +1,47 @@
+// The document's problems on the page: the list in the project panel (line,
+// message; a click selects what it concerns), the lines a node's panel
+// shows, and the few words a toast adds after a document was read.
+
+import { ui, setActiveFlow, setViewMode } from '../model/index.js';
+import { documentProblems, cardProblems, problemCount } from '../format/index.js';
+import { el } from './el.js';
+import { select } from './selection.js';
+import { revealSelection } from './zoom.js';
+
+/** " · 3 problems" after a toast's text, or nothing when the document has none. */
+export function problemsSuffix() {
+  const n = documentProblems().list.length;
+  return n > 0 ? ` · ${problemCount(n)}` : '';
+}
+
+/** Selects what a problem concerns, in the mode that shows it, and brings it into view. */
+export function goToProblem(place) {
+  if (!place) return;
+  if (place.kind === 'step' || place.kind === 'flow') {
+    setActiveFlow(place.kind === 'step' ? place.flowId : place.id);
+    setViewMode('flow');
+    select(place.kind === 'step' ? 'step' : null, place.kind === 'step' ? place.id : null);
+  } else {
+    if (ui.mode === 'flow') setViewMode('arch');
+    select(place.kind, place.id);
+  }
+  revealSelection();
+}
+
+/** The PROBLEMS part of the project panel: a heading and one row per problem; nothing when there is none. */
+export function problemRows() {
+  const { list } = documentProblems();
+  if (list.length === 0) return [];
+  const rows = list.map((p) => el('div', {
+    className: `problem ${p.severity}`,
+    title: p.place ? 'Select what this concerns' : '',
+    ...(p.place ? { 'data-place': p.place.kind } : {}),
+    on: { click: () => goToProblem(p.place) },
+  }, el('span', { className: 'problem-line' }, p.line > 0 ? `line ${p.line}` : '—'), el('span', {}, p.message)));
+  return [el('label', {}, `PROBLEMS (${list.length})`), ...rows];
+}
+
+/** What a node's panel says is wrong with its card: one line per problem. */
+export function cardProblemLines(record) {
+  return cardProblems(record).map((m) => el('div', { className: 'card-problem' }, `⚠ ${m}`));
+}

@@ -1,0 +1,82 @@
+// Renames that follow: a block or capability renamed also rewrites the
+// places that name it by text rather than by id, the method signatures
+// (whose names make the signature edges) and the step calls kept as written.
+
+import { state, findNode, markDirty } from './state.js';
+import { transact, touch } from './history.js';
+import { renameNode } from './operations.js';
+
+const NAMED_KINDS = new Set(['block', 'capability']);
+
+/** `name` as a whole word: not inside a longer identifier. */
+function wordPattern(name) {
+  const escaped = name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  return new RegExp(`(?<![A-Za-z0-9_])${escaped}(?![A-Za-z0-9_])`, 'g');
+}
+
+/**
+ * The texts that may name a block or capability: every capability's
+ * signatures and every step's calls, as they are now (for rewriteNameUses).
+ */
+export function nameUses() {
+  const caps = new Map();
+  for (const cap of state.capabilities) caps.set(cap, cap.methods.slice());
+  const steps = new Map();
+  for (const flow of state.flows) for (const step of flow.steps) steps.set(step, step.calls.slice());
+  return { caps, steps };
+}
+
+const sameList = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+
+/**
+ * Rewrites the whole-word uses of `oldName` as `newName` in every method
+ * signature and in every step call kept as written. Nothing is rewritten
+ * when either name is blank, or when a block or capability still bears the
+ * old name (the uses then mean that one). With `base` (from nameUses) the
+ * texts are rewritten from what they were then, so a rename typed key by key
+ * rewrites from the name it started with. Answers how many texts changed.
+ */
+export function rewriteNameUses(oldName, newName, base = null) {
+  return transact('Rename', () => {
+    const from = String(oldName ?? '');
+    const to = String(newName ?? '');
+    const keep = from.trim() === '' || to.trim() === '' || from === to
+      || state.blocks.some((b) => b.name === from) || state.capabilities.some((c) => c.name === from);
+    const word = keep ? null : wordPattern(from);
+    const swap = (text) => (keep ? text : String(text ?? '').replace(word, () => to));
+    const swapCall = (c) => (c.raw == null || swap(c.raw) === c.raw ? c : { ...c, raw: swap(c.raw) });
+    let count = 0;
+    for (const cap of state.capabilities) {
+      const methods = (base?.caps.get(cap) ?? cap.methods).map(swap);
+      if (sameList(methods, cap.methods)) continue;
+      touch(cap);
+      count += methods.filter((m, i) => m !== cap.methods[i]).length;
+      cap.methods = methods;
+    }
+    for (const flow of state.flows) {
+      for (const step of flow.steps) {
+        const calls = (base?.steps.get(step) ?? step.calls).map(swapCall);
+        if (sameList(calls, step.calls)) continue;
+        touch(step);
+        count += calls.filter((c, i) => c !== step.calls[i]).length;
+        step.calls = calls;
+      }
+    }
+    if (count > 0) markDirty();
+    return count;
+  });
+}
+
+/**
+ * Renames a block or capability and rewrites the uses of its old name (see
+ * rewriteNameUses), as one undo step; a bucket is only renamed.
+ */
+export function renameFollowing(kind, id, name) {
+  return transact('Rename', () => {
+    const node = findNode(kind, id);
+    if (!node) return;
+    const old = node.name;
+    renameNode(kind, id, name);
+    if (NAMED_KINDS.has(kind)) rewriteNameUses(old, name);
+  });
+}
