@@ -51,19 +51,38 @@ await withEditorPage(() => document.getElementById('hint').textContent.length > 
       name: `field${i}`, type: types[i % 6], refId: i % 6 === 3 ? target.id : null,
       refKind: i % 6 === 3 ? 'block' : null, elem: i % 6 === 4 ? 'number' : null,
     })));
-    editor.select('block', block.id);
+    const other = m.state.blocks[m.state.blocks.length - 2];
+    m.setProps(other.id, m.state.blocks[m.state.blocks.length - 1].props.map((p) => ({ ...p })));
     const body = document.getElementById('inspector-body');
-    const rebuildTimes = [];
-    for (let r = 0; r < runs; r++) {
+    // One rebuild, timed with style and layout of the new panel, as the user waits for both.
+    const timed = () => {
       const t0 = performance.now();
       editor.renderInspector();
-      void body.offsetHeight; // WHY: include style and layout of the new panel, as the user waits for both.
-      rebuildTimes.push(performance.now() - t0);
+      void body.offsetHeight;
+      return performance.now() - t0;
+    };
+    // The same panel again, after one prop's type changed, and a panel shown
+    // for the first time (the selection going back and forth between two blocks).
+    editor.select('block', block.id);
+    timed();
+    const rebuildTimes = [];
+    const editTimes = [];
+    const firstTimes = [];
+    for (let r = 0; r < runs; r++) rebuildTimes.push(timed());
+    for (let r = 0; r < runs; r++) {
+      m.setPropType(block.id, 1, r % 2 ? 'number' : 'bool');
+      editTimes.push(timed());
+    }
+    for (let r = 0; r < runs; r++) {
+      editor.select('block', (r % 2 ? block : other).id);
+      firstTimes.push(timed());
     }
     return {
       counts: `${m.state.blocks.length} blocks, ${m.state.capabilities.length} capabilities, ${m.state.packages.length} buckets`,
       hit: median(hitTimes),
       rebuild: median(rebuildTimes),
+      edit: median(editTimes),
+      first: median(firstTimes),
       rows: body.querySelectorAll('.row').length,
     };
   }, { runs: RUNS, k });
@@ -72,5 +91,7 @@ await withEditorPage(() => document.getElementById('hint').textContent.length > 
   const line = (name, ms, goal) => console.log(`  ${name.padEnd(44)} ${ms.toFixed(3)} ms  goal ${ms <= goal ? `≤ ${goal} met` : `> ${goal} MISSED`}`);
   line('pointer-move hit test (nodeAt + handleAt)', results.hit, HIT_GOAL_MS);
   line(`inspector rebuild, 20-prop block (${results.rows} rows built)`, results.rebuild, INSPECTOR_GOAL_MS);
+  line('  the same after one prop type change', results.edit, INSPECTOR_GOAL_MS);
+  line('  the block shown for the first time', results.first, INSPECTOR_GOAL_MS);
  }
 });

@@ -112,15 +112,17 @@ export const ROWS_AT_ONCE = 40;
  * only a screenful shows.
  */
 function lazyRows(items, rowOf) {
-  const first = items.slice(0, ROWS_AT_ONCE).map(rowOf);
+  const built = items.slice(0, ROWS_AT_ONCE).map(rowOf);
   if (items.length <= ROWS_AT_ONCE || typeof IntersectionObserver !== 'function') {
-    return [...first, ...items.slice(ROWS_AT_ONCE).map(rowOf)];
+    built.push(...items.slice(ROWS_AT_ONCE).map(rowOf));
+    return { nodes: () => built };
   }
   let next = ROWS_AT_ONCE;
   const more = el('div', { className: 'row-more', style: `height: ${(items.length - next) * 24}px` });
   const add = (count) => {
     const rows = items.slice(next, next + count).map(rowOf);
     next += rows.length;
+    built.push(...rows);
     more.before(...rows);
     more.style.height = `${(items.length - next) * 24}px`;
     if (next >= items.length) {
@@ -133,7 +135,7 @@ function lazyRows(items, rowOf) {
   }, { root: inspectorBody(), rootMargin: '400px' });
   observer.observe(more);
   more.fillAll = () => add(items.length);
-  return [...first, more];
+  return { nodes: () => (next < items.length ? [...built, more] : built) };
 }
 
 /** Builds every row still waiting in the panel (before the focus goes to one of them). */
@@ -149,7 +151,7 @@ function choice(fn) {
   return (e) => {
     const before = revision;
     fn(e);
-    if (revision === before) renderInspector();
+    if (revision === before) renderInspector({ fresh: true });
   };
 }
 
@@ -171,6 +173,7 @@ function lazySelect(key, onChange, chosenOptions, allOptions) {
     if (filled) return;
     filled = true;
     sel.replaceChildren(...allOptions());
+    sel.dataset.full = '';
   };
   sel.addEventListener('focus', fill);
   sel.addEventListener('mousedown', fill);
@@ -199,6 +202,67 @@ function bucketSelect(kind, node) {
   return sel;
 }
 
+/** The BUCKET select, kept while the buckets and the node's stay the same. */
+function keptBucketSelect(kind, node) {
+  const buckets = state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
+  return kept(`bucket\u0002${node.packageId}\u0002${buckets}`, () => bucketSelect(kind, node));
+}
+
+// ---- rows kept between rebuilds of the same panel ----
+
+/** The panel last shown, and its kept parts by what they show. */
+let shown = { id: null, kept: new Map() };
+/** Kept parts of the build in progress. */
+let keeping = new Map();
+
+/**
+ * The part that shows `what` (a string naming everything it shows): the one
+ * of the panel shown before when it showed the same, else `build()`.
+ * `sync(part)` puts the document's values back into a part taken again.
+ * WHY: a rebuild after one edit of a block of many props built, styled and
+ * laid out every row again though one had changed; a row taken again keeps
+ * its style and layout.
+ * ASSUMES: a part's listeners depend on nothing `what` does not name.
+ */
+function kept(what, build, sync) {
+  let part = shown.kept.get(what);
+  // WHY: a picker opened once lists every block as it was named then.
+  if (part instanceof Element && (part.matches('[data-full]') || part.querySelector('[data-full]'))) part = null;
+  if (part) {
+    shown.kept.delete(what);
+    sync?.(part);
+  } else {
+    part = build();
+  }
+  keeping.set(what, part);
+  return part;
+}
+
+/**
+ * Makes `body`'s children the `parts`, moving only what moved.
+ * WHY: removing and inserting again every child made the browser style and
+ * lay out the whole panel anew, kept rows too.
+ */
+function patchChildren(body, parts) {
+  const staying = new Set(parts);
+  for (const node of [...body.childNodes]) if (!staying.has(node)) node.remove();
+  let at = body.firstChild;
+  for (const node of parts) {
+    if (node === at) at = at.nextSibling;
+    else body.insertBefore(node, at);
+  }
+}
+
+let scrollRequest = 0;
+
+/** Sets `body`'s scroll position before the next paint, unless a rebuild comes first. */
+function scrollBeforePaint(body, scroll) {
+  const request = ++scrollRequest;
+  requestAnimationFrame(() => {
+    if (request === scrollRequest && body.scrollTop !== scroll) body.scrollTop = scroll;
+  });
+}
+
 // ---- choosing the panel ----
 
 /** Which panel shows: the selection in its mode, or the project or flow. */
@@ -208,9 +272,10 @@ const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVer
 /**
  * Rebuilds the body for the current selection and mode. The keyboard focus,
  * its text selection and the scroll position stay where they were when the
- * same panel is shown again.
+ * same panel is shown again; its unchanged rows are taken again unless
+ * `fresh` (after a refused change, whose field shows what the user chose).
  */
-export function renderInspector() {
+export function renderInspector({ fresh = false } = {}) {
   const body = inspectorBody();
   if (!body) return;
   const before = panelId();
@@ -218,11 +283,27 @@ export function renderInspector() {
   const key = active instanceof HTMLElement && body.contains(active) ? active.dataset.key : undefined;
   const range = key !== undefined && typeof active.selectionStart === 'number'
     ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
+  const same = shown.id === before && !fresh;
+  scrollRequest++;
+  if (!same) shown.kept.clear();
+  keeping = new Map();
+  const parts = panelParts();
+  shown = { id: panelId(), kept: keeping };
+  if (panelId() !== before) {
+    body.replaceChildren(...parts);
+    return;
+  }
   const scroll = body.scrollTop;
-  body.replaceChildren(...panelParts());
-  if (panelId() !== before) return;
+  if (same) patchChildren(body, parts);
+  else body.replaceChildren(...parts);
+  // WHY: setting the scroll position lays the new panel out at once; with
+  // no focus to give back, the next frame does it before it paints, when
+  // the layout is due anyway. With one, the focus lays it out regardless.
+  if (key === undefined) {
+    scrollBeforePaint(body, scroll);
+    return;
+  }
   body.scrollTop = scroll;
-  if (key === undefined) return;
   const selector = `[data-key="${CSS.escape(key)}"]`;
   if (!body.querySelector(selector)) fillLazyRows(body);
   const again = body.querySelector(selector);
@@ -397,25 +478,38 @@ function readOnlyPanel(node) {
 const NAME_LABEL = { package: 'BUCKET NAME', block: 'BLOCK NAME', capability: 'CAPABILITY NAME' };
 const MIDDLE = { package: bucketParts, block: blockParts, capability: capabilityParts };
 
+// WHY: the parts of a node's panel are kept by what they show (see kept), the
+// panel naming the node, so their listeners stay true while they are taken again.
+const keptLabel = (text) => kept(`label\u0002${text}`, () => label(text));
+const keptLine = (text, i) => kept(`line\u0002${i}\u0002${text}`, () => line(text));
+/** A kept text field or area: `build()` when none shows `value`; the typing it holds goes back to `value`. */
+const keptText = (key, value, build) => kept(`${key}\u0002${value}`, build, (field) => syncValue(field, value ?? ''));
+
+function syncValue(field, value) {
+  if (field.value !== value) field.value = value;
+}
+
 function nodePanel(kind, node) {
   return [
-    heading('Inspector'),
+    kept('heading', () => heading('Inspector')),
     ...cardProblemLines(node),
-    label(NAME_LABEL[kind]),
-    kind === 'package'
+    keptLabel(NAME_LABEL[kind]),
+    keptText('name', node.name, () => (kind === 'package'
       ? textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v))
       // WHY: each keystroke rewrites the uses from the texts as they were when
       // the field was entered, so half-typed names leave no trace in them.
       : textField('name', node.name, 'Rename', (v, from) => {
         renameNode(kind, node.id, v);
         rewriteNameUses(from.name, v, from.uses);
-      }, '', (name) => ({ name, uses: nameUses() })),
+      }, '', (name) => ({ name, uses: nameUses() })))),
     ...MIDDLE[kind](node),
-    label('DESCRIPTION'),
-    textArea('description', node.description, 'Edit description', (v) => setNodeText(kind, node.id, 'description', v)),
-    label('NOTES'),
-    textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(kind, node.id, 'notes', v)),
-    button('Delete', 'delete', () => removeNode(kind, node.id)),
+    keptLabel('DESCRIPTION'),
+    keptText('description', node.description,
+      () => textArea('description', node.description, 'Edit description', (v) => setNodeText(kind, node.id, 'description', v))),
+    keptLabel('NOTES'),
+    keptText('notes', node.notes,
+      () => textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(kind, node.id, 'notes', v))),
+    kept('delete', () => button('Delete', 'delete', () => removeNode(kind, node.id))),
   ];
 }
 
@@ -440,46 +534,58 @@ function bucketParts(pkg) {
 }
 
 function blockParts(block) {
+  const parent = parentOf(block);
   const parts = [
-    label('BUCKET'),
-    bucketSelect('block', block),
-    label('EXTENDS'),
-    lazySelect(
+    keptLabel('BUCKET'),
+    keptBucketSelect('block', block),
+    keptLabel('EXTENDS'),
+    kept(`extends\u0002${parent?.id}\u0002${parent?.name}`, () => lazySelect(
       'extends',
       (e) => setParent(block.id, e.target.value || null),
-      extendsOptions(block, true),
-      () => extendsOptions(block, false),
-    ),
-    label('IMPLEMENTS'),
+      extendsOptions(block, parent, true),
+      () => extendsOptions(block, parentOf(block), false),
+    )),
+    keptLabel('IMPLEMENTS'),
   ];
 
-  if (state.capabilities.length === 0) parts.push(note('No capabilities yet.'));
+  if (state.capabilities.length === 0) parts.push(kept('no-caps', () => note('No capabilities yet.')));
   const ownCaps = new Set(keptImplementations().get(block.id) ?? []);
-  parts.push(...lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name, ownCaps.has(cap.id), (on) => {
+  const capsShown = state.capabilities.map((c) => `${c.id}\u0000${c.name}\u0000${ownCaps.has(c.id) ? 1 : 0}`).join('\u0001');
+  parts.push(...kept(`impl\u0002${capsShown}`, () => lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name, ownCaps.has(cap.id), (on) => {
     if (on) addImpl(block.id, cap.id);
     else removeImpl(block.id, cap.id);
-  })));
+  }))).nodes());
 
-  parts.push(label('OWN PROPS'));
+  parts.push(keptLabel('OWN PROPS'));
   block.props.forEach((prop, i) => {
-    parts.push(propRow(block, prop, i));
-    if (REF_TYPES.has(prop.type)) parts.push(refPickerRow(block, prop, i));
+    parts.push(kept(`prop\u0002${i}\u0002${prop.name}\u0002${prop.type}`,
+      () => propRow(block, prop, i), (row) => syncPropRow(row, prop)));
+    if (REF_TYPES.has(prop.type)) {
+      const target = propRefTarget(prop);
+      parts.push(kept(`prop-ref\u0002${i}\u0002${prop.type}\u0002${prop.elem}\u0002${refPickValue(prop)}\u0002${target?.name}`,
+        () => refPickerRow(block, prop, i)));
+    }
   });
-  parts.push(button('+ prop', 'add-btn', () => addPropRow()));
+  parts.push(kept('add-prop', () => button('+ prop', 'add-btn', () => addPropRow())));
 
   const inherited = resolveProps(block.id).filter((r) => r.owner !== block.id);
   if (inherited.length > 0) {
-    parts.push(label('INHERITED'));
-    for (const r of inherited) {
-      parts.push(line(`${r.name}: ${propTypeLabel(r)}  ← ${findBlock(r.owner)?.name ?? '?'}`));
-    }
+    parts.push(keptLabel('INHERITED'));
+    inherited.forEach((r, i) => {
+      parts.push(keptLine(`${r.name}: ${propTypeLabel(r)}  ← ${findBlock(r.owner)?.name ?? '?'}`, i));
+    });
   }
   return parts;
 }
 
-/** "— none —" and every other block; with `chosenOnly`, just the entry that is chosen. */
-function extendsOptions(block, chosenOnly) {
-  const parent = block.parentId ? state.blocks.find((b) => b !== block && b.id === block.parentId) : null;
+/** The block `block` extends, or null (when it names none or itself). */
+function parentOf(block) {
+  const parent = findBlock(block.parentId);
+  return parent && parent !== block ? parent : null;
+}
+
+/** "— none —" and every other block; with `chosenOnly`, just the entry `parent` that is chosen. */
+function extendsOptions(block, parent, chosenOnly) {
   const others = chosenOnly ? (parent ? [parent] : []) : state.blocks.filter((b) => b !== block);
   return [option('', '— none —', !parent), ...others.map((b) => option(b.id, b.name, b === parent))];
 }
@@ -517,6 +623,13 @@ function propRow(block, prop, index) {
   return row;
 }
 
+/** Puts a prop's name and type back into a row taken again. */
+function syncPropRow(row, prop) {
+  const [name, type] = row.children;
+  syncValue(name, prop.name ?? '');
+  syncValue(type, prop.type);
+}
+
 function refPickerRow(block, prop, index) {
   const value = refPickValue(prop);
   const emptyText = prop.type === 'struct' ? '— pick block —' : '— plain —';
@@ -547,7 +660,7 @@ function refPickerRow(block, prop, index) {
 }
 
 function capabilityParts(cap) {
-  const parts = [label('BUCKET'), bucketSelect('capability', cap), label('METHODS')];
+  const parts = [keptLabel('BUCKET'), keptBucketSelect('capability', cap), keptLabel('METHODS')];
   cap.methods.forEach((sig, i) => {
     parts.push(el('div', { className: 'row' },
       textField(`method:${i}`, sig, 'Edit method', (v) => setMethod(cap.id, i, v), 'draw(): void'),

@@ -106,6 +106,43 @@ test('block panel: extends, implements, own and inherited props, type and refere
   await ed.close();
 });
 
+test('block panel rebuilt after one edit: unchanged rows are taken again, every field shows the document', async () => {
+  const ed = await editor.open();
+  await openDesign(ed);
+  const body = ed.page.locator('#inspector-body');
+  await ed.run((m, f, e) => {
+    const base = m.state.blocks[0];
+    base.props.push({ name: 'size', type: 'number', refId: null, refKind: null, elem: null },
+      { name: 'tags', type: 'string', refId: null, refKind: null, elem: null });
+    e.select('block', base.id);
+    e.renderInspector();
+    for (const [i, node] of [...document.getElementById('inspector-body').children].entries()) node.mark = i;
+  });
+  const marks = () => body.evaluate((b) => [...b.children].map((c) => c.mark ?? 'new'));
+  const before = await marks();
+  const changed = await body.evaluate((b) => b.querySelector('[data-key="prop-type:1"]').parentElement.mark);
+  await body.locator('.row:not(.impl):not(.sub) select').nth(1).selectOption('map');
+  const after = await marks();
+  assert.equal(after.filter((x) => x === 'new').length, 2, 'the changed prop row and its new picker row are built');
+  assert.deepEqual(after.filter((x) => x !== 'new'), before.filter((x) => x !== changed),
+    'every other part stays, in order');
+  assert.deepEqual(await body.locator('.row:not(.impl):not(.sub) select').evaluateAll((s) => s.map((x) => x.value)),
+    ['string', 'map', 'string']);
+
+  // Values the document does not hold go back to the document's on a rebuild.
+  const shown = await ed.run((m, f, e) => {
+    const b = document.getElementById('inspector-body');
+    b.querySelector('[data-key="prop-name:0"]').value = 'typed';
+    b.querySelector('[data-key="prop-type:2"]').value = 'bool';
+    b.querySelector('[data-key="description"]').value = 'typed';
+    e.renderInspector();
+    return ['prop-name:0', 'prop-type:2', 'description'].map((k) => b.querySelector(`[data-key="${k}"]`).value);
+  });
+  assert.deepEqual(shown, ['id', 'string', '']);
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
 test('bucket and capability panels: members, dependencies, methods', async () => {
   const ed = await editor.open();
   await openDesign(ed);
