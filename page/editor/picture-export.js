@@ -8,6 +8,7 @@ import { svgPicture, paintPicture, contextMeasure, pixelRatio } from '../canvas/
 import { shell, isShellMode } from './bridge.js';
 import { downloadBlob } from './files.js';
 import { toast } from './toast.js';
+import { settleNow } from './problems-view.js';
 
 /** A PNG has this many pixels for each device pixel of the canvas at zoom 1. */
 export const PNG_SCALE = 2;
@@ -24,6 +25,7 @@ let measuring = null;
 /** The design as SVG: {svg, box}; text laid out by the page's own canvas text measure. */
 export function designSvg() {
   measuring ??= document.createElement('canvas').getContext('2d');
+  settleNow();
   return svgPicture({ measure: contextMeasure(measuring), title: state.project.title || 'Tarvio' });
 }
 

@@ -17,7 +17,8 @@ export const SETTLE_MS = 300;
 
 let settleTimer = null;
 
-function settleNow() {
+/** Settles the shown problems now (a picture or a toast must show the design as it is). */
+export function settleNow() {
   clearTimeout(settleTimer);
   settleTimer = null;
   if (!settleProblems()) return;

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { spawnSync } from 'node:child_process';
-import { applyDocument } from '../../page/format/index.js';
+import { applyDocument, settleProblems } from '../../page/format/index.js';
 import { svgPicture } from '../../page/canvas/index.js';
 import { state } from '../../page/model/index.js';
 import { tarvio, tempFolder, fixture } from './support.js';
@@ -13,6 +13,7 @@ import { tarvio, tempFolder, fixture } from './support.js';
 /** The picture the page draws of a text with the same text measure as the engine. */
 function pagePicture(text) {
   applyDocument(text);
+  settleProblems();
   return svgPicture({ title: state.project.title || 'Tarvio' }).svg;
 }
 
