@@ -4,7 +4,7 @@
 
 import {
   state, selection, selectionVersion, setSelection, isSelected, isCollapsed, findNode, transact,
-  moveNode, removeNode, assignPackage, freeShift, PLACE_RINGS, PLACE_STEP,
+  moveNode, removeNode, assignPackage, freeShift, rectsBounds, PLACE_RINGS, PLACE_STEP,
 } from '../model/index.js';
 import { recordRect, NODE_W } from '../canvas/index.js';
 
@@ -122,18 +122,9 @@ function occupiedNear(around, except) {
  */
 export function freePlaceFor(list) {
   const rects = list.map(({ kind, rec }) => recordRect(kind, rec));
-  let x = Infinity;
-  let y = Infinity;
-  let right = -Infinity;
-  let bottom = -Infinity;
-  for (const r of rects) {
-    x = Math.min(x, r.x);
-    y = Math.min(y, r.y);
-    right = Math.max(right, r.x + r.w);
-    bottom = Math.max(bottom, r.y + r.h);
-  }
+  const { left, top, right, bottom } = rectsBounds(rects);
   const except = new Set(list.map(({ rec }) => rec));
-  return freeShift(rects, occupiedNear({ x, y, w: right - x, h: bottom - y }, except));
+  return freeShift(rects, occupiedNear({ x: left, y: top, w: right - left, h: bottom - top }, except));
 }
 
 /** Moves the just-added card to the nearest free place (inside the adding step). */

@@ -2,6 +2,8 @@
 // only some (the cards a file gave no position, the selected card) next to
 // the cards they relate to, which keep their places; and no card over another.
 
+import { rectsBounds, rectsMeet } from '../model/index.js';
+
 /** Room kept free around every card. */
 export const CARD_GAP = 20;
 /** Step of the search for a free place near a card's target. */
@@ -36,8 +38,7 @@ export function takenArea() {
       cellsOf(r, (k) => {
         if (!ok) return;
         for (const q of cells.get(k) ?? []) {
-          if (r.x < q.x + q.w + CARD_GAP && q.x < r.x + r.w + CARD_GAP
-            && r.y < q.y + q.h + CARD_GAP && q.y < r.y + r.h + CARD_GAP) {
+          if (rectsMeet(r, q, CARD_GAP)) {
             ok = false;
             return;
           }
@@ -64,19 +65,6 @@ function* searchOffsets() {
   }
 }
 
-function boundsOf(rects) {
-  let left = Infinity;
-  let top = Infinity;
-  let right = -Infinity;
-  let bottom = -Infinity;
-  for (const r of rects) {
-    left = Math.min(left, r.x);
-    top = Math.min(top, r.y);
-    right = Math.max(right, r.x + r.w);
-    bottom = Math.max(bottom, r.y + r.h);
-  }
-  return { left, top, right, bottom };
-}
 
 /** Groups of the movable keys that the links join, each in the order of `movable`. */
 function clustersOf(movable, links) {
@@ -127,8 +115,8 @@ export function placeCards(cards, laid, links) {
   const whole = (v) => Math.round(v);
 
   if (fixed.length === 0) {
-    const was = boundsOf(cards);
-    const now = boundsOf(cards.map((c) => ({ ...c, ...laid.get(c.key) })));
+    const was = rectsBounds(cards);
+    const now = rectsBounds(cards.map((c) => ({ ...c, ...laid.get(c.key) })));
     for (const k of movable) {
       const p = laid.get(k);
       out.set(k, { x: whole(p.x - now.left + was.left), y: whole(p.y - now.top + was.top) });
@@ -146,8 +134,9 @@ export function placeCards(cards, laid, links) {
   }
 
   const targets = new Map();
-  let below = boundsOf(fixed).bottom + 3 * CARD_GAP;
-  const left = boundsOf(fixed).left;
+  const fixedBox = rectsBounds(fixed);
+  let below = fixedBox.bottom + 3 * CARD_GAP;
+  const { left } = fixedBox;
   for (const cluster of clustersOf(movable, links)) {
     let dx = 0;
     let dy = 0;
@@ -166,7 +155,7 @@ export function placeCards(cards, laid, links) {
       dx /= anchors;
       dy /= anchors;
     } else {
-      const shape = boundsOf(cluster.map((k) => ({ ...byKey.get(k), ...laid.get(k) })));
+      const shape = rectsBounds(cluster.map((k) => ({ ...byKey.get(k), ...laid.get(k) })));
       dx = left - shape.left;
       dy = below - shape.top;
       below += shape.bottom - shape.top + 3 * CARD_GAP;

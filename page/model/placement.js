@@ -12,6 +12,21 @@ export function rectsMeet(a, b, gap = 0) {
   return a.x < b.x + b.w + gap && b.x < a.x + a.w + gap && a.y < b.y + b.h + gap && b.y < a.y + a.h + gap;
 }
 
+/** The box around rectangles: {left, top, right, bottom} (infinite when there are none). */
+export function rectsBounds(rects) {
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
+  for (const r of rects) {
+    left = Math.min(left, r.x);
+    top = Math.min(top, r.y);
+    right = Math.max(right, r.x + r.w);
+    bottom = Math.max(bottom, r.y + r.h);
+  }
+  return { left, top, right, bottom };
+}
+
 let offsets = null;
 
 /** The grid offsets within PLACE_RINGS steps, nearest first (then lower, then right first). */
@@ -32,16 +47,7 @@ function searchOffsets() {
  */
 export function freeShift(group, occupied, gap = PLACE_GAP) {
   if (group.length === 0) return { dx: 0, dy: 0 };
-  let left = Infinity;
-  let top = Infinity;
-  let right = -Infinity;
-  let bottom = -Infinity;
-  for (const r of group) {
-    left = Math.min(left, r.x);
-    top = Math.min(top, r.y);
-    right = Math.max(right, r.x + r.w);
-    bottom = Math.max(bottom, r.y + r.h);
-  }
+  const { left, top, right, bottom } = rectsBounds(group);
   // WHY: only cards within the search's reach can be met; a large design
   // is mostly elsewhere.
   const reach = PLACE_RINGS * PLACE_STEP + gap;

@@ -1,6 +1,5 @@
 // `tarvio brief FILE [-o OUT]`: the design's brief, exactly as the editor
 // exports it, on standard output or into a file.
-#include <cstdio>
 #include <string>
 
 #include "cli/cli_support.h"
@@ -26,12 +25,9 @@ int brief_main(int argc, char** argv) {
   const CommandText command{"brief", "tarvio brief FILE [-o OUT]", kHelp};
   auto read = read_arguments(command, argc, argv, {}, {"-o", "--output"}, true);
   if (const int* status = std::get_if<int>(&read)) return *status;
-  const auto& [options, files] = std::get<Arguments>(read);
-  const std::string& file = files.front();
-  std::string out;
-  for (const char* key : {"-o", "--output"}) {
-    if (const auto o = options.find(key); o != options.end()) out = o->second;
-  }
+  const Arguments& args = std::get<Arguments>(read);
+  const std::string& file = args.files.front();
+  const std::string out = output_option(args);
 
   const auto text = read_design("brief", file);
   if (!text) return kExitTrouble;
@@ -42,9 +38,7 @@ int brief_main(int argc, char** argv) {
     complain("brief", file + ": " + brief.error);
     return kExitTrouble;
   }
-  if (!out.empty()) return write_design("brief", out, brief.text) ? kExitOk : kExitTrouble;
-  std::fwrite(brief.text.data(), 1, brief.text.size(), stdout);
-  return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+  return write_output("brief", out, brief.text);
 }
 
 }  // namespace tarvio::cli

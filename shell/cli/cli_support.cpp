@@ -31,6 +31,20 @@ bool write_design(std::string_view command, const std::string& path, std::string
   return false;
 }
 
+int write_output(std::string_view command, const std::string& out, std::string_view text) {
+  if (!out.empty()) return write_design(command, out, text) ? kExitOk : kExitTrouble;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+}
+
+std::string output_option(const Arguments& args) {
+  std::string out;
+  for (const char* key : {"-o", "--output"}) {
+    if (const auto o = args.options.find(key); o != args.options.end()) out = o->second;
+  }
+  return out;
+}
+
 int usage_error(std::string_view command, std::string_view message, std::string_view usage) {
   complain(command, message);
   std::fprintf(stderr, "usage: %.*s\n", static_cast<int>(usage.size()), usage.data());

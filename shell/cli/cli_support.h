@@ -28,6 +28,10 @@ std::optional<std::string> read_design(std::string_view command, const std::stri
 // "tarvio CMD: cannot write FILE: why".
 bool write_design(std::string_view command, const std::string& path, std::string_view text);
 
+// Writes the text into `out` in one step or, when `out` is empty, to standard
+// output; answers the exit status (printing why when it failed).
+int write_output(std::string_view command, const std::string& out, std::string_view text);
+
 // Prints "tarvio CMD: message" on standard error.
 void complain(std::string_view command, std::string_view message);
 
@@ -47,6 +51,9 @@ struct Arguments {
   std::map<std::string, std::string, std::less<>> options;
   std::vector<std::string> files;
 };
+
+// The value of "-o" or "--output" (the last given), or "" when neither was.
+std::string output_option(const Arguments& args);
 
 // Reads a command's arguments. "--help" (or "-h") prints the help; an
 // option not among `flags` or `valued` (which take a value, as "--opt

@@ -1,6 +1,5 @@
 // `tarvio export --svg FILE [-o OUT]`: a picture of the design, as the
 // editor's Export SVG draws it in architecture mode, without a window.
-#include <cstdio>
 #include <string>
 
 #include "cli/cli_support.h"
@@ -30,14 +29,11 @@ int export_main(int argc, char** argv) {
   const CommandText command{"export", kUsage, kHelp};
   auto read = read_arguments(command, argc, argv, {"--svg"}, {"-o", "--output"}, true);
   if (const int* status = std::get_if<int>(&read)) return *status;
-  const auto& [options, files] = std::get<Arguments>(read);
-  if (!options.contains("--svg")) return usage_error("export", "name the picture's format: --svg", kUsage);
-  std::string out;
-  for (const char* key : {"-o", "--output"}) {
-    if (const auto o = options.find(key); o != options.end()) out = o->second;
-  }
+  const Arguments& args = std::get<Arguments>(read);
+  if (!args.options.contains("--svg")) return usage_error("export", "name the picture's format: --svg", kUsage);
+  const std::string out = output_option(args);
 
-  const std::string& file = files.front();
+  const std::string& file = args.files.front();
   const auto text = read_design("export", file);
   if (!text) return kExitTrouble;
   CoreEngine* engine = start_engine("export", picture_script());
@@ -47,9 +43,7 @@ int export_main(int argc, char** argv) {
     complain("export", file + ": " + svg.error);
     return kExitTrouble;
   }
-  if (!out.empty()) return write_design("export", out, svg.text) ? kExitOk : kExitTrouble;
-  std::fwrite(svg.text.data(), 1, svg.text.size(), stdout);
-  return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+  return write_output("export", out, svg.text);
 }
 
 }  // namespace tarvio::cli

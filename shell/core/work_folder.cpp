@@ -38,15 +38,20 @@ bool private_folder(int fd) {
   return ::fchmod(fd, 0700) == 0;
 }
 
-// Opens `path` as a private folder, creating it when missing; -1 otherwise.
-int open_private(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+// Opens the folder `path` when it is private (see private_folder); -1 otherwise.
+int open_if_private(const std::string& path) {
   const int fd = ::open(path.c_str(), kFolderFlags);
   if (fd < 0) return -1;
   if (private_folder(fd)) return fd;
   ::close(fd);
   errno = EACCES;
   return -1;
+}
+
+// Opens `path` as a private folder, creating it when missing; -1 otherwise.
+int open_private(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  return open_if_private(path);
 }
 
 // The fresh folder used, for the life of the process, when the usual place
@@ -65,12 +70,7 @@ int open_fallback(const std::string& parent, std::string& path) {
     fallback_path = tmpl;
   }
   path = fallback_path;
-  const int fd = ::open(path.c_str(), kFolderFlags);
-  if (fd < 0) return -1;
-  if (private_folder(fd)) return fd;
-  ::close(fd);
-  errno = EACCES;
-  return -1;
+  return open_if_private(path);
 }
 
 // Removes the entry `name` of the folder and, for a folder, all it holds.
