@@ -196,6 +196,9 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     Stream strm(*conn, to_ms(read_timeout_sec_, read_timeout_usec_), to_ms(write_timeout_sec_, write_timeout_usec_));
     const auto idle = std::chrono::seconds(keep_alive_timeout_sec_);
     for (std::size_t count = keep_alive_max_count_; count > 0 && is_running(); --count) {
+      // WHY: a connection kept alive between requests is idle, not
+      // answering, and so gives way to a new connection of its client.
+      conn->answering = false;
       // Waits for the next request in slices, so that stop() ends idle connections.
       bool ready = strm.has_buffered();
       for (auto until = Clock::now() + idle; !ready && Clock::now() < until && is_running();) {

@@ -286,6 +286,24 @@ TEST_F(BridgeTest, SlowConnectionsDoNotStarveTheOthers) {
   }
 }
 
+TEST_F(BridgeTest, ConnectionsKeptAliveGiveWayToNewOnes) {
+  // A browser keeps its connections open between requests, several per
+  // tab: a client's idle kept-alive connections must not lock it out.
+  const std::string get = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> kept;
+  for (int i = 0; i < 20; ++i) {
+    kept.push_back(std::make_unique<RawConnection>(server_->port()));
+    ASSERT_TRUE(kept.back()->connected());
+    ASSERT_TRUE(kept.back()->send(get));
+    const std::string answer = kept.back()->receive(std::chrono::milliseconds(100));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << "connection " << i << ": " << answer;
+  }
+  httplib::Client c("127.0.0.1", server_->port());
+  const auto res = c.Get("/health");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
 TEST(BridgeLimits, ARequestMustArriveInTime) {
   tarvio::ServeOptions options{0, 64 * 1024, {}};
   options.limits.request_time = std::chrono::milliseconds(500);
