@@ -2,7 +2,13 @@
 // its text once from left to right, so reading a line takes time linear in
 // its length whatever it holds (no backtracking pattern matching).
 
-import { isWs, skipWs, trimmedSlice, isIdentStart, isIdentPart } from './text.js';
+import { NATIVE_TYPES } from '../model/index.js';
+import {
+  isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice, isIdentStart, isIdentPart,
+} from './text.js';
+
+// The base types, which most props name: the texts read as them are shared.
+const TYPE_WORDS = [...NATIVE_TYPES];
 
 const SECTION_WORDS = [['Flow', 'flow'], ['Block', 'block'], ['Capability', 'capability'], ['Package', 'package'], ['Bucket', 'package']];
 
@@ -26,15 +32,28 @@ export function sectionHeader(line) {
   return null;
 }
 
-/** The text of a list item ("-", blanks, text) — or null. */
-export function itemText(line) {
-  if (line[0] !== '-' || !isWs(line, 1)) return null;
-  const start = skipWs(line, 1);
-  if (start === line.length) {
-    // Blanks only: two or more keep the last one as the text.
-    return line.length - 1 >= 2 ? line[line.length - 1] : null;
-  }
-  return trimmedSlice(line, start, line.length);
+/**
+ * Where the text of the list item held in text from `from` up to `to`
+ * ("-", blanks, text) starts, or -1 when that line is no list item. The
+ * text ends at itemEnd; it is trimmed, except that an item of blanks only
+ * (two or more after the "-") keeps its last blank as its text.
+ * WHY: the item is found where it stands in the text, so reading a line of
+ * a large design cuts out only the parts it keeps.
+ */
+export function itemStart(text, from, to) {
+  if (text.charCodeAt(from) !== 45 || from + 1 >= to || !isWs(text, from + 1)) return -1;
+  const start = skipWsTo(text, from + 1, to);
+  if (start < to) return start;
+  return to - from - 1 >= 2 ? to - 1 : -1;
+}
+
+/** The end of the list item text that starts at `start`, in a line ending at `to`. */
+export function itemEnd(text, start, to) {
+  // The item's first character is never trimmed: it is no blank, or it is
+  // the one blank an item of blanks keeps.
+  let j = to;
+  while (j > start + 1 && isWs(text, j - 1)) j -= 1;
+  return j;
 }
 
 /**
@@ -60,19 +79,28 @@ function isIdentStartCode(c) {
 }
 
 /**
- * A prop item as {name, type}: name and type split at the first colon; the
- * item ": type" is a prop with an empty name (a row just added in the page).
+ * A prop item, held in text from `from` up to `to`, as {name, type}: name
+ * and type split at the first colon; the item ": type" is a prop with an
+ * empty name (a row just added in the page). `make`, when given, builds the
+ * result from the name and the type instead (the reader's own prop record).
  */
-export function propItem(text) {
-  const colon = text.indexOf(':');
-  if (colon === 0 && isWs(text, 1)) {
-    const type = trimmedSlice(text, 1, text.length);
-    if (type) return { name: '', type };
+export function propItem(text, from = 0, to = text.length, make = plainProp) {
+  // WHY: the colon is looked for only up to the item's end; the text may be
+  // a whole design.
+  let colon = from;
+  while (colon < to && text.charCodeAt(colon) !== 58) colon += 1;
+  if (colon === from && from + 1 < to && isWs(text, from + 1)) {
+    const type = trimmedSlice(text, from + 1, to, TYPE_WORDS);
+    if (type) return make('', type);
   }
-  if (colon >= 1 && colon < text.length - 1) {
-    return { name: trimmedSlice(text, 0, colon), type: trimmedSlice(text, colon + 1, text.length) };
+  if (colon > from && colon < to - 1) {
+    return make(trimmedSlice(text, from, colon), trimmedSlice(text, colon + 1, to, TYPE_WORDS));
   }
-  return { name: text, type: 'string' };
+  return make(text.slice(from, to), 'string');
+}
+
+function plainProp(name, type) {
+  return { name, type };
 }
 
 const REF_WORDS = ['struct', 'array', 'map'];
@@ -91,7 +119,7 @@ export function refTypeText(text) {
   const start = i;
   if (!isIdentStart(text[i] ?? '')) return null;
   while (i < text.length && isIdentPart(text[i])) i += 1;
-  const ident = text.slice(start, i);
+  const ident = sharedSlice(text, start, i, TYPE_WORDS);
   i = skipWs(text, i);
   if (text[i] !== ')') return null;
   return skipWs(text, i + 1) === text.length ? { type: word, ident } : null;
@@ -103,16 +131,17 @@ export function refTypeText(text) {
  *   token [< parent] @ block [ [calls] ] [: action]
  * Where several splits fit, the token is the longest, then the parent token
  * the longest, and the block name the shortest. `make`, when given, builds
- * the result from those five parts instead (the reader's own step record).
+ * the result from those five parts and `context` instead (the reader's own
+ * step record), the calls as the one text between the brackets (or null).
  */
-export function stepItem(text, make = plainStep) {
-  const step = splitStep(text, make);
+export function stepItem(text, make = plainStep, context = null) {
+  const step = splitStep(text, make, context);
   // WHY: a hostile line's lookup tables go with the call, not with the next one.
   SUFFIX.reset('');
   return step;
 }
 
-function splitStep(text, make) {
+function splitStep(text, make, context) {
   // WHY: the preferred split is found by trying candidates in order of
   // preference; each candidate asks whether the text after its "@" fits,
   // which tables built in one pass answer in constant time.
@@ -124,18 +153,18 @@ function splitStep(text, make) {
   const q = skipWs(text, r1);
 
   // The whole first run as the token.
-  if (text[q] === '@' && suffix.fits(q + 1)) return stepResult(text, suffix, r1, null, q + 1, make);
+  if (text[q] === '@' && suffix.fits(q + 1)) return stepResult(text, suffix, r1, null, q + 1, make, context);
   if (text[q] === '<') {
     const m = parentAt(text, suffix, q);
-    if (m) return stepResult(text, suffix, r1, m.parent, m.at, make);
+    if (m) return stepResult(text, suffix, r1, m.parent, m.at, make, context);
   }
   // Shorter tokens, longest first.
   for (let k = r1 - 1; k >= 1; k -= 1) {
     if (text[k] === '@') {
-      if (suffix.fits(k + 1)) return stepResult(text, suffix, k, null, k + 1, make);
+      if (suffix.fits(k + 1)) return stepResult(text, suffix, k, null, k + 1, make, context);
     } else if (text[k] === '<' && k === r1 - 1) {
       const m = parentAt(text, suffix, k);
-      if (m) return stepResult(text, suffix, k, m.parent, m.at, make);
+      if (m) return stepResult(text, suffix, k, m.parent, m.at, make, context);
     }
     // WHY: a "<" followed by more of the first run cannot open the parent
     // clause: its parent token would end where the run ends or at an "@"
@@ -145,7 +174,7 @@ function splitStep(text, make) {
 }
 
 function plainStep(token, parent, block, calls, action) {
-  return { token, parent, block, calls, action };
+  return { token, parent, block, calls: callList(calls), action };
 }
 
 // The end of the run of non-blank characters starting at i.
@@ -154,25 +183,55 @@ function runEnd(text, i) {
   return i;
 }
 
-function stepResult(text, suffix, tokenEnd, parent, at, make) {
+// WHY: `make` gets the calls as the one text between the brackets (null
+// when there are none), so a reader that keeps the step a while keeps one
+// text instead of a list of them.
+function stepResult(text, suffix, tokenEnd, parent, at, make, context) {
   const c = suffix.nextSpecial(at);
   suffix.tail(c);
   const close = suffix.close;
-  const calls = close < 0 ? [] : callTexts(text, c + 1, close);
-  return make(text.slice(0, tokenEnd), parent, trimmedSlice(text, at, c), calls, text.slice(suffix.actionAt));
+  const calls = close < 0 ? null : text.slice(c + 1, close);
+  return make(text.slice(0, tokenEnd), parent, trimmedSlice(text, at, c), calls, text.slice(suffix.actionAt), context);
 }
 
-// The calls between from and to: split at every ",", trimmed, empty ones dropped.
-function callTexts(text, from, to) {
-  const calls = [];
-  for (let i = from; i <= to;) {
-    let j = text.indexOf(',', i);
-    if (j < 0 || j > to) j = to;
-    const call = trimmedSlice(text, i, j);
-    if (call) calls.push(call);
+/**
+ * The calls of a step's calls text (what its brackets hold, or null): split
+ * at every ",", trimmed, empty ones dropped. Each is the call's text, or
+ * what `make(text, from, to, context)` makes of the call from `from` to `to`.
+ */
+export function callList(text, make = cutCall, context = null) {
+  if (text === null) return [];
+  // WHY: counted first, so the list has just the room it needs.
+  let n = 0;
+  for (let i = 0; i <= text.length;) {
+    const j = callEnd(text, i);
+    if (skipWsTo(text, i, j) < j) n += 1;
+    i = j + 1;
+  }
+  const calls = new Array(n);
+  let k = 0;
+  for (let i = 0; i <= text.length;) {
+    const j = callEnd(text, i);
+    const from = skipWsTo(text, i, j);
+    if (from < j) {
+      let to = j;
+      while (isWs(text, to - 1)) to -= 1;
+      calls[k] = make(text, from, to, context);
+      k += 1;
+    }
     i = j + 1;
   }
   return calls;
+}
+
+// Where the call starting at i ends: at the next "," or at the end.
+function callEnd(text, i) {
+  const j = text.indexOf(',', i);
+  return j < 0 ? text.length : j;
+}
+
+function cutCall(text, from, to) {
+  return text.slice(from, to);
 }
 
 // A parent clause whose "<" is at p: {parent, at} of its best split, or null.

@@ -19,12 +19,15 @@ export function notePreamble(report, seen, field, line, lineNo) {
   }
 }
 
-/** A note line that replaces the note an earlier line gave the same step. */
-export function noteStepNote(report, step, lineNo) {
-  if (step.noteLine) {
-    report.warning(step.noteLine, `note dropped: the note on line ${lineNo} replaces it (a step keeps one note)`, { dropped: true });
+/**
+ * A note line that replaces the note an earlier line gave the same step:
+ * the one at `at` of a flow whose note lines so far (0 for none) are `noteLines`.
+ */
+export function noteStepNote(report, noteLines, at, lineNo) {
+  if (noteLines[at]) {
+    report.warning(noteLines[at], `note dropped: the note on line ${lineNo} replaces it (a step keeps one note)`, { dropped: true });
   }
-  step.noteLine = lineNo;
+  noteLines[at] = lineNo;
 }
 
 /** A line starting with "-" that is no list item. */

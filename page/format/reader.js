@@ -4,10 +4,10 @@
 
 import { newId, NATIVE_TYPES, FLOW_COLORS, methodNameOf } from '../model/index.js';
 import {
-  KNOWN_KEYS, isIdentStart, isIdentPart, isWs, skipWs, skipWsTo, trimmedSlice,
+  KNOWN_KEYS, isIdentStart, isIdentPart, isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice,
 } from './text.js';
 import {
-  sectionHeader, itemText, keyEndAt, propItem, refTypeText, stepItem,
+  sectionHeader, itemStart, itemEnd, keyEndAt, propItem, refTypeText, stepItem, callList,
 } from './lines.js';
 import {
   sectionTitle, notePreamble, noteStepNote, noteNoItem, noteKey, noteIgnoredLine,
@@ -92,6 +92,16 @@ function classify(text, report) {
   let list = null;
   // The line of each project field read so far, for the report.
   const projectLines = report ? new Map() : null;
+  // The props or methods of the section being read, the first `count` of
+  // `items`; copied out when it ends.
+  // WHY: a list grown item by item keeps room for 16; a copy has just the
+  // room it needs, and thousands of them live as long as the document.
+  const items = [];
+  let count = 0;
+  // Every prop that names a type to resolve, for all blocks in file order:
+  // the prop, the name and its line, three entries each.
+  // WHY: one list for the whole text instead of one per block.
+  const refs = [];
   const n = text.length;
   let lineNo = 0;
   // WHY: the lines are found one at a time instead of split into an array
@@ -109,8 +119,10 @@ function classify(text, report) {
       const line = text.slice(start, stop);
       const header = sectionHeader(line);
       if (header) {
+        if (section) endSection(section, items, count, refs);
+        count = 0;
         section = header.kind === 'flow'
-          ? flowSection(header.name, lineNo)
+          ? flowSection(header.name, lineNo, report)
           : nodeSection(header.kind, header.name, lineNo, report);
         (header.kind === 'flow' ? flows : nodes).push(section);
         list = null;
@@ -131,18 +143,24 @@ function classify(text, report) {
     const solid = skipWsTo(text, start, stop);
     // A note line of a flow: blanks, ">", the note (trimmed) of the last step.
     if (section.kind === 'flow' && solid < stop && text.charCodeAt(solid) === 62) { // ">"
-      if (section.lastStep) {
-        if (report) noteStepNote(report, section.lastStep, lineNo);
-        section.lastStep.notes = trimmedSlice(text, solid + 1, stop);
+      const last = section.steps.length - 1;
+      if (last >= 0) {
+        if (report) noteStepNote(report, section.noteLines, last, lineNo);
+        section.steps[last].notes = trimmedSlice(text, solid + 1, stop);
       } else if (report) {
         report.error(lineNo, 'note dropped: no step line comes before it');
       }
       continue;
     }
     if (first === 45) { // "-"
-      const item = itemText(text.slice(start, stop));
-      if (item !== null) listItem(section, list, item, lineNo, report);
-      else if (report) noteNoItem(report, text.slice(start, stop), lineNo);
+      const from = itemStart(text, start, stop);
+      if (from >= 0) {
+        const item = listItem(section, list, text, from, itemEnd(text, from, stop), lineNo, refs, report);
+        if (item !== null) {
+          items[count] = item;
+          count += 1;
+        }
+      } else if (report) noteNoItem(report, text.slice(start, stop), lineNo);
       continue;
     }
     const keyEnd = keyEndAt(text, start, stop);
@@ -157,7 +175,18 @@ function classify(text, report) {
       noteIgnoredLine(report, text, start, solid, stop, section, lineNo);
     }
   }
-  return { project, nodes, flows };
+  if (section) endSection(section, items, count, refs);
+  return { project, nodes, flows, refs };
+}
+
+// Gives a section that ends the items read for it.
+function endSection(section, items, count, refs) {
+  if (section.kind === 'block') {
+    section.props = items.slice(0, count);
+    section.refsEnd = refs.length;
+  } else if (section.kind === 'capability') {
+    section.methods = items.slice(0, count);
+  }
 }
 
 /** Sets a project field from a preamble line; answers the field, or null. */
@@ -175,13 +204,13 @@ function preambleLine(project, line) {
   return null;
 }
 
-function listItem(section, list, item, lineNo, report) {
+// Reads the list item held in text from `from` up to `to`; answers the prop
+// or method that the section gathers, or null.
+function listItem(section, list, text, from, to, lineNo, refs, report) {
   if (list === 'steps') {
-    const step = stepItem(item, rawStep);
+    const step = stepItem(text.slice(from, to), addStep, section);
     if (step) {
-      step.line = lineNo;
-      section.steps.push(step);
-      section.lastStep = step;
+      if (report) section.lines.push(lineNo);
     } else if (report) {
       report.error(lineNo, 'step dropped: a step line reads "- label [< label] @ Block [Capability.method, …]: action"');
     }
@@ -189,37 +218,41 @@ function listItem(section, list, item, lineNo, report) {
     // WHY: the prop record is made at once, so the item's text need not be
     // kept until the records are built.
     if (section.kind === 'block') {
-      section.props.push(readProp(item, section.refs));
       if (report) section.propLines.push(lineNo);
-    } else if (report) {
-      report.error(lineNo, `prop dropped: only a block has props, not ${sectionTitle(section)}`);
+      return readProp(text, from, to, refs, lineNo);
     }
+    if (report) report.error(lineNo, `prop dropped: only a block has props, not ${sectionTitle(section)}`);
   } else if (list === 'methods') {
-    if (section.kind === 'capability') section.methods.push(item.trim());
-    else if (report) report.error(lineNo, `method dropped: only a capability has methods, not ${sectionTitle(section)}`);
+    if (section.kind === 'capability') return trimmedSlice(text, from, to);
+    if (report) report.error(lineNo, `method dropped: only a capability has methods, not ${sectionTitle(section)}`);
   } else if (report) {
     report.error(lineNo, 'list item dropped: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)');
   }
+  return null;
 }
-// A step item as read, with room for what the flow's records are built from.
-// WHY: every field is there from the start, so all raw steps share one shape.
-function rawStep(token, parent, block, calls, action) {
-  return { token, parent, block, calls, action, notes: '', line: 0, noteLine: 0 };
+// Adds a step item to its flow section: the step record, with its id, block,
+// parent and calls still to be filled in, and what they are read from.
+// WHY: the record is made at once and the rest kept in lists by the step's
+// place, so a flow of thousands of steps keeps no second record per step
+// until it is built.
+function addStep(token, parent, block, calls, action, sec) {
+  const step = { id: '', blockId: null, fromId: null, calls: null, action, notes: '' };
+  sec.steps.push(step);
+  sec.tokens.push(token);
+  sec.parents.push(parent);
+  sec.blocks.push(block);
+  sec.calls.push(calls);
+  if (sec.noteLines) sec.noteLines.push(0);
+  return step;
 }
 
 // The keys the reader looks for, as shared texts.
 const KEY_WORDS = ['props', 'methods', 'steps', 'color', ...KNOWN_KEYS];
 
 // The key of a key line: one of KEY_WORDS when it is one, else cut out.
-// WHY: almost every key line holds a known key; reusing its text spares
-// a copy per line.
+// WHY: almost every key line holds a known key.
 function keyText(text, start, end) {
-  const length = end - start;
-  for (let i = 0; i < KEY_WORDS.length; i += 1) {
-    const word = KEY_WORDS[i];
-    if (word.length === length && text.startsWith(word, start)) return word;
-  }
-  return text.slice(start, end);
+  return sharedSlice(text, start, end, KEY_WORDS);
 }
 
 // A section being read. The keys the records use get a slot each (the last
@@ -228,20 +261,26 @@ function keyText(text, start, end) {
 // short-lived tables on a large design.
 // `line` is the header's line; `keyLines` and `propLines` are filled only
 // for a report.
-function flowSection(name, line) {
+// A flow's steps are read into `steps` (the records) and, by the same
+// place, `tokens`, `parents`, `blocks` (block names) and `calls` (the calls
+// texts); `lines` and `noteLines` (0 for none) are filled only for a report.
+function flowSection(name, line, report) {
   return {
-    kind: 'flow', name, line, color: undefined, description: undefined, steps: [], lastStep: null,
-    keyLines: null,
+    kind: 'flow', name, line, color: undefined, description: undefined,
+    steps: [], tokens: [], parents: [], blocks: [], calls: [],
+    lines: report ? [] : null, noteLines: report ? [] : null, keyLines: null,
   };
 }
 
 // WHY: only the lists a kind keeps are made; a design has thousands of
 // sections, and every list made lives until the whole text is read.
+// `props` and `methods` are set when the section ends; `refsEnd` is where
+// a block's entries in the list of props to resolve end.
 function nodeSection(kind, name, line, report) {
   const block = kind === 'block';
   return {
-    kind, name, line, props: block ? [] : null, refs: block ? [] : null,
-    methods: kind === 'capability' ? [] : null, extras: new Map(), position: null,
+    kind, name, line, props: null, refsEnd: 0,
+    methods: null, extras: new Map(), position: null,
     description: undefined, notes: undefined, bucket: undefined, package: undefined,
     extends: undefined, implements: undefined, keyLines: null, propLines: block && report ? [] : null, rec: null,
   };
@@ -263,7 +302,7 @@ function keyOf(section, key, value) {
 }
 
 // Pass 2: make the records, then resolve every name.
-function build({ project, nodes, flows }, report, unplaced) {
+function build({ project, nodes, flows, refs }, report, unplaced) {
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
   let fallback = 0;
@@ -323,6 +362,8 @@ function build({ project, nodes, flows }, report, unplaced) {
   const home = doc.packages[0];
 
   // Every capability is resolved before the first block.
+  // The entries of refs of the blocks resolved so far.
+  let r = 0;
   for (const kind of ['capability', 'block']) {
     for (let k = 0; k < nodes.length; k += 1) {
       const sec = nodes[k];
@@ -346,14 +387,13 @@ function build({ project, nodes, flows }, report, unplaced) {
         report.error(sec.keyLines.get('extends'), `no block named ${extendsName.trim()} to extend`);
       }
       if (sec.implements !== undefined) implementsOf(doc, sec, byName, report);
-      const { refs } = sec;
-      for (let i = 0; i < refs.length; i += 1) {
-        if (refs[i] === null) continue;
-        const prop = rec.props[i];
-        resolveProp(prop, refs[i], byName);
+      for (; r < sec.refsEnd; r += 3) {
+        const prop = refs[r];
+        const ref = refs[r + 1];
+        resolveProp(prop, ref, byName);
         if (report && !prop.refId) {
-          report.miss('prop', rec, refs[i], prop);
-          report.error(sec.propLines[i], `no block or capability named ${refs[i]}, so the prop ${prop.name} is a bare ${prop.type}`);
+          report.miss('prop', rec, ref, prop);
+          report.error(refs[r + 2], `no block or capability named ${ref}, so the prop ${prop.name} is a bare ${prop.type}`);
         }
       }
     }
@@ -386,12 +426,18 @@ function placeRecords(report, sec, rec) {
   if (sec.kind === 'block') rec.props.forEach((prop, i) => report.place(prop, sec.propLines[i]));
 }
 
-// A prop item as a prop record; the name it references (or null) goes to refs.
-function readProp(item, refs) {
-  const { name, type } = propItem(item);
-  const prop = { name, type, refId: null, refKind: null, elem: null };
-  refs.push(readPropType(prop, type));
+// A prop item as a prop record; when it names a type to resolve, the prop,
+// the name and the line go to refs.
+function readProp(text, from, to, refs, lineNo) {
+  const prop = propItem(text, from, to, newProp);
+  const ref = readPropType(prop, prop.type);
+  if (ref !== null) refs.push(prop, ref, lineNo);
   return prop;
+}
+
+// A prop record with no reference or element type yet.
+function newProp(name, type) {
+  return { name, type, refId: null, refKind: null, elem: null };
 }
 
 /**
@@ -447,39 +493,41 @@ function buildFlow(sec, index, byName, report) {
     steps: [],
   };
   if (report) report.place(flow, sec.line);
-  // WHY: what pass 2 learns of each raw step sits in lists by the step's
-  // place in the section, not in maps or on the raw steps, which keeps a flow
-  // of thousands of steps quick to build.
-  const raws = sec.steps;
-  const n = raws.length;
+  // WHY: what pass 2 learns of each step sits in lists by the step's place
+  // in the section, not in maps or on the records, which keeps a flow of
+  // thousands of steps quick to build.
+  const { steps, tokens, parents, lines } = sec;
+  const n = steps.length;
   const blocks = new Array(n);
-  // A token names the first raw step that carries it (its place).
+  let live = 0;
+  // A token names the first step that carries it (its place).
   const byToken = new Map();
   for (let i = 0; i < n; i += 1) {
-    const raw = raws[i];
-    blocks[i] = byName.block.get(raw.block) ?? null;
-    if (!byToken.has(raw.token)) byToken.set(raw.token, i);
+    const block = byName.block.get(sec.blocks[i]) ?? null;
+    blocks[i] = block;
+    if (block) live += 1;
+    if (!byToken.has(tokens[i])) byToken.set(tokens[i], i);
   }
   if (report) noteStepNames(report, sec, blocks, byToken);
-  // The nearest raw step up the token chain whose block exists, as its token.
+  // The nearest step up the token chain whose block exists, as its token.
   // WHY: every token met on one walk leads to the same answer, so each is
   // remembered; a long chain of dropped steps is walked once, not per child.
-  let live = null;
+  let known = null;
   const liveParent = (token) => {
     // WHY: most parents are live steps themselves; they are answered without
     // setting up a walk.
     if (token == null) return null;
     const first = byToken.get(token);
     if (first !== undefined && blocks[first]) return token;
-    live ??= new Map();
+    known ??= new Map();
     const path = [];
     const onPath = new Set();
     let cur = token;
     let found = null;
     for (;;) {
       if (cur == null) break;
-      if (live.has(cur)) {
-        found = live.get(cur);
+      if (known.has(cur)) {
+        found = known.get(cur);
         break;
       }
       const at = byToken.get(cur);
@@ -491,24 +539,22 @@ function buildFlow(sec, index, byName, report) {
       if (onPath.has(cur)) break;
       onPath.add(cur);
       path.push(cur);
-      cur = raws[at].parent;
+      cur = parents[at];
     }
-    for (const t of path) live.set(t, found);
+    for (const t of path) known.set(t, found);
     return found;
   };
-  const made = new Array(n);
+  // WHY: the records of a flow without a dropped step are its list as read.
+  flow.steps = live === n ? steps : [];
   for (let i = 0; i < n; i += 1) {
     const block = blocks[i];
     if (!block) continue;
-    const raw = raws[i];
-    const calls = new Array(raw.calls.length);
-    for (let c = 0; c < calls.length; c += 1) calls[c] = readCall(raw.calls[c], byName);
-    const step = {
-      id: newId('s'), blockId: block.id, fromId: null, calls, action: raw.action, notes: raw.notes,
-    };
-    flow.steps.push(step);
-    made[i] = step;
-    if (report) report.place(step, raw.line);
+    const step = steps[i];
+    step.id = newId('s');
+    step.blockId = block.id;
+    step.calls = callList(sec.calls[i], readCallAt, byName);
+    if (live < n) flow.steps.push(step);
+    if (report) report.place(step, lines[i]);
   }
   // A link closes a loop exactly when walking up from the new parent along
   // the links set so far reaches the step. The step has no parent yet, so it
@@ -528,23 +574,21 @@ function buildFlow(sec, index, byName, report) {
     return cur;
   };
   for (let i = 0; i < n; i += 1) {
-    const step = made[i];
-    if (!step) continue;
-    const raw = raws[i];
-    const token = liveParent(raw.parent);
-    if (token == null || token === raw.token) {
-      if (report && raw.parent === raw.token) report.error(raw.line, `step ${raw.token} cannot follow itself, so it starts the flow`);
+    if (!blocks[i]) continue;
+    const own = tokens[i];
+    const token = liveParent(parents[i]);
+    if (token == null || token === own) {
+      if (report && parents[i] === own) report.error(lines[i], `step ${own} cannot follow itself, so it starts the flow`);
       continue;
     }
     const at = byToken.get(token);
-    const parent = made[at];
-    if (!parent) continue;
+    if (!blocks[at]) continue;
     const parentTop = topOf(at);
     if (parentTop === i) {
-      if (report) report.error(raw.line, `following step ${token} would close a loop of steps, so step ${raw.token} starts the flow`);
+      if (report) report.error(lines[i], `following step ${token} would close a loop of steps, so step ${own} starts the flow`);
       continue;
     }
-    step.fromId = parent.id;
+    steps[i].fromId = steps[at].id;
     top[i] = parentTop;
   }
   return flow;
@@ -553,16 +597,18 @@ function buildFlow(sec, index, byName, report) {
 // Notes a flow's steps whose block or whose "< label" names nothing, and
 // labels given twice where a "< label" refers to them.
 function noteStepNames(report, sec, blocks, byToken) {
+  const { tokens, parents, lines } = sec;
   const referenced = new Set();
-  for (const raw of sec.steps) if (raw.parent != null) referenced.add(raw.parent);
-  sec.steps.forEach((raw, i) => {
-    if (!blocks[i]) report.error(raw.line, `step dropped: no block named ${raw.block}`);
-    if (raw.parent != null && !byToken.has(raw.parent)) {
-      report.error(raw.line, `no step labelled ${raw.parent} in this flow, so step ${raw.token} starts the flow`);
+  for (const parent of parents) if (parent != null) referenced.add(parent);
+  tokens.forEach((token, i) => {
+    const parent = parents[i];
+    if (!blocks[i]) report.error(lines[i], `step dropped: no block named ${sec.blocks[i]}`);
+    if (parent != null && !byToken.has(parent)) {
+      report.error(lines[i], `no step labelled ${parent} in this flow, so step ${token} starts the flow`);
     }
-    const first = sec.steps[byToken.get(raw.token)];
-    if (first !== raw && referenced.has(raw.token)) {
-      report.warning(raw.line, `label ${raw.token} is given again: "< ${raw.token}" means the step on line ${first.line}`);
+    const first = byToken.get(token);
+    if (first !== i && referenced.has(token)) {
+      report.warning(lines[i], `label ${token} is given again: "< ${token}" means the step on line ${lines[first]}`);
     }
   });
 }
@@ -581,21 +627,30 @@ function methodNamesOf(cap, byName) {
 
 /** A call text resolved against the capabilities by name, or kept raw. */
 export function readCall(text, byName) {
-  const dot = trailingMethod(text);
-  if (dot >= 0) {
-    const cap = byName.capability.get(text.slice(0, dot).trim());
-    const method = text.slice(dot + 1);
-    if (cap && methodNamesOf(cap, byName).has(method)) return { capabilityId: cap.id, method };
-  }
-  const cap = byName.capability.get(text);
-  if (cap) return { capabilityId: cap.id, method: null };
-  return { capabilityId: null, method: null, raw: text };
+  return readCallAt(text, 0, text.length, byName);
 }
 
-// The index of the "." before a trailing identifier, or -1.
-function trailingMethod(text) {
-  let i = text.length;
-  while (i > 0 && isIdentPart(text[i - 1])) i -= 1;
-  if (i === text.length || !isIdentStart(text[i]) || text[i - 1] !== '.') return -1;
+// The call held in text from `from` up to `to`, resolved.
+function readCallAt(text, from, to, byName) {
+  const dot = trailingMethod(text, from, to);
+  if (dot >= 0) {
+    const cap = byName.capability.get(trimmedSlice(text, from, dot));
+    if (cap) {
+      const method = text.slice(dot + 1, to);
+      if (methodNamesOf(cap, byName).has(method)) return { capabilityId: cap.id, method };
+    }
+  }
+  const call = text.slice(from, to);
+  const cap = byName.capability.get(call);
+  if (cap) return { capabilityId: cap.id, method: null };
+  return { capabilityId: null, method: null, raw: call };
+}
+
+// The index of the "." before the identifier that ends the text from
+// `from` up to `to`, or -1.
+function trailingMethod(text, from, to) {
+  let i = to;
+  while (i > from && isIdentPart(text[i - 1])) i -= 1;
+  if (i === to || !isIdentStart(text[i]) || i === from || text[i - 1] !== '.') return -1;
   return i - 1;
 }

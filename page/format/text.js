@@ -88,15 +88,31 @@ export function skipWsTo(s, i, to) {
 
 /**
  * The text between from and to without white space at either end; the same
- * as s.slice(from, to).trim().
+ * as s.slice(from, to).trim(). With `words`, one of them when it equals one
+ * (see sharedSlice).
  * WHY: one cut instead of a cut and a trimmed copy of it per value read.
  */
-export function trimmedSlice(s, from, to) {
+export function trimmedSlice(s, from, to, words = null) {
   let i = from;
   let j = to;
   while (i < j && isWs(s, i)) i += 1;
   while (j > i && isWs(s, j - 1)) j -= 1;
-  return s.slice(i, j);
+  return words === null ? s.slice(i, j) : sharedSlice(s, i, j, words);
+}
+
+/**
+ * The text between from and to: the one of `words` it equals, when there
+ * is one, else a new cut.
+ * WHY: a text read thousands of times over (a key, a type) is then kept
+ * once instead of once per line.
+ */
+export function sharedSlice(s, from, to, words) {
+  const length = to - from;
+  for (let k = 0; k < words.length; k += 1) {
+    const word = words[k];
+    if (word.length === length && s.startsWith(word, from)) return word;
+  }
+  return s.slice(from, to);
 }
 
 /** Whether c (one character) may start an identifier. */
