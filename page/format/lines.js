@@ -14,20 +14,23 @@ const SECTION_WORDS = [['Flow', 'flow'], ['Block', 'block'], ['Capability', 'cap
 
 /**
  * A section header ("##", blanks, a kind word directly followed by ":", the
- * name) as {kind, name}, or null. Buckets and the older "Package" give kind
+ * name), held in text from `from` up to `to`, as {kind, name}, or null. Buckets and the older "Package" give kind
  * package.
  */
-export function sectionHeader(line) {
-  if (line.charCodeAt(0) !== 35 || line.charCodeAt(1) !== 35 || !isWs(line, 2)) return null;
-  const at = skipWs(line, 2);
+export function sectionHeader(text, from = 0, to = text.length) {
+  if (to - from < 3 || text.charCodeAt(from) !== 35 || text.charCodeAt(from + 1) !== 35) return null;
+  if (!isWs(text, from + 2)) return null;
+  const at = skipWsTo(text, from + 2, to);
   for (let w = 0; w < SECTION_WORDS.length; w += 1) {
     const word = SECTION_WORDS[w][0];
     const kind = SECTION_WORDS[w][1];
-    if (!line.startsWith(word, at) || line[at + word.length] !== ':') continue;
-    const from = at + word.length + 1;
+    // ASSUMES: the line ends at a line break or at the end of the text, which
+    // no kind word or ":" runs into.
+    if (!text.startsWith(word, at) || text.charCodeAt(at + word.length) !== 58) continue;
+    const nameAt = at + word.length + 1;
     // WHY: the name must hold one character, and may be blanks only: the
     // writer writes an empty name as "## Flow: " and reads it back empty.
-    return from < line.length ? { kind, name: trimmedSlice(line, from, line.length) } : null;
+    return nameAt < to ? { kind, name: trimmedSlice(text, nameAt, to) } : null;
   }
   return null;
 }
@@ -155,16 +158,16 @@ function splitStep(text, make, context) {
   // The whole first run as the token.
   if (text[q] === '@' && suffix.fits(q + 1)) return stepResult(text, suffix, r1, null, q + 1, make, context);
   if (text[q] === '<') {
-    const m = parentAt(text, suffix, q);
-    if (m) return stepResult(text, suffix, r1, m.parent, m.at, make, context);
+    const at = parentAt(text, suffix, q);
+    if (at >= 0) return stepResult(text, suffix, r1, trimmedSlice(text, q + 1, at - 1), at, make, context);
   }
   // Shorter tokens, longest first.
   for (let k = r1 - 1; k >= 1; k -= 1) {
     if (text[k] === '@') {
       if (suffix.fits(k + 1)) return stepResult(text, suffix, k, null, k + 1, make, context);
     } else if (text[k] === '<' && k === r1 - 1) {
-      const m = parentAt(text, suffix, k);
-      if (m) return stepResult(text, suffix, k, m.parent, m.at, make, context);
+      const at = parentAt(text, suffix, k);
+      if (at >= 0) return stepResult(text, suffix, k, trimmedSlice(text, k + 1, at - 1), at, make, context);
     }
     // WHY: a "<" followed by more of the first run cannot open the parent
     // clause: its parent token would end where the run ends or at an "@"
@@ -234,18 +237,20 @@ function cutCall(text, from, to) {
   return text.slice(from, to);
 }
 
-// A parent clause whose "<" is at p: {parent, at} of its best split, or null.
+// A parent clause whose "<" is at p: where the block name of its best split
+// starts (just after its "@"), or -1. The parent token is what lies between
+// the "<" and the "@", trimmed.
 function parentAt(text, suffix, p) {
   const n = text.length;
   const u = skipWs(text, p + 1);
-  if (u >= n) return null;
+  if (u >= n) return -1;
   const r = runEnd(text, u);
   const v = skipWs(text, r);
-  if (text[v] === '@' && suffix.fits(v + 1)) return { parent: text.slice(u, r), at: v + 1 };
+  if (text[v] === '@' && suffix.fits(v + 1)) return v + 1;
   for (let j = r - 1; j > u; j -= 1) {
-    if (text[j] === '@' && suffix.fits(j + 1)) return { parent: text.slice(u, j), at: j + 1 };
+    if (text[j] === '@' && suffix.fits(j + 1)) return j + 1;
   }
-  return null;
+  return -1;
 }
 
 // For a position a just after an "@": whether the rest of the text is

@@ -31,8 +31,8 @@ export function parsePosition(s) {
       const yAt = skipWs(text, j + 1);
       const yEnd = numberEnd(text, yAt);
       if (yEnd >= 0) {
-        const x = Number(text.slice(i, xEnd));
-        const y = Number(text.slice(yAt, yEnd));
+        const x = numberValue(text, i, xEnd);
+        const y = numberValue(text, yAt, yEnd);
         // WHY: a number of hundreds of digits overflows to Infinity, which no
         // canvas can show; such a pair counts as no usable position.
         return Number.isFinite(x) && Number.isFinite(y) ? { x, y } : null;
@@ -44,6 +44,23 @@ export function parsePosition(s) {
     i = fractionStart(text, i, xEnd) ?? xEnd;
   }
   return null;
+}
+
+// The value of the number from i to end, as numberEnd found it.
+// WHY: a whole number of up to 15 digits, which every position the editor
+// writes holds, is worked out without cutting it out; its value is exact.
+function numberValue(s, i, end) {
+  let j = i;
+  const negative = s.charCodeAt(j) === 45; // "-"
+  if (negative) j += 1;
+  if (end - j > 15) return Number(s.slice(i, end));
+  let value = 0;
+  for (; j < end; j += 1) {
+    const c = s.charCodeAt(j);
+    if (c === 46) return Number(s.slice(i, end)); // "."
+    value = value * 10 + (c - 48);
+  }
+  return negative ? -value : value;
 }
 
 // Where the fraction digits of the number from i to end begin, or null.
@@ -116,8 +133,7 @@ function classify(text, report) {
     // WHY: every rule but the note line is told by the first character, so
     // each line is tried against the one rule that can apply.
     if (first === 35) { // "#"
-      const line = text.slice(start, stop);
-      const header = sectionHeader(line);
+      const header = sectionHeader(text, start, stop);
       if (header) {
         if (section) endSection(section, items, count, refs);
         count = 0;
@@ -127,6 +143,7 @@ function classify(text, report) {
         (header.kind === 'flow' ? flows : nodes).push(section);
         list = null;
       } else if (!section) {
+        const line = text.slice(start, stop);
         const field = preambleLine(project, line);
         if (report) notePreamble(report, projectLines, field, line, lineNo);
       } else if (report) {
@@ -616,10 +633,17 @@ function noteStepNames(report, sec, blocks, byToken) {
 // The method names of a capability, worked out once per capability and read.
 // WHY: a file may call one capability thousands of times; its signatures are
 // read once instead of once per call.
+// Each name maps to itself.
+// WHY: a call keeps the name as the capability's signature gave it, one
+// text for all the calls of a method instead of one per call.
 function methodNamesOf(cap, byName) {
   let names = byName.methodNames.get(cap);
   if (!names) {
-    names = new Set((cap.methods ?? []).map(methodNameOf));
+    names = new Map();
+    for (const sig of cap.methods ?? []) {
+      const name = methodNameOf(sig);
+      names.set(name, name);
+    }
     byName.methodNames.set(cap, names);
   }
   return names;
@@ -636,8 +660,8 @@ function readCallAt(text, from, to, byName) {
   if (dot >= 0) {
     const cap = byName.capability.get(trimmedSlice(text, from, dot));
     if (cap) {
-      const method = text.slice(dot + 1, to);
-      if (methodNamesOf(cap, byName).has(method)) return { capabilityId: cap.id, method };
+      const method = methodNamesOf(cap, byName).get(text.slice(dot + 1, to));
+      if (method !== undefined) return { capabilityId: cap.id, method };
     }
   }
   const call = text.slice(from, to);
