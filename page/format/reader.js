@@ -109,12 +109,7 @@ function classify(text, report) {
   let list = null;
   // The line of each project field read so far, for the report.
   const projectLines = report ? new Map() : null;
-  // The props or methods of the section being read, the first `count` of
-  // `items`; copied out when it ends.
-  // WHY: a list grown item by item keeps room for 16; a copy has just the
-  // room it needs, and thousands of them live as long as the document.
-  const items = [];
-  let count = 0;
+  const items = new Gathered();
   // Every prop that names a type to resolve, for all blocks in file order:
   // the prop, the name and its line, three entries each.
   // WHY: one list for the whole text instead of one per block.
@@ -135,8 +130,7 @@ function classify(text, report) {
     if (first === 35) { // "#"
       const header = sectionHeader(text, start, stop);
       if (header) {
-        if (section) endSection(section, items, count, refs);
-        count = 0;
+        if (section) endSection(section, items, refs);
         section = header.kind === 'flow'
           ? flowSection(header.name, lineNo, report)
           : nodeSection(header.kind, header.name, lineNo, report);
@@ -160,10 +154,10 @@ function classify(text, report) {
     const solid = skipWsTo(text, start, stop);
     // A note line of a flow: blanks, ">", the note (trimmed) of the last step.
     if (section.kind === 'flow' && solid < stop && text.charCodeAt(solid) === 62) { // ">"
-      const last = section.steps.length - 1;
+      const last = items.count - 1;
       if (last >= 0) {
         if (report) noteStepNote(report, section.noteLines, last, lineNo);
-        section.steps[last].notes = trimmedSlice(text, solid + 1, stop);
+        items.list[last].notes = trimmedSlice(text, solid + 1, stop);
       } else if (report) {
         report.error(lineNo, 'note dropped: no step line comes before it');
       }
@@ -172,11 +166,7 @@ function classify(text, report) {
     if (first === 45) { // "-"
       const from = itemStart(text, start, stop);
       if (from >= 0) {
-        const item = listItem(section, list, text, from, itemEnd(text, from, stop), lineNo, refs, report);
-        if (item !== null) {
-          items[count] = item;
-          count += 1;
-        }
+        listItem(section, list, text, from, itemEnd(text, from, stop), lineNo, items, refs, report);
       } else if (report) noteNoItem(report, text.slice(start, stop), lineNo);
       continue;
     }
@@ -192,17 +182,57 @@ function classify(text, report) {
       noteIgnoredLine(report, text, start, solid, stop, section, lineNo);
     }
   }
-  if (section) endSection(section, items, count, refs);
+  if (section) endSection(section, items, refs);
   return { project, nodes, flows, refs };
 }
 
+// The items of the section being read: its props, methods or steps (the
+// step records; the token, parent, block name and calls text of each go to
+// `raw`, four entries a step). Copied out when the section ends.
+// WHY: a list grown item by item keeps room for 16, or half again what it
+// holds, and leaves a copy behind each time it grows; these lists grow once
+// per text, and each copy has just the room it needs.
+class Gathered {
+  constructor() {
+    this.list = [];
+    this.raw = [];
+    this.count = 0;
+  }
+
+  add(item) {
+    this.list[this.count] = item;
+    this.count += 1;
+  }
+
+  addStep(step, token, parent, block, calls) {
+    const at = 4 * this.count;
+    this.raw[at] = token;
+    this.raw[at + 1] = parent;
+    this.raw[at + 2] = block;
+    this.raw[at + 3] = calls;
+    this.add(step);
+  }
+
+  /** The items gathered, as a list of their own; the next section starts empty. */
+  take() {
+    const items = this.list.slice(0, this.count);
+    this.count = 0;
+    return items;
+  }
+}
+
 // Gives a section that ends the items read for it.
-function endSection(section, items, count, refs) {
-  if (section.kind === 'block') {
-    section.props = items.slice(0, count);
+function endSection(section, items, refs) {
+  if (section.kind === 'flow') {
+    section.raw = items.raw.slice(0, 4 * items.count);
+    section.steps = items.take();
+  } else if (section.kind === 'block') {
+    section.props = items.take();
     section.refsEnd = refs.length;
   } else if (section.kind === 'capability') {
-    section.methods = items.slice(0, count);
+    section.methods = items.take();
+  } else {
+    items.take();
   }
 }
 
@@ -221,13 +251,16 @@ function preambleLine(project, line) {
   return null;
 }
 
-// Reads the list item held in text from `from` up to `to`; answers the prop
-// or method that the section gathers, or null.
-function listItem(section, list, text, from, to, lineNo, refs, report) {
+// Reads the list item held in text from `from` up to `to`: a step, prop or
+// method goes to the items of the section.
+function listItem(section, list, text, from, to, lineNo, items, refs, report) {
   if (list === 'steps') {
-    const step = stepItem(text.slice(from, to), addStep, section);
+    const step = stepItem(text.slice(from, to), addStep, items);
     if (step) {
-      if (report) section.lines.push(lineNo);
+      if (report) {
+        section.lines.push(lineNo);
+        section.noteLines.push(0);
+      }
     } else if (report) {
       report.error(lineNo, 'step dropped: a step line reads "- label [< label] @ Block [Capability.method, …]: action"');
     }
@@ -236,30 +269,25 @@ function listItem(section, list, text, from, to, lineNo, refs, report) {
     // kept until the records are built.
     if (section.kind === 'block') {
       if (report) section.propLines.push(lineNo);
-      return readProp(text, from, to, refs, lineNo);
+      items.add(readProp(text, from, to, refs, lineNo));
+    } else if (report) {
+      report.error(lineNo, `prop dropped: only a block has props, not ${sectionTitle(section)}`);
     }
-    if (report) report.error(lineNo, `prop dropped: only a block has props, not ${sectionTitle(section)}`);
   } else if (list === 'methods') {
-    if (section.kind === 'capability') return trimmedSlice(text, from, to);
-    if (report) report.error(lineNo, `method dropped: only a capability has methods, not ${sectionTitle(section)}`);
+    if (section.kind === 'capability') items.add(trimmedSlice(text, from, to));
+    else if (report) report.error(lineNo, `method dropped: only a capability has methods, not ${sectionTitle(section)}`);
   } else if (report) {
     report.error(lineNo, 'list item dropped: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)');
   }
-  return null;
 }
-// Adds a step item to its flow section: the step record, with its id, block,
-// parent and calls still to be filled in, and what they are read from.
-// WHY: the record is made at once and the rest kept in lists by the step's
+// Adds a step item to the items of its flow: the step record, with its id,
+// block, parent and calls still to be filled in, and what they are read from.
+// WHY: the record is made at once and the rest kept in a list by the step's
 // place, so a flow of thousands of steps keeps no second record per step
 // until it is built.
-function addStep(token, parent, block, calls, action, sec) {
+function addStep(token, parent, block, calls, action, items) {
   const step = { id: '', blockId: null, fromId: null, calls: null, action, notes: '' };
-  sec.steps.push(step);
-  sec.tokens.push(token);
-  sec.parents.push(parent);
-  sec.blocks.push(block);
-  sec.calls.push(calls);
-  if (sec.noteLines) sec.noteLines.push(0);
+  items.addStep(step, token, parent, block, calls);
   return step;
 }
 
@@ -278,13 +306,12 @@ function keyText(text, start, end) {
 // short-lived tables on a large design.
 // `line` is the header's line; `keyLines` and `propLines` are filled only
 // for a report.
-// A flow's steps are read into `steps` (the records) and, by the same
-// place, `tokens`, `parents`, `blocks` (block names) and `calls` (the calls
-// texts); `lines` and `noteLines` (0 for none) are filled only for a report.
+// A flow's steps are read into `steps` (the records) and `raw` (four entries
+// a step, see Gathered) when the section ends; `lines` and `noteLines` (0 for
+// none) are filled only for a report.
 function flowSection(name, line, report) {
   return {
-    kind: 'flow', name, line, color: undefined, description: undefined,
-    steps: [], tokens: [], parents: [], blocks: [], calls: [],
+    kind: 'flow', name, line, color: undefined, description: undefined, steps: null, raw: null,
     lines: report ? [] : null, noteLines: report ? [] : null, keyLines: null,
   };
 }
@@ -513,17 +540,17 @@ function buildFlow(sec, index, byName, report) {
   // WHY: what pass 2 learns of each step sits in lists by the step's place
   // in the section, not in maps or on the records, which keeps a flow of
   // thousands of steps quick to build.
-  const { steps, tokens, parents, lines } = sec;
+  const { steps, raw, lines } = sec;
   const n = steps.length;
   const blocks = new Array(n);
   let live = 0;
   // A token names the first step that carries it (its place).
   const byToken = new Map();
   for (let i = 0; i < n; i += 1) {
-    const block = byName.block.get(sec.blocks[i]) ?? null;
+    const block = byName.block.get(raw[4 * i + 2]) ?? null;
     blocks[i] = block;
     if (block) live += 1;
-    if (!byToken.has(tokens[i])) byToken.set(tokens[i], i);
+    if (!byToken.has(raw[4 * i])) byToken.set(raw[4 * i], i);
   }
   if (report) noteStepNames(report, sec, blocks, byToken);
   // The nearest step up the token chain whose block exists, as its token.
@@ -556,7 +583,7 @@ function buildFlow(sec, index, byName, report) {
       if (onPath.has(cur)) break;
       onPath.add(cur);
       path.push(cur);
-      cur = parents[at];
+      cur = raw[4 * at + 1];
     }
     for (const t of path) known.set(t, found);
     return found;
@@ -569,7 +596,7 @@ function buildFlow(sec, index, byName, report) {
     const step = steps[i];
     step.id = newId('s');
     step.blockId = block.id;
-    step.calls = callList(sec.calls[i], readCallAt, byName);
+    step.calls = callList(raw[4 * i + 3], readCallAt, byName);
     if (live < n) flow.steps.push(step);
     if (report) report.place(step, lines[i]);
   }
@@ -592,10 +619,10 @@ function buildFlow(sec, index, byName, report) {
   };
   for (let i = 0; i < n; i += 1) {
     if (!blocks[i]) continue;
-    const own = tokens[i];
-    const token = liveParent(parents[i]);
+    const own = raw[4 * i];
+    const token = liveParent(raw[4 * i + 1]);
     if (token == null || token === own) {
-      if (report && parents[i] === own) report.error(lines[i], `step ${own} cannot follow itself, so it starts the flow`);
+      if (report && raw[4 * i + 1] === own) report.error(lines[i], `step ${own} cannot follow itself, so it starts the flow`);
       continue;
     }
     const at = byToken.get(token);
@@ -614,12 +641,14 @@ function buildFlow(sec, index, byName, report) {
 // Notes a flow's steps whose block or whose "< label" names nothing, and
 // labels given twice where a "< label" refers to them.
 function noteStepNames(report, sec, blocks, byToken) {
-  const { tokens, parents, lines } = sec;
+  const { raw, lines } = sec;
+  const n = sec.steps.length;
   const referenced = new Set();
-  for (const parent of parents) if (parent != null) referenced.add(parent);
-  tokens.forEach((token, i) => {
-    const parent = parents[i];
-    if (!blocks[i]) report.error(lines[i], `step dropped: no block named ${sec.blocks[i]}`);
+  for (let i = 0; i < n; i += 1) if (raw[4 * i + 1] != null) referenced.add(raw[4 * i + 1]);
+  for (let i = 0; i < n; i += 1) {
+    const token = raw[4 * i];
+    const parent = raw[4 * i + 1];
+    if (!blocks[i]) report.error(lines[i], `step dropped: no block named ${raw[4 * i + 2]}`);
     if (parent != null && !byToken.has(parent)) {
       report.error(lines[i], `no step labelled ${parent} in this flow, so step ${token} starts the flow`);
     }
@@ -627,7 +656,7 @@ function noteStepNames(report, sec, blocks, byToken) {
     if (first !== i && referenced.has(token)) {
       report.warning(lines[i], `label ${token} is given again: "< ${token}" means the step on line ${lines[first]}`);
     }
-  });
+  }
 }
 
 // The method names of a capability, worked out once per capability and read.
