@@ -4,7 +4,7 @@
 
 import { NATIVE_TYPES } from '../model/index.js';
 import {
-  isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice, isIdentStart, isIdentPart,
+  isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice, isIdentStartCode, isIdentPartCode,
 } from './text.js';
 
 // The base types, which most props name: the texts read as them are shared.
@@ -70,15 +70,10 @@ export function keyEndAt(text, from, to) {
   let i = from + 1;
   while (i < to) {
     const c = text.charCodeAt(i);
-    if (isIdentStartCode(c) || (c >= 48 && c <= 57) || c === 45) i += 1;
+    if (isIdentPartCode(c) || c === 45) i += 1;
     else break;
   }
   return i < to && text.charCodeAt(i) === 58 ? i : -1;
-}
-
-// An ASCII letter or "_" (NaN past the end is neither).
-function isIdentStartCode(c) {
-  return (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || c === 95;
 }
 
 /**
@@ -120,8 +115,8 @@ export function refTypeText(text) {
   if (text[i] !== '(') return null;
   i = skipWs(text, i + 1);
   const start = i;
-  if (!isIdentStart(text[i] ?? '')) return null;
-  while (i < text.length && isIdentPart(text[i])) i += 1;
+  if (!isIdentStartCode(text.charCodeAt(i))) return null;
+  while (i < text.length && isIdentPartCode(text.charCodeAt(i))) i += 1;
   const ident = sharedSlice(text, start, i, TYPE_WORDS);
   i = skipWs(text, i);
   if (text[i] !== ')') return null;

@@ -4,7 +4,7 @@
 
 import { newId, NATIVE_TYPES, FLOW_COLORS, methodNameOf } from '../model/index.js';
 import {
-  KNOWN_KEYS, isIdentStart, isIdentPart, isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice,
+  KNOWN_KEYS, isIdentStartCode, isIdentPartCode, isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice,
 } from './text.js';
 import {
   sectionHeader, itemStart, itemEnd, keyEndAt, propItem, refTypeText, stepItem, callList,
@@ -703,7 +703,7 @@ function readCallAt(text, from, to, byName) {
 // `from` up to `to`, or -1.
 function trailingMethod(text, from, to) {
   let i = to;
-  while (i > from && isIdentPart(text[i - 1])) i -= 1;
-  if (i === to || !isIdentStart(text[i]) || i === from || text[i - 1] !== '.') return -1;
+  while (i > from && isIdentPartCode(text.charCodeAt(i - 1))) i -= 1;
+  if (i === to || !isIdentStartCode(text.charCodeAt(i)) || i === from || text.charCodeAt(i - 1) !== 46) return -1;
   return i - 1;
 }

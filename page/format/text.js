@@ -125,6 +125,16 @@ export function isIdentPart(c) {
   return isIdentStart(c) || (c >= '0' && c <= '9');
 }
 
+/** Whether the UTF-16 unit c may start an identifier: an ASCII letter or "_" (NaN is neither). */
+export function isIdentStartCode(c) {
+  return (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || c === 95;
+}
+
+/** Whether the UTF-16 unit c may continue an identifier. */
+export function isIdentPartCode(c) {
+  return isIdentStartCode(c) || (c >= 48 && c <= 57);
+}
+
 /** Every identifier of a text, left to right (a digit run alone is none). */
 export function identifiersOf(text) {
   const out = [];
