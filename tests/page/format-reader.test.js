@@ -80,6 +80,10 @@ test('prop items: names, types, element types and references', () => {
     [': number', '', 'number', null, null],
     ['a:', 'a:', 'string', null, null],
     [':x', ':x', 'string', null, null],
+    [':', ':', 'string', null, null],
+    // An item of blanks only keeps its last blank as the name.
+    [' ', ' ', 'string', null, null],
+    ['\t \t', '\t', 'string', null, null],
   ];
   const text = ['## Capability: Item', '## Capability: Store', '## Block: Item', '## Block: string', '## Block: T', 'props:',
     ...cases.map((c) => `- ${c[0]}`)].join('\n');
@@ -263,7 +267,7 @@ test('calls resolve against capabilities by name, else stay raw', () => {
     '## Capability: A.B', 'methods:', '- m()',
     '## Capability: Plain',
     '## Block: X', '## Flow: F', 'steps:',
-    '- 1 @ X [Store.save, Store, Store.load, Cache.flush, A.B.m, A.B, Plain.method, Store.2x]',
+    '- 1 @ X [Store.save, Store, Store.load, Cache.flush, A.B.m, A.B, Plain.method, Store.2x,  Store .save , ,]',
   ].join('\n'));
   const [store, ab, plain] = doc.capabilities;
   assert.deepEqual(doc.flows[0].steps[0].calls, [
@@ -275,6 +279,7 @@ test('calls resolve against capabilities by name, else stay raw', () => {
     { capabilityId: ab.id, method: null },
     { capabilityId: null, method: null, raw: 'Plain.method' },
     { capabilityId: null, method: null, raw: 'Store.2x' },
+    { capabilityId: store.id, method: 'save' },
   ]);
   assert.ok(plain);
 });
@@ -305,6 +310,9 @@ test('positions: number pairs, fallback grid and parsePosition', () => {
     ['1.5.5, 2', { x: 5.5, y: 2 }],
     ['1.2.3.4,5', { x: 3.4, y: 5 }],
     ['1. , 2', null],
+    // Whole numbers up to 15 digits, and longer ones, as Number reads them.
+    ['007, -123456789012345', { x: 7, y: -123456789012345 }],
+    ['12345678901234567, -0.50', { x: 12345678901234568, y: -0.5 }],
     [`${'9'.repeat(400)}, 1`, null],
     ['7, -', null],
     ['none', null],
@@ -312,6 +320,7 @@ test('positions: number pairs, fallback grid and parsePosition', () => {
     [null, null],
   ];
   for (const [value, expected] of table) assert.deepEqual(parsePosition(value), expected, String(value));
+  assert.ok(Object.is(parsePosition('-0, 0').x, -0));
   const text = [
     '## Block: A', '## Block: B', 'position: 10.5, -20', '## Block: C', 'position: nowhere',
     '## Block: D', '## Block: E', 'position: 1, 1', 'position: bad', '## Block: F',
