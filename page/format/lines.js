@@ -4,7 +4,7 @@
 
 import { NATIVE_TYPES } from '../model/index.js';
 import {
-  isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice, isIdentStartCode, isIdentPartCode,
+  isWs, skipWs, skipWsTo, trimmedEnd, trimmedSlice, sharedSlice, isIdentStartCode, isIdentPartCode,
 } from './text.js';
 
 // The base types, which most props name: the texts read as them are shared.
@@ -128,18 +128,44 @@ export function refTypeText(text) {
  * text does not have the step shape:
  *   token [< parent] @ block [ [calls] ] [: action]
  * Where several splits fit, the token is the longest, then the parent token
- * the longest, and the block name the shortest. `make`, when given, builds
- * the result from those five parts and `context` instead (the reader's own
- * step record), the calls as the one text between the brackets (or null).
+ * the longest, and the block name the shortest.
  */
-export function stepItem(text, make = plainStep, context = null) {
-  const step = splitStep(text, make, context);
-  // WHY: a hostile line's lookup tables go with the call, not with the next one.
-  SUFFIX.reset('');
-  return step;
+export function stepItem(text) {
+  const at = stepAt(text);
+  if (!at) return null;
+  return {
+    token: text.slice(0, at.tokenEnd),
+    parent: at.parentFrom < 0 ? null : text.slice(at.parentFrom, at.parentTo),
+    block: text.slice(at.blockFrom, at.blockTo),
+    calls: callList(text, at.callsFrom, at.callsTo),
+    action: text.slice(at.actionAt),
+  };
 }
 
-function splitStep(text, make, context) {
+/**
+ * Where the parts of a step item lie in its text, as stepItem splits it:
+ * the token ends at tokenEnd; the parent (trimmed) lies from parentFrom to
+ * parentTo (both -1 without one), the block name (trimmed) from blockFrom to
+ * blockTo, the calls text (what the brackets hold) from callsFrom to callsTo
+ * (both -1 without brackets); the action starts at actionAt. One object,
+ * answered again by the next call; null when the text is no step item.
+ * WHY: a reader that keeps the parts of thousands of steps until their flow
+ * is built keeps numbers instead of texts, and cuts out each part when it
+ * looks it up.
+ */
+export function stepAt(text) {
+  const found = splitStep(text);
+  // WHY: a hostile line's lookup tables go with the call, not with the next one.
+  SUFFIX.reset('');
+  return found ? PARTS : null;
+}
+
+const PARTS = {
+  tokenEnd: 0, parentFrom: -1, parentTo: -1, blockFrom: 0, blockTo: 0, callsFrom: -1, callsTo: -1, actionAt: 0,
+};
+
+// Whether the text splits into a step; when it does, PARTS says where.
+function splitStep(text) {
   // WHY: the preferred split is found by trying candidates in order of
   // preference; each candidate asks whether the text after its "@" fits,
   // which tables built in one pass answer in constant time.
@@ -147,32 +173,28 @@ function splitStep(text, make, context) {
   // steps, and none of its state outlives the call.
   const suffix = SUFFIX.reset(text);
   const r1 = runEnd(text, 0);
-  if (r1 === 0) return null;
+  if (r1 === 0) return false;
   const q = skipWs(text, r1);
 
   // The whole first run as the token.
-  if (text[q] === '@' && suffix.fits(q + 1)) return stepResult(text, suffix, r1, null, q + 1, make, context);
+  if (text[q] === '@' && suffix.fits(q + 1)) return stepParts(text, suffix, r1, -1, q + 1);
   if (text[q] === '<') {
     const at = parentAt(text, suffix, q);
-    if (at >= 0) return stepResult(text, suffix, r1, trimmedSlice(text, q + 1, at - 1), at, make, context);
+    if (at >= 0) return stepParts(text, suffix, r1, q, at);
   }
   // Shorter tokens, longest first.
   for (let k = r1 - 1; k >= 1; k -= 1) {
     if (text[k] === '@') {
-      if (suffix.fits(k + 1)) return stepResult(text, suffix, k, null, k + 1, make, context);
+      if (suffix.fits(k + 1)) return stepParts(text, suffix, k, -1, k + 1);
     } else if (text[k] === '<' && k === r1 - 1) {
       const at = parentAt(text, suffix, k);
-      if (at >= 0) return stepResult(text, suffix, k, trimmedSlice(text, k + 1, at - 1), at, make, context);
+      if (at >= 0) return stepParts(text, suffix, k, k, at);
     }
     // WHY: a "<" followed by more of the first run cannot open the parent
     // clause: its parent token would end where the run ends or at an "@"
     // inside it, and both splits were already tried with a longer token.
   }
-  return null;
-}
-
-function plainStep(token, parent, block, calls, action) {
-  return { token, parent, block, calls: callList(calls), action };
+  return false;
 }
 
 // The end of the run of non-blank characters starting at i.
@@ -181,40 +203,49 @@ function runEnd(text, i) {
   return i;
 }
 
-// WHY: `make` gets the calls as the one text between the brackets (null
-// when there are none), so a reader that keeps the step a while keeps one
-// text instead of a list of them.
-function stepResult(text, suffix, tokenEnd, parent, at, make, context) {
+// Notes the split with the token ending at tokenEnd, the "<" of the parent
+// clause at lt (-1 for none) and the block name starting at `at`.
+function stepParts(text, suffix, tokenEnd, lt, at) {
   const c = suffix.nextSpecial(at);
   suffix.tail(c);
-  const close = suffix.close;
-  const calls = close < 0 ? null : text.slice(c + 1, close);
-  return make(text.slice(0, tokenEnd), parent, trimmedSlice(text, at, c), calls, text.slice(suffix.actionAt), context);
+  PARTS.tokenEnd = tokenEnd;
+  if (lt < 0) {
+    PARTS.parentFrom = -1;
+    PARTS.parentTo = -1;
+  } else {
+    PARTS.parentFrom = skipWsTo(text, lt + 1, at - 1);
+    PARTS.parentTo = trimmedEnd(text, PARTS.parentFrom, at - 1);
+  }
+  PARTS.blockFrom = skipWsTo(text, at, c);
+  PARTS.blockTo = trimmedEnd(text, PARTS.blockFrom, c);
+  PARTS.callsFrom = suffix.close < 0 ? -1 : c + 1;
+  PARTS.callsTo = suffix.close;
+  PARTS.actionAt = suffix.actionAt;
+  return true;
 }
 
 /**
- * The calls of a step's calls text (what its brackets hold, or null): split
- * at every ",", trimmed, empty ones dropped. Each is the call's text, or
- * what `make(text, from, to, context)` makes of the call from `from` to `to`.
+ * The calls of the calls text held in text from `from` up to `to` (what a
+ * step's brackets hold; from -1 for none): split at every ",", trimmed,
+ * empty ones dropped. Each is the call's text, or what
+ * `make(text, from, to, context)` makes of the call from `from` to `to`.
  */
-export function callList(text, make = cutCall, context = null) {
-  if (text === null) return [];
+export function callList(text, from, to, make = cutCall, context = null) {
+  if (from < 0) return [];
   // WHY: counted first, so the list has just the room it needs.
   let n = 0;
-  for (let i = 0; i <= text.length;) {
-    const j = callEnd(text, i);
+  for (let i = from; i <= to;) {
+    const j = callEnd(text, i, to);
     if (skipWsTo(text, i, j) < j) n += 1;
     i = j + 1;
   }
   const calls = new Array(n);
   let k = 0;
-  for (let i = 0; i <= text.length;) {
-    const j = callEnd(text, i);
-    const from = skipWsTo(text, i, j);
-    if (from < j) {
-      let to = j;
-      while (isWs(text, to - 1)) to -= 1;
-      calls[k] = make(text, from, to, context);
+  for (let i = from; i <= to;) {
+    const j = callEnd(text, i, to);
+    const start = skipWsTo(text, i, j);
+    if (start < j) {
+      calls[k] = make(text, start, trimmedEnd(text, start, j), context);
       k += 1;
     }
     i = j + 1;
@@ -222,10 +253,11 @@ export function callList(text, make = cutCall, context = null) {
   return calls;
 }
 
-// Where the call starting at i ends: at the next "," or at the end.
-function callEnd(text, i) {
-  const j = text.indexOf(',', i);
-  return j < 0 ? text.length : j;
+// Where the call starting at i ends: at the next "," or at `to`.
+function callEnd(text, i, to) {
+  let j = i;
+  while (j < to && text.charCodeAt(j) !== 44) j += 1;
+  return j;
 }
 
 function cutCall(text, from, to) {

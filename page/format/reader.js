@@ -7,7 +7,7 @@ import {
   KNOWN_KEYS, isIdentStartCode, isIdentPartCode, isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice,
 } from './text.js';
 import {
-  sectionHeader, itemStart, itemEnd, keyEndAt, propItem, refTypeText, stepItem, callList,
+  sectionHeader, itemStart, itemEnd, keyEndAt, propItem, refTypeText, stepAt, callList,
 } from './lines.js';
 import {
   sectionTitle, notePreamble, noteStepNote, noteNoItem, noteKey, noteIgnoredLine,
@@ -183,12 +183,13 @@ function classify(text, report) {
     }
   }
   if (section) endSection(section, items, refs);
-  return { project, nodes, flows, refs };
+  return { text, project, nodes, flows, refs };
 }
 
 // The items of the section being read: its props, methods or steps (the
-// step records; the token, parent, block name and calls text of each go to
-// `raw`, four entries a step). Copied out when the section ends.
+// step records; where the token, parent, block name and calls text of each
+// lie in the text goes to `raw`, RAW_STEP entries a step). Copied out when
+// the section ends.
 // WHY: a list grown item by item keeps room for 16, or half again what it
 // holds, and leaves a copy behind each time it grows; these lists grow once
 // per text, and each copy has just the room it needs.
@@ -204,12 +205,18 @@ class Gathered {
     this.count += 1;
   }
 
-  addStep(step, token, parent, block, calls) {
-    const at = 4 * this.count;
-    this.raw[at] = token;
-    this.raw[at + 1] = parent;
-    this.raw[at + 2] = block;
-    this.raw[at + 3] = calls;
+  // The step read from the item at `from`, whose parts lie where `at` says.
+  addStep(step, from, at) {
+    const { raw } = this;
+    const r = RAW_STEP * this.count;
+    raw[r] = from;
+    raw[r + 1] = from + at.tokenEnd;
+    raw[r + 2] = at.parentFrom < 0 ? -1 : from + at.parentFrom;
+    raw[r + 3] = at.parentFrom < 0 ? -1 : from + at.parentTo;
+    raw[r + 4] = from + at.blockFrom;
+    raw[r + 5] = from + at.blockTo;
+    raw[r + 6] = at.callsFrom < 0 ? -1 : from + at.callsFrom;
+    raw[r + 7] = at.callsFrom < 0 ? -1 : from + at.callsTo;
     this.add(step);
   }
 
@@ -224,7 +231,7 @@ class Gathered {
 // Gives a section that ends the items read for it.
 function endSection(section, items, refs) {
   if (section.kind === 'flow') {
-    section.raw = items.raw.slice(0, 4 * items.count);
+    section.raw = items.raw.slice(0, RAW_STEP * items.count);
     section.steps = items.take();
   } else if (section.kind === 'block') {
     section.props = items.take();
@@ -255,8 +262,14 @@ function preambleLine(project, line) {
 // method goes to the items of the section.
 function listItem(section, list, text, from, to, lineNo, items, refs, report) {
   if (list === 'steps') {
-    const step = stepItem(text.slice(from, to), addStep, items);
-    if (step) {
+    const item = text.slice(from, to);
+    const at = stepAt(item);
+    if (at) {
+      // The step record, with its id, block, parent and calls still to be
+      // filled in when the flow is built.
+      items.addStep({
+        id: '', blockId: null, fromId: null, calls: null, action: item.slice(at.actionAt), notes: '',
+      }, from, at);
       if (report) {
         section.lines.push(lineNo);
         section.noteLines.push(0);
@@ -280,16 +293,13 @@ function listItem(section, list, text, from, to, lineNo, items, refs, report) {
     report.error(lineNo, 'list item dropped: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)');
   }
 }
-// Adds a step item to the items of its flow: the step record, with its id,
-// block, parent and calls still to be filled in, and what they are read from.
-// WHY: the record is made at once and the rest kept in a list by the step's
-// place, so a flow of thousands of steps keeps no second record per step
-// until it is built.
-function addStep(token, parent, block, calls, action, items) {
-  const step = { id: '', blockId: null, fromId: null, calls: null, action, notes: '' };
-  items.addStep(step, token, parent, block, calls);
-  return step;
-}
+// Where a step's parts lie in the text, by the step's place in its flow:
+// the token from [0] to [1], the parent from [2] to [3] (-1 for none), the
+// block name from [4] to [5], the calls text from [6] to [7] (-1 for none).
+// WHY: the parts are cut out only when the flow is built; kept as texts until
+// then, the parts of thousands of steps would be copied again and again by
+// the garbage collector while the rest of the text is read.
+const RAW_STEP = 8;
 
 // The keys the reader looks for, as shared texts.
 const KEY_WORDS = ['props', 'methods', 'steps', 'color', ...KNOWN_KEYS];
@@ -306,8 +316,8 @@ function keyText(text, start, end) {
 // short-lived tables on a large design.
 // `line` is the header's line; `keyLines` and `propLines` are filled only
 // for a report.
-// A flow's steps are read into `steps` (the records) and `raw` (four entries
-// a step, see Gathered) when the section ends; `lines` and `noteLines` (0 for
+// A flow's steps are read into `steps` (the records) and `raw` (see
+// RAW_STEP) when the section ends; `lines` and `noteLines` (0 for
 // none) are filled only for a report.
 function flowSection(name, line, report) {
   return {
@@ -346,7 +356,7 @@ function keyOf(section, key, value) {
 }
 
 // Pass 2: make the records, then resolve every name.
-function build({ project, nodes, flows, refs }, report, unplaced) {
+function build({ text, project, nodes, flows, refs }, report, unplaced) {
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
   let fallback = 0;
@@ -443,7 +453,7 @@ function build({ project, nodes, flows, refs }, report, unplaced) {
     }
   }
 
-  flows.forEach((sec, i) => doc.flows.push(buildFlow(sec, i, byName, report)));
+  flows.forEach((sec, i) => doc.flows.push(buildFlow(text, sec, i, byName, report)));
   return doc;
 }
 
@@ -528,7 +538,7 @@ export function resolveProp(prop, name, byName) {
   }
 }
 
-function buildFlow(sec, index, byName, report) {
+function buildFlow(text, sec, index, byName, report) {
   const flow = {
     id: newId('f'),
     name: sec.name,
@@ -542,17 +552,21 @@ function buildFlow(sec, index, byName, report) {
   // thousands of steps quick to build.
   const { steps, raw, lines } = sec;
   const n = steps.length;
+  const tokens = new Array(n);
+  const parents = new Array(n);
   const blocks = new Array(n);
   let live = 0;
   // A token names the first step that carries it (its place).
   const byToken = new Map();
-  for (let i = 0; i < n; i += 1) {
-    const block = byName.block.get(raw[4 * i + 2]) ?? null;
+  for (let i = 0, r = 0; i < n; i += 1, r += RAW_STEP) {
+    tokens[i] = text.slice(raw[r], raw[r + 1]);
+    parents[i] = raw[r + 2] < 0 ? null : text.slice(raw[r + 2], raw[r + 3]);
+    const block = byName.block.get(text.slice(raw[r + 4], raw[r + 5])) ?? null;
     blocks[i] = block;
     if (block) live += 1;
-    if (!byToken.has(raw[4 * i])) byToken.set(raw[4 * i], i);
+    if (!byToken.has(tokens[i])) byToken.set(tokens[i], i);
   }
-  if (report) noteStepNames(report, sec, blocks, byToken);
+  if (report) noteStepNames(report, text, sec, tokens, parents, blocks, byToken);
   // The nearest step up the token chain whose block exists, as its token.
   // WHY: every token met on one walk leads to the same answer, so each is
   // remembered; a long chain of dropped steps is walked once, not per child.
@@ -583,7 +597,7 @@ function buildFlow(sec, index, byName, report) {
       if (onPath.has(cur)) break;
       onPath.add(cur);
       path.push(cur);
-      cur = raw[4 * at + 1];
+      cur = parents[at];
     }
     for (const t of path) known.set(t, found);
     return found;
@@ -596,7 +610,7 @@ function buildFlow(sec, index, byName, report) {
     const step = steps[i];
     step.id = newId('s');
     step.blockId = block.id;
-    step.calls = callList(raw[4 * i + 3], readCallAt, byName);
+    step.calls = callList(text, raw[RAW_STEP * i + 6], raw[RAW_STEP * i + 7], readCallAt, byName);
     if (live < n) flow.steps.push(step);
     if (report) report.place(step, lines[i]);
   }
@@ -619,10 +633,10 @@ function buildFlow(sec, index, byName, report) {
   };
   for (let i = 0; i < n; i += 1) {
     if (!blocks[i]) continue;
-    const own = raw[4 * i];
-    const token = liveParent(raw[4 * i + 1]);
+    const own = tokens[i];
+    const token = liveParent(parents[i]);
     if (token == null || token === own) {
-      if (report && raw[4 * i + 1] === own) report.error(lines[i], `step ${own} cannot follow itself, so it starts the flow`);
+      if (report && parents[i] === own) report.error(lines[i], `step ${own} cannot follow itself, so it starts the flow`);
       continue;
     }
     const at = byToken.get(token);
@@ -640,15 +654,17 @@ function buildFlow(sec, index, byName, report) {
 
 // Notes a flow's steps whose block or whose "< label" names nothing, and
 // labels given twice where a "< label" refers to them.
-function noteStepNames(report, sec, blocks, byToken) {
+function noteStepNames(report, text, sec, tokens, parents, blocks, byToken) {
   const { raw, lines } = sec;
-  const n = sec.steps.length;
   const referenced = new Set();
-  for (let i = 0; i < n; i += 1) if (raw[4 * i + 1] != null) referenced.add(raw[4 * i + 1]);
-  for (let i = 0; i < n; i += 1) {
-    const token = raw[4 * i];
-    const parent = raw[4 * i + 1];
-    if (!blocks[i]) report.error(lines[i], `step dropped: no block named ${raw[4 * i + 2]}`);
+  for (const parent of parents) if (parent != null) referenced.add(parent);
+  for (let i = 0; i < tokens.length; i += 1) {
+    const token = tokens[i];
+    const parent = parents[i];
+    if (!blocks[i]) {
+      const r = RAW_STEP * i;
+      report.error(lines[i], `step dropped: no block named ${text.slice(raw[r + 4], raw[r + 5])}`);
+    }
     if (parent != null && !byToken.has(parent)) {
       report.error(lines[i], `no step labelled ${parent} in this flow, so step ${token} starts the flow`);
     }

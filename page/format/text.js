@@ -86,6 +86,13 @@ export function skipWsTo(s, i, to) {
   return i;
 }
 
+/** The end of the text from `from` to `to` without the white space at its end. */
+export function trimmedEnd(s, from, to) {
+  let j = to;
+  while (j > from && isWs(s, j - 1)) j -= 1;
+  return j;
+}
+
 /**
  * The text between from and to without white space at either end; the same
  * as s.slice(from, to).trim(). With `words`, one of them when it equals one
