@@ -172,10 +172,10 @@ function classify(text, report) {
     }
     const keyEnd = keyEndAt(text, start, stop);
     if (keyEnd >= 0) {
-      const value = text.slice(skipWsTo(text, keyEnd + 1, stop), stop);
+      const valueAt = skipWsTo(text, keyEnd + 1, stop);
       const key = keyText(text, start, keyEnd);
-      if (report) noteKey(report, section, key, value, lineNo);
-      list = keyOf(section, key, value);
+      if (report) noteKey(report, section, key, text.slice(valueAt, stop), lineNo);
+      list = keyOf(section, key, text, valueAt, stop);
     } else if (solid === stop) {
       list = null;
     } else if (report) {
@@ -329,30 +329,45 @@ function flowSection(name, line, report) {
 // WHY: only the lists a kind keeps are made; a design has thousands of
 // sections, and every list made lives until the whole text is read.
 // `props` and `methods` are set when the section ends; `refsEnd` is where
-// a block's entries in the list of props to resolve end.
+// a block's entries in the list of props to resolve end. The keys that only
+// name or place something (position, bucket, package, extends, implements)
+// hold where their value starts in the text (-1 for none): see valueAt.
 function nodeSection(kind, name, line, report) {
   const block = kind === 'block';
   return {
     kind, name, line, props: null, refsEnd: 0,
-    methods: null, extras: new Map(), position: null,
-    description: undefined, notes: undefined, bucket: undefined, package: undefined,
-    extends: undefined, implements: undefined, keyLines: null, propLines: block && report ? [] : null, rec: null,
+    methods: null, extras: new Map(), position: -1,
+    description: undefined, notes: undefined, bucket: -1, package: -1,
+    extends: -1, implements: -1, keyLines: null, propLines: block && report ? [] : null, rec: null,
   };
 }
 
-// Stores one key line of a section; answers the list that is open after it.
-function keyOf(section, key, value) {
+// Stores one key line of a section, whose value lies in text from `at` up
+// to `stop`; answers the list that is open after it.
+function keyOf(section, key, text, at, stop) {
   if (section.kind === 'flow') {
     if (key === 'steps') return 'steps';
-    if (key === 'color') section.color = value;
-    else if (key === 'description') section.description = value;
+    if (key === 'color') section.color = text.slice(at, stop);
+    else if (key === 'description') section.description = text.slice(at, stop);
     return null;
   }
   if (key === 'props' || key === 'methods') return key;
-  if (!KNOWN_KEYS.has(key)) section.extras.set(key, value);
-  else if (key === 'position') section.position = value;
-  else section[key] = value;
+  if (!KNOWN_KEYS.has(key)) section.extras.set(key, text.slice(at, stop));
+  else if (key === 'description' || key === 'notes') section[key] = text.slice(at, stop);
+  else section[key] = at;
   return null;
+}
+
+// The value of a key of a section whose value starts at `at` in the text
+// (it runs to the end of its line), or undefined for -1.
+// WHY: these values are cut out only when the records are built; kept as
+// texts until then, the garbage collector would copy thousands of them while
+// the rest of a large design is read.
+function valueAt(text, at) {
+  if (at < 0) return undefined;
+  let end = text.indexOf('\n', at);
+  if (end < 0) end = text.length;
+  return text.slice(at, end > at && text.charCodeAt(end - 1) === 13 ? end - 1 : end);
 }
 
 // Pass 2: make the records, then resolve every name.
@@ -372,10 +387,11 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
 
   for (let k = 0; k < nodes.length; k += 1) {
     const sec = nodes[k];
-    if (report && sec.position !== null && !parsePosition(sec.position)) {
+    const position = valueAt(text, sec.position) ?? null;
+    if (report && position !== null && !parsePosition(position)) {
       report.warning(sec.keyLines.get('position'), 'position dropped: it holds no "x, y" pair of numbers, so the node goes on the fallback grid', { dropped: true });
     }
-    const { x, y, fallback: onGrid } = place(sec.position);
+    const { x, y, fallback: onGrid } = place(position);
     const { name, extras } = sec;
     const description = sec.description ?? '';
     const notes = sec.notes ?? '';
@@ -423,24 +439,25 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
       const sec = nodes[k];
       if (sec.kind !== kind) continue;
       const { rec } = sec;
-      const bucketName = (sec.bucket || sec.package || '').trim();
+      const bucket = valueAt(text, sec.bucket);
+      const bucketName = (bucket || valueAt(text, sec.package) || '').trim();
       const pkg = bucketName ? byName.package.get(bucketName) : undefined;
       rec.packageId = (pkg ?? home).id;
       if (report && bucketName && !pkg) {
         report.miss('bucket', rec, bucketName);
-        const key = sec.bucket ? 'bucket' : 'package';
+        const key = bucket ? 'bucket' : 'package';
         report.error(sec.keyLines.get(key), `no bucket named ${bucketName}, so ${rec.name} goes to the home bucket ${home.name}`);
       }
       if (kind === 'capability') continue;
       // An "extends:" line with an empty value names a block with an empty name.
-      const extendsName = sec.extends ?? null;
+      const extendsName = valueAt(text, sec.extends) ?? null;
       const parent = extendsName === null ? undefined : byName.block.get(extendsName.trim());
       if (parent) rec.parentId = parent.id;
       else if (report && extendsName !== null) {
         report.miss('extends', rec, extendsName.trim());
         report.error(sec.keyLines.get('extends'), `no block named ${extendsName.trim()} to extend`);
       }
-      if (sec.implements !== undefined) implementsOf(doc, sec, byName, report);
+      if (sec.implements >= 0) implementsOf(doc, valueAt(text, sec.implements), sec, byName, report);
       for (; r < sec.refsEnd; r += 3) {
         const prop = refs[r];
         const ref = refs[r + 1];
@@ -458,8 +475,7 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
 }
 
 // The implementation pairs of a block's "implements:" names, in their order.
-function implementsOf(doc, sec, byName, report) {
-  const text = sec.implements;
+function implementsOf(doc, text, sec, byName, report) {
   for (let i = 0; i <= text.length;) {
     let j = text.indexOf(',', i);
     if (j < 0) j = text.length;
