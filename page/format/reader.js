@@ -196,7 +196,9 @@ function classify(text, report) {
 class Gathered {
   constructor() {
     this.list = [];
-    this.raw = [];
+    // WHY: numbers only, held outside the garbage-collected heap, which
+    // thus never copies them.
+    this.raw = new Int32Array(64 * RAW_STEP);
     this.count = 0;
   }
 
@@ -207,8 +209,13 @@ class Gathered {
 
   // The step read from the item at `from`, whose parts lie where `at` says.
   addStep(step, from, at) {
-    const { raw } = this;
     const r = RAW_STEP * this.count;
+    if (r + RAW_STEP > this.raw.length) {
+      const grown = new Int32Array(2 * this.raw.length);
+      grown.set(this.raw);
+      this.raw = grown;
+    }
+    const { raw } = this;
     raw[r] = from;
     raw[r + 1] = from + at.tokenEnd;
     raw[r + 2] = at.parentFrom < 0 ? -1 : from + at.parentFrom;
