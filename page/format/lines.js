@@ -14,8 +14,8 @@ const SECTION_WORDS = [['Flow', 'flow'], ['Block', 'block'], ['Capability', 'cap
 
 /**
  * A section header ("##", blanks, a kind word directly followed by ":", the
- * name), held in text from `from` up to `to`, as {kind, name}, or null. Buckets and the older "Package" give kind
- * package.
+ * name), held in text from `from` up to `to`, as {kind, name}, or null.
+ * Buckets and the older "Package" give kind package.
  */
 export function sectionHeader(text, from = 0, to = text.length) {
   if (to - from < 3 || text.charCodeAt(from) !== 35 || text.charCodeAt(from + 1) !== 35) return null;
@@ -54,9 +54,7 @@ export function itemStart(text, from, to) {
 export function itemEnd(text, start, to) {
   // The item's first character is never trimmed: it is no blank, or it is
   // the one blank an item of blanks keeps.
-  let j = to;
-  while (j > start + 1 && isWs(text, j - 1)) j -= 1;
-  return j;
+  return trimmedEnd(text, start + 1, to);
 }
 
 /**

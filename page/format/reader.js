@@ -198,6 +198,7 @@ class Gathered {
     this.list = [];
     // WHY: numbers only, held outside the garbage-collected heap, which
     // thus never copies them.
+    // ASSUMES: a text shorter than 2^31 characters (a JavaScript string is).
     this.raw = new Int32Array(64 * RAW_STEP);
     this.count = 0;
   }
