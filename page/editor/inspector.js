@@ -115,7 +115,7 @@ function lazyRows(items, rowOf) {
   const built = items.slice(0, ROWS_AT_ONCE).map(rowOf);
   if (items.length <= ROWS_AT_ONCE || typeof IntersectionObserver !== 'function') {
     built.push(...items.slice(ROWS_AT_ONCE).map(rowOf));
-    return { nodes: () => built };
+    return { nodes: () => built, eachBuilt: (fn) => built.forEach((row, i) => fn(row, items[i])) };
   }
   let next = ROWS_AT_ONCE;
   const more = el('div', { className: 'row-more', style: `height: ${(items.length - next) * 24}px` });
@@ -135,7 +135,10 @@ function lazyRows(items, rowOf) {
   }, { root: inspectorBody(), rootMargin: '400px' });
   observer.observe(more);
   more.fillAll = () => add(items.length);
-  return { nodes: () => (next < items.length ? [...built, more] : built) };
+  return {
+    nodes: () => (next < items.length ? [...built, more] : built),
+    eachBuilt: (fn) => built.forEach((row, i) => fn(row, items[i])),
+  };
 }
 
 /** Builds every row still waiting in the panel (before the focus goes to one of them). */
@@ -188,30 +191,33 @@ let bucketOptions = { key: null, select: null };
  * same; a design of hundreds of buckets otherwise built every option anew
  * on each rebuild.
  */
-function bucketSelect(kind, node) {
-  const key = state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
-  if (bucketOptions.key !== key) {
-    bucketOptions = { key, select: el('select', {}, state.packages.map((p) => option(p.id, p.name, false))) };
+function bucketSelect(buckets, node) {
+  if (bucketOptions.key !== buckets) {
+    bucketOptions = { key: buckets, select: el('select', {}, state.packages.map((p) => option(p.id, p.name, false))) };
   }
   const sel = bucketOptions.select.cloneNode(true);
   sel.dataset.key = 'bucket';
-  // A bucket id that names no bucket chooses nothing: the first entry shows.
-  const at = state.packages.findIndex((p) => p.id === node.packageId);
-  if (at >= 0) sel.selectedIndex = at;
-  sel.addEventListener('change', choice((e) => assignPackage(kind, node.id, e.target.value)));
+  showBucket(sel, node);
+  sel.addEventListener('change', choice((e) => assignPackage(subject.kind, subject.id, e.target.value)));
   return sel;
 }
 
-/** The BUCKET select, kept while the buckets and the node's stay the same. */
-function keptBucketSelect(kind, node) {
+/** Chooses the node's bucket; a bucket id that names no bucket shows the first entry. */
+function showBucket(sel, node) {
+  const at = Math.max(0, state.packages.findIndex((p) => p.id === node.packageId));
+  if (sel.selectedIndex !== at) sel.selectedIndex = at;
+}
+
+/** The BUCKET select, kept while the buckets stay the same; it shows the node's. */
+function keptBucketSelect(node) {
   const buckets = state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
-  return kept(`bucket\u0002${node.packageId}\u0002${buckets}`, () => bucketSelect(kind, node));
+  return kept(`bucket\u0002${buckets}`, () => bucketSelect(buckets, node), (sel) => showBucket(sel, node));
 }
 
 // ---- rows kept between rebuilds of the same panel ----
 
-/** The panel last shown, and its kept parts by what they show. */
-let shown = { id: null, kept: new Map() };
+/** The panel last shown, the panels that may take its parts, and its kept parts by what they show. */
+let shown = { id: null, family: null, kept: new Map() };
 /** Kept parts of the build in progress. */
 let keeping = new Map();
 
@@ -221,8 +227,10 @@ let keeping = new Map();
  * `sync(part)` puts the document's values back into a part taken again.
  * WHY: a rebuild after one edit of a block of many props built, styled and
  * laid out every row again though one had changed; a row taken again keeps
- * its style and layout.
- * ASSUMES: a part's listeners depend on nothing `what` does not name.
+ * its style and layout. Another node's panel takes them too: the rows of
+ * two blocks differ mostly in values a sync puts in.
+ * ASSUMES: a part's listeners act on the `subject` of the panel showing it
+ * and depend on nothing else `what` does not name.
  */
 function kept(what, build, sync) {
   let part = shown.kept.get(what);
@@ -269,6 +277,10 @@ function scrollBeforePaint(body, scroll) {
 const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVersion}`
   : `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`);
 
+/** Panels that take each other's kept parts: a node's panels in arch mode, else the same panel. */
+const panelFamily = () => (ui.mode !== 'flow' && selection.length <= 1 && selected && selected.kind !== 'step'
+  ? 'nodes' : panelId());
+
 /**
  * Rebuilds the body for the current selection and mode. The keyboard focus,
  * its text selection and the scroll position stay where they were when the
@@ -284,17 +296,20 @@ export function renderInspector({ fresh = false } = {}) {
   const range = key !== undefined && typeof active.selectionStart === 'number'
     ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
   const same = shown.id === before && !fresh;
+  const taking = !fresh && shown.family === panelFamily();
   scrollRequest++;
-  if (!same) shown.kept.clear();
+  if (!taking) shown.kept.clear();
+  // WHY: a focused field of another node's panel carries that node's typing visit.
+  else if (!same && key !== undefined) for (const [what, part] of shown.kept) if (part instanceof Element && part.contains(active)) shown.kept.delete(what);
   keeping = new Map();
   const parts = panelParts();
-  shown = { id: panelId(), kept: keeping };
+  shown = { id: panelId(), family: panelFamily(), kept: keeping };
   if (panelId() !== before) {
     body.replaceChildren(...parts);
     return;
   }
   const scroll = body.scrollTop;
-  if (same) patchChildren(body, parts);
+  if (taking) patchChildren(body, parts);
   else body.replaceChildren(...parts);
   // WHY: setting the scroll position lays the new panel out at once; with
   // no focus to give back, the next frame does it before it paints, when
@@ -478,8 +493,13 @@ function readOnlyPanel(node) {
 const NAME_LABEL = { package: 'BUCKET NAME', block: 'BLOCK NAME', capability: 'CAPABILITY NAME' };
 const MIDDLE = { package: bucketParts, block: blockParts, capability: capabilityParts };
 
-// WHY: the parts of a node's panel are kept by what they show (see kept), the
-// panel naming the node, so their listeners stay true while they are taken again.
+/**
+ * The node whose panel shows: {kind, id}. The listeners of a node panel's
+ * parts act on it, since a part is taken again by the next node's panel
+ * when it shows the same (see kept).
+ */
+let subject = { kind: null, id: null };
+
 const keptLabel = (text) => kept(`label\u0002${text}`, () => label(text));
 const keptLine = (text, i) => kept(`line\u0002${i}\u0002${text}`, () => line(text));
 /** A kept text field or area: `build()` when none shows `value`; the typing it holds goes back to `value`. */
@@ -490,26 +510,27 @@ function syncValue(field, value) {
 }
 
 function nodePanel(kind, node) {
+  subject = { kind, id: node.id };
   return [
     kept('heading', () => heading('Inspector')),
     ...cardProblemLines(node),
     keptLabel(NAME_LABEL[kind]),
-    keptText('name', node.name, () => (kind === 'package'
-      ? textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v))
+    kind === 'package'
+      ? keptText('bucket-name', node.name, () => textField('name', node.name, 'Rename', (v) => renameNode(subject.kind, subject.id, v)))
       // WHY: each keystroke rewrites the uses from the texts as they were when
       // the field was entered, so half-typed names leave no trace in them.
-      : textField('name', node.name, 'Rename', (v, from) => {
-        renameNode(kind, node.id, v);
+      : keptText('name', node.name, () => textField('name', node.name, 'Rename', (v, from) => {
+        renameNode(subject.kind, subject.id, v);
         rewriteNameUses(from.name, v, from.uses);
-      }, '', (name) => ({ name, uses: nameUses() })))),
+      }, '', (name) => ({ name, uses: nameUses() }))),
     ...MIDDLE[kind](node),
     keptLabel('DESCRIPTION'),
     keptText('description', node.description,
-      () => textArea('description', node.description, 'Edit description', (v) => setNodeText(kind, node.id, 'description', v))),
+      () => textArea('description', node.description, 'Edit description', (v) => setNodeText(subject.kind, subject.id, 'description', v))),
     keptLabel('NOTES'),
     keptText('notes', node.notes,
-      () => textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(kind, node.id, 'notes', v))),
-    kept('delete', () => button('Delete', 'delete', () => removeNode(kind, node.id))),
+      () => textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(subject.kind, subject.id, 'notes', v))),
+    kept('delete', () => button('Delete', 'delete', () => removeNode(subject.kind, subject.id))),
   ];
 }
 
@@ -533,36 +554,42 @@ function bucketParts(pkg) {
   return parts;
 }
 
+const subjectBlock = () => findBlock(subject.id);
+/** The capabilities the shown block implements itself (not through its parents). */
+const ownCapsOf = (block) => new Set(keptImplementations().get(block.id) ?? []);
+
 function blockParts(block) {
   const parent = parentOf(block);
   const parts = [
     keptLabel('BUCKET'),
-    keptBucketSelect('block', block),
+    keptBucketSelect(block),
     keptLabel('EXTENDS'),
     kept(`extends\u0002${parent?.id}\u0002${parent?.name}`, () => lazySelect(
       'extends',
-      (e) => setParent(block.id, e.target.value || null),
+      (e) => setParent(subject.id, e.target.value || null),
       extendsOptions(block, parent, true),
-      () => extendsOptions(block, parentOf(block), false),
+      () => extendsOptions(subjectBlock(), parentOf(subjectBlock()), false),
     )),
     keptLabel('IMPLEMENTS'),
   ];
 
   if (state.capabilities.length === 0) parts.push(kept('no-caps', () => note('No capabilities yet.')));
-  const ownCaps = new Set(keptImplementations().get(block.id) ?? []);
-  const capsShown = state.capabilities.map((c) => `${c.id}\u0000${c.name}\u0000${ownCaps.has(c.id) ? 1 : 0}`).join('\u0001');
-  parts.push(...kept(`impl\u0002${capsShown}`, () => lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name, ownCaps.has(cap.id), (on) => {
-    if (on) addImpl(block.id, cap.id);
-    else removeImpl(block.id, cap.id);
-  }))).nodes());
+  const ownCaps = ownCapsOf(block);
+  const capsShown = state.capabilities.map((c) => `${c.id}\u0000${c.name}`).join('\u0001');
+  // WHY: the ticks are put in, not named: every block's list shows the same rows.
+  const tick = (row, cap) => { row.firstChild.checked = ownCaps.has(cap.id); };
+  parts.push(...kept(`impl\u0002${capsShown}`, () => lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name,
+    ownCapsOf(subjectBlock()).has(cap.id), (on) => {
+      if (on) addImpl(subject.id, cap.id);
+      else removeImpl(subject.id, cap.id);
+    })), (rows) => rows.eachBuilt(tick)).nodes());
 
   parts.push(keptLabel('OWN PROPS'));
   block.props.forEach((prop, i) => {
-    parts.push(kept(`prop\u0002${i}\u0002${prop.name}\u0002${prop.type}`,
-      () => propRow(block, prop, i), (row) => syncPropRow(row, prop)));
+    parts.push(kept(`prop\u0002${i}\u0002${prop.type}`, () => propRow(prop, i), (row) => syncPropRow(row, prop)));
     if (REF_TYPES.has(prop.type)) {
       const target = propRefTarget(prop);
-      parts.push(kept(`prop-ref\u0002${i}\u0002${prop.type}\u0002${prop.elem}\u0002${refPickValue(prop)}\u0002${target?.name}`,
+      parts.push(kept(`prop-ref\u0002${i}\u0002${prop.type}\u0002${prop.elem}\u0002${refPickValue(prop)}\u0002${target?.name}\u0002${target === block}`,
         () => refPickerRow(block, prop, i)));
     }
   });
@@ -598,7 +625,7 @@ let propRowTemplate = null;
  * field, select and option piece by piece was most of a block panel's
  * script time.
  */
-function propRow(block, prop, index) {
+function propRow(prop, index) {
   propRowTemplate ??= el('div', { className: 'row' },
     el('input', { type: 'text', placeholder: 'name', spellcheck: false }),
     el('select', {}, PROP_TYPES.map((t) => option(t, t, false))),
@@ -607,7 +634,7 @@ function propRow(block, prop, index) {
   const [name, type, remove] = row.children;
   name.value = prop.name ?? '';
   name.dataset.key = `prop-name:${index}`;
-  const on = typing('Rename prop', (v) => renameProp(block.id, index, v));
+  const on = typing('Rename prop', (v) => renameProp(subject.id, index, v));
   name.addEventListener('focus', on.focus);
   name.addEventListener('input', on.input);
   type.dataset.key = `prop-type:${index}`;
@@ -616,10 +643,10 @@ function propRow(block, prop, index) {
   if (!PROP_TYPES.includes(prop.type)) type.append(option(prop.type, prop.type, true));
   type.value = prop.type;
   type.addEventListener('change', choice((e) => {
-    setPropType(block.id, index, e.target.value);
+    setPropType(subject.id, index, e.target.value);
     focusRowSelect(index);
   }));
-  remove.addEventListener('click', () => removeProp(block.id, index));
+  remove.addEventListener('click', () => removeProp(subject.id, index));
   return row;
 }
 
@@ -638,7 +665,8 @@ function refPickerRow(block, prop, index) {
     if (prop.type !== 'struct') {
       for (const t of ['string', 'number', 'bool']) list.push(option(`native:${t}`, t, value === `native:${t}`));
     }
-    for (const b of state.blocks) if (b !== block) list.push(option(b.id, b.name, value === b.id));
+    const shownBlock = subjectBlock();
+    for (const b of state.blocks) if (b !== shownBlock) list.push(option(b.id, b.name, value === b.id));
     for (const c of state.capabilities) list.push(option(`cap:${c.id}`, `◇ ${c.name}`, value === `cap:${c.id}`));
     return list;
   };
@@ -653,14 +681,14 @@ function refPickerRow(block, prop, index) {
     el('span', {}, '↳ of'),
     lazySelect(
       `prop-ref:${index}`,
-      (e) => setPropTarget(block.id, index, refPickTarget(e.target.value)),
+      (e) => setPropTarget(subject.id, index, refPickTarget(e.target.value)),
       chosen,
       allOptions,
     ));
 }
 
 function capabilityParts(cap) {
-  const parts = [keptLabel('BUCKET'), keptBucketSelect('capability', cap), keptLabel('METHODS')];
+  const parts = [keptLabel('BUCKET'), keptBucketSelect(cap), keptLabel('METHODS')];
   cap.methods.forEach((sig, i) => {
     parts.push(el('div', { className: 'row' },
       textField(`method:${i}`, sig, 'Edit method', (v) => setMethod(cap.id, i, v), 'draw(): void'),
