@@ -183,35 +183,20 @@ function lazySelect(key, onChange, chosenOptions, allOptions) {
   return sel;
 }
 
-let bucketOptions = { key: null, select: null };
-
 /**
- * The BUCKET select: every bucket, the node's chosen.
- * WHY: cloned from a select kept while the buckets and their names stay the
- * same; a design of hundreds of buckets otherwise built every option anew
- * on each rebuild.
+ * The BUCKET select: every bucket once focused or pressed, the node's chosen
+ * (lazySelect). A bucket id that names no bucket shows the first entry.
+ * WHY: in a design of hundreds of buckets, building, styling and laying out
+ * every option made a new panel miss its frame.
  */
-function bucketSelect(buckets, node) {
-  if (bucketOptions.key !== buckets) {
-    bucketOptions = { key: buckets, select: el('select', {}, state.packages.map((p) => option(p.id, p.name, false))) };
-  }
-  const sel = bucketOptions.select.cloneNode(true);
-  sel.dataset.key = 'bucket';
-  showBucket(sel, node);
-  sel.addEventListener('change', choice((e) => assignPackage(subject.kind, subject.id, e.target.value)));
-  return sel;
-}
-
-/** Chooses the node's bucket; a bucket id that names no bucket shows the first entry. */
-function showBucket(sel, node) {
-  const at = Math.max(0, state.packages.findIndex((p) => p.id === node.packageId));
-  if (sel.selectedIndex !== at) sel.selectedIndex = at;
-}
-
-/** The BUCKET select, kept while the buckets stay the same; it shows the node's. */
 function keptBucketSelect(node) {
-  const buckets = state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
-  return kept(`bucket\u0002${buckets}`, () => bucketSelect(buckets, node), (sel) => showBucket(sel, node));
+  const chosen = findPackage(node.packageId) ?? state.packages[0];
+  return kept(`bucket\u0002${chosen?.id}\u0002${chosen?.name}`, () => lazySelect(
+    'bucket',
+    (e) => assignPackage(subject.kind, subject.id, e.target.value),
+    chosen ? [option(chosen.id, chosen.name, true)] : [],
+    () => state.packages.map((p) => option(p.id, p.name, p === chosen)),
+  ));
 }
 
 // ---- rows kept between rebuilds of the same panel ----
@@ -233,17 +218,65 @@ let keeping = new Map();
  * and depend on nothing else `what` does not name.
  */
 function kept(what, build, sync) {
-  let part = shown.kept.get(what);
-  // WHY: a picker opened once lists every block as it was named then.
-  if (part instanceof Element && (part.matches('[data-full]') || part.querySelector('[data-full]'))) part = null;
-  if (part) {
-    shown.kept.delete(what);
-    sync?.(part);
-  } else {
-    part = build();
-  }
+  let part = takeKept(what);
+  if (part) sync?.(part);
+  else part = build();
   keeping.set(what, part);
   return part;
+}
+
+/** The part of the panel shown before that showed `what`, unless it cannot serve again. */
+function takeKept(what) {
+  const part = shown.kept.get(what);
+  if (!part || opened(part)) return null;
+  shown.kept.delete(what);
+  return part;
+}
+
+// WHY: a picker opened once lists every block as it was named then.
+const opened = (part) => part instanceof Element && (part.matches('[data-full]') || !!part.querySelector('[data-full]'));
+
+/** What each placed part shows apart from its place (see keptPlaced). */
+const likeOf = new WeakMap();
+
+/**
+ * The parts of a list whose rows differ by their place: for each of `specs`
+ * ({what, like, build, place}), in order, the part that showed `what`; else
+ * a part of the panel shown before that showed `like` (everything but the
+ * place) and that no `what` took; else `build()`. `place(part)` puts the
+ * place and the document's values into a part taken again.
+ * WHY: two blocks' props mostly share types but not places; a row built
+ * anew (its type select and options) was most of a new panel's cost.
+ * ASSUMES: a placed part's listeners read its place from what `place` put in.
+ */
+function keptPlaced(specs) {
+  const taken = specs.map((spec) => takeKept(spec.what));
+  let spares = null;
+  return specs.map((spec, i) => {
+    let part = taken[i];
+    if (!part) {
+      spares ??= spareParts();
+      const what = spares.get(spec.like)?.pop();
+      if (what !== undefined) part = takeKept(what);
+    }
+    if (part) spec.place(part);
+    else part = spec.build();
+    likeOf.set(part, spec.like);
+    keeping.set(spec.what, part);
+    return part;
+  });
+}
+
+/** The placed parts of the panel shown before that no part took yet, as `like` -> [what]. */
+function spareParts() {
+  const spares = new Map();
+  for (const [what, part] of shown.kept) {
+    const like = likeOf.get(part);
+    if (like === undefined) continue;
+    if (spares.has(like)) spares.get(like).push(what);
+    else spares.set(like, [what]);
+  }
+  return spares;
 }
 
 /**
@@ -277,9 +310,18 @@ function scrollBeforePaint(body, scroll) {
 const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVersion}`
   : `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`);
 
+const NODES = 'nodes';
+
 /** Panels that take each other's kept parts: a node's panels in arch mode, else the same panel. */
 const panelFamily = () => (ui.mode !== 'flow' && selection.length <= 1 && selected && selected.kind !== 'step'
-  ? 'nodes' : panelId());
+  ? NODES : panelId());
+
+/**
+ * The kept parts of the last node panel while another panel shows.
+ * WHY: a click on the empty canvas between two blocks would otherwise make
+ * the second block's panel build every row anew.
+ */
+let parked = new Map();
 
 /**
  * Rebuilds the body for the current selection and mode. The keyboard focus,
@@ -296,11 +338,17 @@ export function renderInspector({ fresh = false } = {}) {
   const range = key !== undefined && typeof active.selectionStart === 'number'
     ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
   const same = shown.id === before && !fresh;
-  const taking = !fresh && shown.family === panelFamily();
+  const family = panelFamily();
+  const taking = !fresh && shown.family === family;
   scrollRequest++;
-  if (!taking) shown.kept.clear();
-  // WHY: a focused field of another node's panel carries that node's typing visit.
-  else if (!same && key !== undefined) for (const [what, part] of shown.kept) if (part instanceof Element && part.contains(active)) shown.kept.delete(what);
+  if (!taking) {
+    if (!fresh && shown.family === NODES) parked = shown.kept;
+    shown.kept = !fresh && family === NODES ? parked : new Map();
+    if (shown.kept === parked) parked = new Map();
+  } else if (!same && key !== undefined) {
+    // WHY: a focused field of another node's panel carries that node's typing visit.
+    for (const [what, part] of shown.kept) if (part instanceof Element && part.contains(active)) shown.kept.delete(what);
+  }
   keeping = new Map();
   const parts = panelParts();
   shown = { id: panelId(), family: panelFamily(), kept: keeping };
@@ -585,14 +633,17 @@ function blockParts(block) {
     })), (rows) => rows.eachBuilt(tick)).nodes());
 
   parts.push(keptLabel('OWN PROPS'));
+  const rows = [];
   block.props.forEach((prop, i) => {
-    parts.push(kept(`prop\u0002${i}\u0002${prop.type}`, () => propRow(prop, i), (row) => syncPropRow(row, prop)));
+    const like = `prop\u0002${prop.type}`;
+    rows.push({ what: `${like}\u0002${i}`, like, build: () => propRow(prop, i), place: (row) => row.place(i, prop) });
     if (REF_TYPES.has(prop.type)) {
       const target = propRefTarget(prop);
-      parts.push(kept(`prop-ref\u0002${i}\u0002${prop.type}\u0002${prop.elem}\u0002${refPickValue(prop)}\u0002${target?.name}\u0002${target === block}`,
-        () => refPickerRow(block, prop, i)));
+      const refLike = `prop-ref\u0002${prop.type}\u0002${prop.elem}\u0002${refPickValue(prop)}\u0002${target?.name}\u0002${target === block}`;
+      rows.push({ what: `${refLike}\u0002${i}`, like: refLike, build: () => refPickerRow(block, prop, i), place: (row) => row.place(i) });
     }
   });
+  parts.push(...keptPlaced(rows));
   parts.push(kept('add-prop', () => button('+ prop', 'add-btn', () => addPropRow())));
 
   const inherited = resolveProps(block.id).filter((r) => r.owner !== block.id);
@@ -632,29 +683,27 @@ function propRow(prop, index) {
     el('button', { type: 'button', className: '', title: 'remove' }, '×'));
   const row = propRowTemplate.cloneNode(true);
   const [name, type, remove] = row.children;
-  name.value = prop.name ?? '';
-  name.dataset.key = `prop-name:${index}`;
   const on = typing('Rename prop', (v) => renameProp(subject.id, index, v));
   name.addEventListener('focus', on.focus);
   name.addEventListener('input', on.input);
-  type.dataset.key = `prop-type:${index}`;
   // WHY: a type read from a file that is none of the six (list<int>) is
   // shown as itself rather than as "string", which it is not.
   if (!PROP_TYPES.includes(prop.type)) type.append(option(prop.type, prop.type, true));
-  type.value = prop.type;
   type.addEventListener('change', choice((e) => {
     setPropType(subject.id, index, e.target.value);
     focusRowSelect(index);
   }));
   remove.addEventListener('click', () => removeProp(subject.id, index));
+  /** Makes the row the one of the prop at `at`, showing `shownProp`'s name and type. */
+  row.place = (at, shownProp) => {
+    index = at;
+    name.dataset.key = `prop-name:${at}`;
+    type.dataset.key = `prop-type:${at}`;
+    syncValue(name, shownProp.name ?? '');
+    syncValue(type, shownProp.type);
+  };
+  row.place(index, prop);
   return row;
-}
-
-/** Puts a prop's name and type back into a row taken again. */
-function syncPropRow(row, prop) {
-  const [name, type] = row.children;
-  syncValue(name, prop.name ?? '');
-  syncValue(type, prop.type);
 }
 
 function refPickerRow(block, prop, index) {
@@ -677,14 +726,19 @@ function refPickerRow(block, prop, index) {
     const target = propRefTarget(prop);
     if (target && target !== block) chosen.push(option(value, prop.refKind === 'capability' ? `◇ ${target.name}` : target.name, true));
   }
-  return el('div', { className: 'row sub' },
-    el('span', {}, '↳ of'),
-    lazySelect(
-      `prop-ref:${index}`,
-      (e) => setPropTarget(subject.id, index, refPickTarget(e.target.value)),
-      chosen,
-      allOptions,
-    ));
+  const picker = lazySelect(
+    `prop-ref:${index}`,
+    (e) => setPropTarget(subject.id, index, refPickTarget(e.target.value)),
+    chosen,
+    allOptions,
+  );
+  const row = el('div', { className: 'row sub' }, el('span', {}, '↳ of'), picker);
+  /** Makes the row the picker of the prop at `at`. */
+  row.place = (at) => {
+    index = at;
+    picker.dataset.key = `prop-ref:${at}`;
+  };
+  return row;
 }
 
 function capabilityParts(cap) {
