@@ -20,13 +20,13 @@ const RING_REACH = 6;
 const HANDLE_REACH = 8;
 /** How far an edge's head or its "⚠ circular" label reaches past its ends. */
 const EDGE_MARGIN = 90;
-// What an edge damages: a band along its line (half the widest line), its
-// head around its end, and a circular dependency's label beside its middle.
-const LINE_REACH = 2;
+// What an edge damages: a band along its line (half the widest line: the
+// damage's `reach`), its head around its end, and a circular dependency's
+// label beside its middle.
+/** How far from its line an edge's stroke reaches, in world units. */
+export const LINE_REACH = 2;
 const HEAD_REACH = 12;
 const LABEL_BOX = { left: 4, top: -16, right: 100, bottom: 2 };
-/** Long edges damage a chain of boxes this long, not their whole bounding box. */
-const CHUNK = 128;
 
 /** Fields per item: cards {left, top, right, bottom, x, y, h}, edges {left, top, right, bottom, ax, ay, bx, by}. */
 const CARD_STRIDE = 7;
@@ -57,23 +57,34 @@ export function sceneVersion() {
   return kept.version;
 }
 
+/** Damage with nothing in it. */
+export const noDamage = () => ({ under: [], cards: [], lines: [] });
+
 /**
- * The world boxes [left, top, right, bottom, …] (one flat list) whose pixels
- * may have changed since the index's `version`, or null when everything may
- * have (or that is too long ago). Call inside withFrameRects.
+ * Where pixels may have changed since the index's `version`, in world units:
+ * {under, cards, lines}, flat lists; `cards` the boxes [left, top, right,
+ * bottom, …] of block and capability cards; `under` the boxes of what is
+ * drawn beneath them (buckets, edge heads and labels); `lines` the edges'
+ * lines [ax, ay, bx, by, …], each reaching LINE_REACH to either side. Null
+ * when everything may have (or that is too long ago). Call inside
+ * withFrameRects.
  */
 export function sceneDamageSince(version) {
   sync();
-  if (version === kept.version) return [];
+  const out = noDamage();
+  if (version === kept.version) return out;
   const first = kept.version - kept.log.length + 1;
   if (!(version >= first - 1 && version < kept.version)) return null;
-  const out = [];
   for (let i = version - first + 1; i < kept.log.length; i++) {
-    if (!kept.log[i]) return null;
-    for (const v of kept.log[i]) out.push(v);
+    const d = kept.log[i];
+    if (!d) return null;
+    for (const key of ['under', 'cards', 'lines']) for (const v of d[key]) out[key].push(v);
   }
   return out;
 }
+
+/** Whether a damage holds anything. */
+export const isDamaged = (d) => d.under.length + d.cards.length + d.lines.length > 0;
 
 /** The box [left, top, right, bottom] of a card in the index now, or null (call inside withFrameRects). */
 export function cardBoxNow(kind, rec) {
@@ -114,7 +125,7 @@ function sync() {
   if (!damage) rebuild();
   kept.stamp = stamp;
   kept.viewKey = key;
-  if (damage === null || damage.length > 0) {
+  if (damage === null || isDamaged(damage)) {
     kept.version += 1;
     kept.log.push(damage);
     if (kept.log.length > LOG_LENGTH) kept.log.shift();
@@ -122,6 +133,7 @@ function sync() {
 }
 
 function rebuild() {
+  if (kept) for (const g of Object.values(kept.index)) spareBoxes.push(g.box);
   const lists = keptEdgeLists();
   const index = {};
   for (const [name, kind, list] of CARD_GROUPS) index[name] = cardGroup(kind, list().slice());
@@ -132,7 +144,7 @@ function rebuild() {
 
 /** The group of the cards `items`; `reuse(rec, box, at)`, when given, may fill a box and answer true. */
 function cardGroup(kind, items, reuse = null) {
-  const box = new Float64Array(items.length * CARD_STRIDE);
+  const box = boxArray(items.length * CARD_STRIDE);
   const pos = new Map();
   for (let i = 0; i < items.length; i++) {
     if (!reuse?.(items[i], box, i * CARD_STRIDE)) cardBox(kind, items[i], box, i * CARD_STRIDE);
@@ -155,7 +167,7 @@ function cardBox(kind, node, out, at) {
 
 /** Bucket dependencies (`ends` null: their ends are buckets by id) or architecture edges. */
 function edgeGroup(items, ends) {
-  const box = new Float64Array(items.length * EDGE_STRIDE);
+  const box = boxArray(items.length * EDGE_STRIDE);
   for (let i = 0; i < items.length; i++) edgeBox(items[i], ends, i, box, i * EDGE_STRIDE);
   return { items, ends, box, stride: EDGE_STRIDE };
 }
@@ -192,10 +204,11 @@ function edgeBox(e, ends, i, out, at) {
 
 /**
  * Brings the index in line with the kept results after `changes` (see
- * keptChangesSince) and answers the damage, a flat list of world boxes.
+ * keptChangesSince) and answers the damage, {under, cards} as
+ * sceneDamageSince gives it.
  */
 function update(changes) {
-  const damage = [];
+  const damage = noDamage();
   const { index } = kept;
   const looks = new Set(changes.cards);
   for (const rec of changes.added) looks.add(rec);
@@ -212,7 +225,7 @@ function update(changes) {
       g = cardGroup(kind, now.slice(), (rec, out, at) => {
         const was = old.pos.get(rec);
         if (was === undefined || looks.has(rec) || changes.moved.has(rec)) return false;
-        out.set(old.box.subarray(was * CARD_STRIDE, (was + 1) * CARD_STRIDE), at);
+        copyItem(old.box, was * CARD_STRIDE, out, at, CARD_STRIDE);
         return true;
       });
       index[name] = g;
@@ -223,10 +236,12 @@ function update(changes) {
       const before = was === undefined ? null : old.box.slice(was * CARD_STRIDE, (was + 1) * CARD_STRIDE);
       const at = g.pos.get(rec);
       if (at !== undefined) cardBox(kind, rec, g.box, at * CARD_STRIDE);
-      if (before) pushBox(damage, before, 0);
-      if (at !== undefined) pushBox(damage, g.box, at * CARD_STRIDE);
+      const layer = kind === 'package' ? damage.under : damage.cards;
+      if (before) pushBox(layer, before, 0);
+      if (at !== undefined) pushBox(layer, g.box, at * CARD_STRIDE);
       if (!before || at === undefined || [4, 5, 6].some((f) => before[f] !== g.box[at * CARD_STRIDE + f])) moved.add(rec);
     }
+    if (g !== old) spareBoxes.push(old.box);
   }
 
   const lists = keptEdgeLists();
@@ -255,13 +270,13 @@ const EMPTY = new Set();
  * in `moved`; every box that came, went or changed goes into `damage`.
  */
 function updateEdges(old, items, ends, removed, added, moved, damage) {
-  const endsOf = (group, i) => (group.ends
-    ? [group.ends[2 * i], group.ends[2 * i + 1]]
-    : [cardRecord('package', group.items[i].from), cardRecord('package', group.items[i].to)]);
+  // Bucket dependencies name their ends by id.
+  const movedIds = ends ? null : new Set([...moved].map((rec) => rec.id));
   const touches = (group, i) => {
     if (moved.size === 0) return false;
-    const [a, b] = endsOf(group, i);
-    return moved.has(a) || moved.has(b);
+    if (group.ends) return moved.has(group.ends[2 * i]) || moved.has(group.ends[2 * i + 1]);
+    const e = group.items[i];
+    return movedIds.has(e.from) || movedIds.has(e.to);
   };
   if (items === old.items && ends === old.ends) {
     if (moved.size === 0) return old;
@@ -278,7 +293,7 @@ function updateEdges(old, items, ends, removed, added, moved, damage) {
   for (let j = 0; j < old.items.length; j++) {
     if (removed.has(old.items[j]) || touches(old, j)) edgeDamage(damage, old.box, j * EDGE_STRIDE, isCircular(old.items[j]));
   }
-  const g = { items, ends, box: new Float64Array(items.length * EDGE_STRIDE), stride: EDGE_STRIDE };
+  const g = { items, ends, box: boxArray(items.length * EDGE_STRIDE), stride: EDGE_STRIDE };
   // Kept edges keep their order, so the old list is walked alongside.
   let j = 0;
   for (let i = 0; i < items.length; i++) {
@@ -287,7 +302,7 @@ function updateEdges(old, items, ends, removed, added, moved, damage) {
     const at = i * EDGE_STRIDE;
     if (j < old.items.length && old.items[j] === e && !added.has(e)) {
       const reuse = !touches(g, i);
-      if (reuse) g.box.set(old.box.subarray(j * EDGE_STRIDE, (j + 1) * EDGE_STRIDE), at);
+      if (reuse) copyItem(old.box, j * EDGE_STRIDE, g.box, at, EDGE_STRIDE);
       j++;
       if (reuse) continue;
     } else if (!added.has(e)) {
@@ -299,37 +314,54 @@ function updateEdges(old, items, ends, removed, added, moved, damage) {
     edgeBox(e, ends, i, g.box, at);
     edgeDamage(damage, g.box, at, isCircular(e));
   }
+  spareBoxes.push(old.box);
   return g;
 }
 
 const isCircular = (e) => e.circular === true;
+
+// Box arrays of groups that were replaced, to hold the next ones.
+// WHY: a new array of a few megabytes after every edit of a large design
+// costs its first writes page by page, measured at tens of milliseconds;
+// memory written before is reused at no such cost.
+let spareBoxes = [];
+const SPARE_BOXES = 8;
+
+/** A box array of n fields (their values unset), on spare memory where some is large enough. */
+function boxArray(n) {
+  const at = spareBoxes.findIndex((b) => b.buffer.byteLength >= n * 8);
+  if (at >= 0) {
+    const [b] = spareBoxes.splice(at, 1);
+    return new Float64Array(b.buffer, 0, n);
+  }
+  if (spareBoxes.length > SPARE_BOXES) spareBoxes = spareBoxes.slice(-SPARE_BOXES);
+  // Room to grow by a tenth before a larger array is needed.
+  return new Float64Array(new ArrayBuffer(Math.ceil(n * 1.1) * 8), 0, n);
+}
+
+/** Copies one item's fields of a box array into another.
+ * WHY: a subarray per item, over tens of thousands of edges, cost more than the update's real work. */
+function copyItem(from, at, to, to_at, stride) {
+  for (let f = 0; f < stride; f++) to[to_at + f] = from[at + f];
+}
 
 function pushBox(out, box, at) {
   if (Number.isNaN(box[at])) return;
   out.push(box[at], box[at + 1], box[at + 2], box[at + 3]);
 }
 
-/** The damage of the edge whose ends are stored at `at`: its line in short pieces, its head, its label. */
-function edgeDamage(out, box, at, circular) {
+/** The damage (see sceneDamageSince) of the edge whose ends are stored at `at`: its line, its head, its label. */
+function edgeDamage(damage, box, at, circular) {
   const ax = box[at + 4];
   const ay = box[at + 5];
   const bx = box[at + 6];
   const by = box[at + 7];
   if (Number.isNaN(ax)) return;
-  const n = Math.max(1, Math.ceil(Math.hypot(bx - ax, by - ay) / CHUNK));
-  let px = ax;
-  let py = ay;
-  for (let k = 1; k <= n; k++) {
-    const qx = ax + ((bx - ax) * k) / n;
-    const qy = ay + ((by - ay) * k) / n;
-    out.push(Math.min(px, qx) - LINE_REACH, Math.min(py, qy) - LINE_REACH, Math.max(px, qx) + LINE_REACH, Math.max(py, qy) + LINE_REACH);
-    px = qx;
-    py = qy;
-  }
-  out.push(bx - HEAD_REACH, by - HEAD_REACH, bx + HEAD_REACH, by + HEAD_REACH);
+  damage.lines.push(ax, ay, bx, by);
+  damage.under.push(bx - HEAD_REACH, by - HEAD_REACH, bx + HEAD_REACH, by + HEAD_REACH);
   if (circular) {
     const mx = (ax + bx) / 2;
     const my = (ay + by) / 2;
-    out.push(mx + LABEL_BOX.left, my + LABEL_BOX.top, mx + LABEL_BOX.right, my + LABEL_BOX.bottom);
+    damage.under.push(mx + LABEL_BOX.left, my + LABEL_BOX.top, mx + LABEL_BOX.right, my + LABEL_BOX.bottom);
   }
 }
