@@ -272,7 +272,7 @@ function spareParts() {
   const spares = new Map();
   for (const [what, part] of shown.kept) {
     const like = likeOf.get(part);
-    if (like === undefined) continue;
+    if (like === undefined || opened(part)) continue;
     if (spares.has(like)) spares.get(like).push(what);
     else spares.set(like, [what]);
   }
@@ -603,8 +603,6 @@ function bucketParts(pkg) {
 }
 
 const subjectBlock = () => findBlock(subject.id);
-/** The capabilities the shown block implements itself (not through its parents). */
-const ownCapsOf = (block) => new Set(keptImplementations().get(block.id) ?? []);
 
 function blockParts(block) {
   const parent = parentOf(block);
@@ -622,12 +620,14 @@ function blockParts(block) {
   ];
 
   if (state.capabilities.length === 0) parts.push(kept('no-caps', () => note('No capabilities yet.')));
-  const ownCaps = ownCapsOf(block);
+  const ownCaps = new Set(keptImplementations().get(block.id) ?? []);
   const capsShown = state.capabilities.map((c) => `${c.id}\u0000${c.name}`).join('\u0001');
   // WHY: the ticks are put in, not named: every block's list shows the same rows.
   const tick = (row, cap) => { row.firstChild.checked = ownCaps.has(cap.id); };
+  // Rows built later, as the list scrolls into view, tick for the block shown then.
+  const implemented = (capId) => (keptImplementations().get(subject.id) ?? []).includes(capId);
   parts.push(...kept(`impl\u0002${capsShown}`, () => lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name,
-    ownCapsOf(subjectBlock()).has(cap.id), (on) => {
+    implemented(cap.id), (on) => {
       if (on) addImpl(subject.id, cap.id);
       else removeImpl(subject.id, cap.id);
     })), (rows) => rows.eachBuilt(tick)).nodes());

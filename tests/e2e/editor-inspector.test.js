@@ -225,9 +225,12 @@ test('bucket and capability panels: members, dependencies, methods', async () =>
     m.state.capabilities[0].methods.push('attach(b: Base)');
     e.renderInspector();
   });
-  const dep = ed.page.locator('#inspector-body .inherited').last();
-  assert.equal(await dep.textContent(), '→ IO  ⚠ circular');
-  assert.equal(await dep.evaluate((d) => getComputedStyle(d).color), 'rgb(207, 45, 86)');
+  // WHY: read in one go; the problem check settling in between rebuilds the panel.
+  const dep = await ed.page.evaluate(() => {
+    const d = [...document.querySelectorAll('#inspector-body .inherited')].pop();
+    return [d.textContent, getComputedStyle(d).color];
+  });
+  assert.deepEqual(dep, ['→ IO  ⚠ circular', 'rgb(207, 45, 86)']);
 
   await ed.run((m, f, e) => e.select('capability', m.state.capabilities[1].id)); // Ticker, no methods
   const body = ed.page.locator('#inspector-body');
