@@ -164,19 +164,22 @@ function option(value, text, chosen) {
 
 /**
  * A select that holds only its chosen entries until it is focused or
- * pressed, and then the whole list from `allOptions()`.
+ * pressed, and then the whole list from `allOptions()`. `listKey()`, when
+ * given, names that list, so that a filled select can tell whether it
+ * still holds the list as it is (see opened).
  * WHY: block and reference pickers list every block; in a design of
  * thousands of blocks, building and laying out those options on every
  * rebuild made the panel take seconds.
  */
-function lazySelect(key, onChange, chosenOptions, allOptions) {
+function lazySelect(key, onChange, chosenOptions, allOptions, listKey = null) {
   const sel = el('select', { 'data-key': key, on: { change: choice(onChange) } }, chosenOptions);
   let filled = false;
   const fill = () => {
     if (filled) return;
     filled = true;
     sel.replaceChildren(...allOptions());
-    sel.dataset.full = '';
+    sel.dataset.full = listKey?.() ?? '';
+    sel.listKey = listKey;
   };
   sel.addEventListener('focus', fill);
   sel.addEventListener('mousedown', fill);
@@ -196,8 +199,12 @@ function keptBucketSelect(node) {
     (e) => assignPackage(subject.kind, subject.id, e.target.value),
     chosen ? [option(chosen.id, chosen.name, true)] : [],
     () => state.packages.map((p) => option(p.id, p.name, p === chosen)),
+    bucketsShown,
   ));
 }
+
+/** Names every bucket with its name, in order. */
+const bucketsShown = () => state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
 
 // ---- rows kept between rebuilds of the same panel ----
 
@@ -233,8 +240,17 @@ function takeKept(what) {
   return part;
 }
 
-// WHY: a picker opened once lists every block as it was named then.
-const opened = (part) => part instanceof Element && (part.matches('[data-full]') || !!part.querySelector('[data-full]'));
+/**
+ * Whether a part holds a filled select whose list may have changed since.
+ * WHY: a picker opened once lists every block as it was named then; a
+ * select that can name its list cheaply (the buckets) stays while it holds
+ * the list as it is, so a rebuild leaves an open list open.
+ */
+function opened(part) {
+  if (!(part instanceof Element)) return false;
+  const full = part.matches('[data-full]') ? part : part.querySelector('[data-full]');
+  return !!full && full.listKey?.() !== full.dataset.full;
+}
 
 /** What each placed part shows apart from its place (see keptPlaced). */
 const likeOf = new WeakMap();
@@ -277,6 +293,25 @@ function spareParts() {
     else spares.set(like, [what]);
   }
   return spares;
+}
+
+/** Placed parts kept for a later panel while the one shown does not show them. */
+const SPARE_PARTS = 60;
+
+/**
+ * Keeps the placed parts of the panel shown before that no part took, the
+ * most recent first, up to SPARE_PARTS, for the next panel to take.
+ * WHY: going from a block to one whose props share no type with its own,
+ * and back, built the first block's rows again.
+ */
+function keepSpares() {
+  let room = SPARE_PARTS;
+  for (const [what, part] of shown.kept) {
+    if (room === 0) return;
+    if (!likeOf.has(part) || opened(part) || keeping.has(what)) continue;
+    keeping.set(what, part);
+    room -= 1;
+  }
 }
 
 /**
@@ -351,6 +386,7 @@ export function renderInspector({ fresh = false } = {}) {
   }
   keeping = new Map();
   const parts = panelParts();
+  keepSpares();
   shown = { id: panelId(), family: panelFamily(), kept: keeping };
   if (panelId() !== before) {
     body.replaceChildren(...parts);

@@ -171,28 +171,27 @@ test('another block\'s panel takes rows that show the same: its fields show and 
     types: [...b.querySelectorAll('[data-key^="prop-type:"]')].map((x) => `${x.dataset.key}=${x.value}`),
     pickers: [...b.querySelectorAll('[data-key^="prop-ref:"]')].map((x) => `${x.dataset.key}=${x.selectedOptions[0].textContent}`),
     ticks: [...b.querySelectorAll('.row.impl input')].map((x) => x.checked),
-    taken: [...b.querySelectorAll('.row')].filter((x) => x.mark === 'Base').length,
+    taken: [...b.querySelectorAll('.row:not(.impl)')].filter((x) => x.mark === 'Base').length,
   }));
-  // Shape shown after Base, and again after the project panel in between.
-  for (const between of [false, true]) {
-    await ed.run((m, f, e, nothing) => {
-      if (nothing) {
-        e.select(null);
+  // Shape shown after Base: at once, with the project or a capability's panel in between.
+  for (const between of [null, 'project', 'capability']) {
+    await ed.run((m, f, e, via) => {
+      e.select('block', m.state.blocks[0].id);
+      e.renderInspector();
+      if (via) {
+        e.select(via === 'project' ? null : 'capability', m.state.capabilities[0].id);
         e.renderInspector();
       }
       e.select('block', m.state.blocks[1].id);
       e.renderInspector();
     }, between);
-    const now = await shown();
-    assert.ok(now.taken >= 5, `rows of Base's panel are taken again (${now.taken})`);
-    assert.deepEqual(now, {
+    assert.deepEqual(await shown(), {
       names: ['prop-name:0=w', 'prop-name:1=label', 'prop-name:2=items'],
       types: ['prop-type:0=number', 'prop-type:1=string', 'prop-type:2=array'],
       pickers: ['prop-ref:2=bool'],
       ticks: [false, true],
-      taken: now.taken,
-    });
-    if (!between) await ed.run((m, f, e) => { e.select('block', m.state.blocks[0].id); e.renderInspector(); });
+      taken: 4,
+    }, `Base's prop rows and picker serve Shape (${between})`);
   }
 
   // Every control of the taken rows writes into Shape, never into Base.
