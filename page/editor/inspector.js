@@ -206,7 +206,7 @@ function keptBucketSelect(node) {
 /** Names every bucket with its name, in order. */
 const bucketsShown = () => state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
 
-// ---- rows kept between rebuilds of the same panel ----
+// ---- parts kept between rebuilds, taken again by the next panel ----
 
 /** The panel last shown, the panels that may take its parts, and its kept parts by what they show. */
 let shown = { id: null, family: null, kept: new Map() };
