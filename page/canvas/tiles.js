@@ -24,7 +24,7 @@ import { clipSegment } from './edges.js';
 
 /** Side of a tile in device pixels. */
 export const TILE = 512;
-/** Tiles kept at most (each is two canvases of TILE² × 4 bytes: 2 MiB). */
+/** Tiles kept at most, unless one frame shows more (each is two canvases of TILE² × 4 bytes: 2 MiB). */
 const TILES_KEPT = 64;
 /** How long after the last wheel turn a zoom counts as under way, in ms. */
 export const ZOOM_SETTLE_MS = 160;
@@ -322,10 +322,13 @@ function settleLater() {
   }, wait);
 }
 
-/** Keeps the tiles used most recently, at most TILES_KEPT of them. */
+/** Keeps the tiles used most recently: at most TILES_KEPT of them, or all those of this frame. */
 function evict() {
   if (kept.tiles.size <= TILES_KEPT) return;
-  const byAge = [...kept.tiles.entries()].sort((a, b) => a[1].used - b[1].used);
+  // WHY: a large screen at a high pixel ratio shows more tiles than are
+  // kept otherwise; the tiles of this frame stay, or each frame would draw
+  // some of them again.
+  const byAge = [...kept.tiles.entries()].filter(([, t]) => t.used !== useCount).sort((a, b) => a[1].used - b[1].used);
   for (const [id, t] of byAge.slice(0, kept.tiles.size - TILES_KEPT)) {
     kept.tiles.delete(id);
     keepSpare(t);

@@ -141,3 +141,33 @@ for (const [scale, dpr] of [[1, 1], [0.37, 2]]) {
     assert.deepEqual(errors, []);
   });
 }
+
+test('a large screen at pixel ratio 2 that shows more tiles than are kept keeps them all while panning', async () => {
+  const page = await browser.newPage({ viewport: { width: 2800, height: 1700 }, deviceScaleFactor: 2 });
+  await page.goto(`${server.url}/index.html`);
+  await page.waitForFunction(() => document.getElementById('canvas').width > 1);
+  const { shown, drawnWhilePanning } = await page.evaluate(async () => {
+    const m = await import('/model/index.js');
+    const canvas = await import('/canvas/index.js');
+    m.addBlock('Alone', 100, 100);
+    Object.assign(m.view, { tx: 0, ty: 0, scale: 1 });
+    m.markDirty();
+    canvas.drawAll();
+    const before = canvas.keptTileCounts().drawn;
+    // Whole device pixels to the right and back: the same tiles, moved.
+    for (const dx of [1, 1, -1, -1]) {
+      m.view.tx += dx;
+      m.markDirty();
+      canvas.drawAll();
+    }
+    const el = document.getElementById('canvas');
+    return {
+      shown: Math.ceil(el.width / canvas.TILE) * Math.ceil(el.height / canvas.TILE),
+      drawnWhilePanning: canvas.keptTileCounts().drawn - before,
+    };
+  });
+  await page.close();
+  assert.ok(shown > 64, `the screen shows ${shown} tiles`);
+  // A pan to the right brings one column of tiles into view at most.
+  assert.ok(drawnWhilePanning <= 10, `${drawnWhilePanning} tiles drawn while panning`);
+});
