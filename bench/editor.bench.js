@@ -55,19 +55,20 @@ await withEditorPage(() => document.getElementById('hint').textContent.length > 
     m.setProps(other.id, m.state.blocks[m.state.blocks.length - 1].props.map((p) => ({ ...p })));
     const body = document.getElementById('inspector-body');
     // One rebuild, timed with style and layout of the new panel, as the user waits for both.
-    const timed = () => {
+    const timed = (options) => {
       const t0 = performance.now();
-      editor.renderInspector();
+      editor.renderInspector(options);
       void body.offsetHeight;
       return performance.now() - t0;
     };
-    // The same panel again, after one prop's type changed, and a panel shown
-    // for the first time (the selection going back and forth between two blocks).
+    // The same panel again, after one prop's type changed, and another
+    // block's panel (the selection going back and forth between two blocks).
     editor.select('block', block.id);
     timed();
     const rebuildTimes = [];
     const editTimes = [];
     const firstTimes = [];
+    const freshTimes = [];
     for (let r = 0; r < runs; r++) rebuildTimes.push(timed());
     for (let r = 0; r < runs; r++) {
       m.setPropType(block.id, 1, r % 2 ? 'number' : 'bool');
@@ -77,12 +78,15 @@ await withEditorPage(() => document.getElementById('hint').textContent.length > 
       editor.select('block', (r % 2 ? block : other).id);
       firstTimes.push(timed());
     }
+    // The worst case: the panel built with nothing kept to take parts from.
+    for (let r = 0; r < runs; r++) freshTimes.push(timed({ fresh: true }));
     return {
       counts: `${m.state.blocks.length} blocks, ${m.state.capabilities.length} capabilities, ${m.state.packages.length} buckets`,
       hit: median(hitTimes),
       rebuild: median(rebuildTimes),
       edit: median(editTimes),
       first: median(firstTimes),
+      fresh: median(freshTimes),
       rows: body.querySelectorAll('.row').length,
     };
   }, { runs: RUNS, k });
@@ -92,6 +96,7 @@ await withEditorPage(() => document.getElementById('hint').textContent.length > 
   line('pointer-move hit test (nodeAt + handleAt)', results.hit, HIT_GOAL_MS);
   line(`inspector rebuild, 20-prop block (${results.rows} rows built)`, results.rebuild, INSPECTOR_GOAL_MS);
   line('  the same after one prop type change', results.edit, INSPECTOR_GOAL_MS);
-  line('  the block shown for the first time', results.first, INSPECTOR_GOAL_MS);
+  line('  another block\'s panel (parts taken over)', results.first, INSPECTOR_GOAL_MS);
+  line('  built with nothing to take over', results.fresh, INSPECTOR_GOAL_MS);
  }
 });

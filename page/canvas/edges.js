@@ -28,6 +28,11 @@ export const CIRCULAR_LABEL = '⚠ circular';
 let clip = null;
 let shown = null;
 let reach = null;
+// WHY: setting the dash pattern costs more than stroking a short line, and
+// neighbouring edges mostly share one; it is set only when it changes, and
+// `solidLines` puts the solid line back before anything else is drawn.
+// ASSUMES: the context draws solid lines when an edge group begins.
+let dashNow = null;
 
 // The margin around the shown rectangle where strokes are cut, in world units.
 // WHY: cutting further out changes nothing visible; cutting closer moves the
@@ -44,6 +49,7 @@ const LABEL_REACH = 120;
  * {left, top, right, bottom} at view scale `scale` (null: no limit).
  */
 export function setEdgeClip(rect, scale = 1) {
+  dashNow = null;
   if (!rect) {
     clip = null;
     shown = null;
@@ -93,6 +99,7 @@ export function edgeEnds(ra, rb) {
 /** Draws one edge between two cards; `red` paints it in the circular colour, keeping width, dash and head. */
 export function drawArrow(fromKind, fromId, toKind, toId, kind, red = false) {
   strokeEdge(nodeRect(fromKind, fromId), nodeRect(toKind, toId), kind, red);
+  solidLines();
 }
 
 /** drawArrow between two card rectangles. */
@@ -107,7 +114,7 @@ export function strokeEdge(ra, rb, kind, red = false) {
   ctx.lineWidth = style.width;
   if (!shown || clipSegment(a, b, shown)) {
     // Far out a dash pattern is finer than the pixels; the line is drawn solid.
-    ctx.setLineDash(detail ? SOLID : style.dash);
+    setDash(detail ? SOLID : style.dash);
     const dx = b.x - a.x;
     const dy = b.y - a.y;
     const from = part.t0 > 0 ? { x: a.x + dx * part.t0, y: a.y + dy * part.t0 } : a;
@@ -117,11 +124,11 @@ export function strokeEdge(ra, rb, kind, red = false) {
     ctx.moveTo(from.x, from.y);
     ctx.lineTo(to.x, to.y);
     ctx.stroke();
-    ctx.setLineDash(SOLID);
     if (part.t0 > 0) ctx.lineDashOffset = 0;
   }
 
   if (near(b, HEAD_REACH) && (!detail || detail.head(style.len))) {
+    setDash(SOLID);
     const ang = Math.atan2(b.y - a.y, b.x - a.x);
     if (style.head === 'hollow') {
       const [p1, p2] = headCorners(b, ang, style.len, style.theta);
@@ -150,3 +157,14 @@ export function strokeEdge(ra, rb, kind, red = false) {
 }
 
 const SOLID = Object.freeze([]);
+
+function setDash(dash) {
+  if (dashNow === dash || (dashNow === null && dash === SOLID)) return;
+  ctx.setLineDash(dash);
+  dashNow = dash;
+}
+
+/** Ends a run of edges: later strokes are solid again. */
+export function solidLines() {
+  setDash(SOLID);
+}

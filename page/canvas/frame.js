@@ -14,7 +14,7 @@ import {
   NODE_W, recordRect, nodeRect, cardRecord, withFrameRects, rectCenter,
 } from './geometry.js';
 import { drawNode, setRowBand } from './cards.js';
-import { strokeEdge, setEdgeClip } from './edges.js';
+import { strokeEdge, setEdgeClip, solidLines } from './edges.js';
 import { drawFlowOverlay, badgeRects } from './flow-overlay.js';
 
 export const GRID_STEP = 40;
@@ -120,13 +120,12 @@ function focusFactors(focus) {
 
 /**
  * The architecture, bucket edges to capability cards, at the opacity rules of
- * mode and focus view; `lists` are the frame's edgeLists().
+ * mode and focus view; `lists` are the frame's edgeLists(); `layer` as
+ * paintScene takes it.
  */
-function drawArchitecture(vis, lists, d, index) {
+function drawArchitecture(vis, lists, d, index, layer) {
   const base = ui.mode === 'flow' ? FLOW_DIM : 1;
-  const { arch, archEnds, packageDeps } = lists;
   const focus = keptCollapseView();
-  const active = !!focus.active;
   const factor = focusFactors(focus);
   // With a scene index only what meets `vis` is visited; without one, each
   // thing is tested here.
@@ -135,6 +134,22 @@ function drawArchitecture(vis, lists, d, index) {
     else list.forEach(fn);
   };
 
+  if (layer !== 'cards') drawUnder(vis, lists, d, index, each, { base, factor, active: !!focus.active });
+  if (layer === 'under') return;
+  for (const [kind, g, list] of [['block', 'blocks', state.blocks], ['capability', 'capabilities', state.capabilities]]) {
+    each(g, list, (n) => {
+      if (!index && !cardInView(kind, n, vis)) return;
+      const f = factor(kind, n);
+      if (f === undefined) return;
+      ctx.globalAlpha = base * f;
+      drawNode(kind, n);
+    });
+  }
+  ctx.globalAlpha = 1;
+}
+
+/** What lies under the block and capability cards: bucket dependencies, buckets, edges. */
+function drawUnder(vis, { arch, archEnds, packageDeps }, d, index, each, { base, factor, active }) {
   each('packageDeps', packageDeps, (e) => {
     const a = cardRecord('package', e.from);
     const b = cardRecord('package', e.to);
@@ -145,6 +160,7 @@ function drawArchitecture(vis, lists, d, index) {
     ctx.globalAlpha = base * Math.min(fa, fb);
     strokeEdge(recordRect('package', a), recordRect('package', b), e.circular ? 'pkgdep-circ' : 'pkgdep');
   });
+  solidLines();
 
   each('buckets', state.packages, (p) => {
     if (!index && !cardInView('package', p, vis)) return;
@@ -167,16 +183,7 @@ function drawArchitecture(vis, lists, d, index) {
       const red = active && (isCollapsed(e.aPkg) || isCollapsed(e.bPkg));
       strokeEdge(recordRect(e.aKind, a), recordRect(e.bKind, b), e.kind, red);
     });
-  }
-
-  for (const [kind, g, list] of [['block', 'blocks', state.blocks], ['capability', 'capabilities', state.capabilities]]) {
-    each(g, list, (n) => {
-      if (!index && !cardInView(kind, n, vis)) return;
-      const f = factor(kind, n);
-      if (f === undefined) return;
-      ctx.globalAlpha = base * f;
-      drawNode(kind, n);
-    });
+    solidLines();
   }
   ctx.globalAlpha = 1;
 }
@@ -232,6 +239,8 @@ export function drawAll() {
  *   plain          true: a picture of the design, without the grid, the
  *                  selection, the hovered step, search rings and drag previews
  *   architecture   false: leave out ground, grid, edges and cards
+ *   layer          'under': only ground, grid, buckets and edges; 'cards':
+ *                  only the block and capability cards drawn over them
  *   overlay        false: leave out the flow overlay and the drag previews
  *   indexed        true: find what shows through the kept scene index (only
  *                  where every change of the document bumps its revision)
@@ -251,7 +260,7 @@ export function paintScene(context, options = {}) {
   try {
     ctx.globalAlpha = 1;
     ctx.setLineDash([]);
-    if (options.architecture !== false && region) {
+    if (options.architecture !== false && region && options.layer !== 'cards') {
       ctx.fillStyle = THEME.canvas;
       ctx.fillRect(region.x, region.y, region.w, region.h);
       if (!options.plain) drawGrid(v, region);
@@ -263,7 +272,7 @@ export function paintScene(context, options = {}) {
     withFrameRects(() => {
       if (options.architecture !== false) {
         setEdgeClip(vis, v.scale);
-        drawArchitecture(vis, keptEdgeLists(), d, options.indexed && vis ? sceneIndex() : null);
+        drawArchitecture(vis, keptEdgeLists(), d, options.indexed && vis ? sceneIndex() : null, options.layer);
         setEdgeClip(null);
       }
       if (options.overlay !== false) {

@@ -20,13 +20,13 @@ const RING_REACH = 6;
 const HANDLE_REACH = 8;
 /** How far an edge's head or its "⚠ circular" label reaches past its ends. */
 const EDGE_MARGIN = 90;
-// What an edge damages: a band along its line (half the widest line), its
-// head around its end, and a circular dependency's label beside its middle.
-const LINE_REACH = 2;
+// What an edge damages: a band along its line (half the widest line: the
+// damage's `reach`), its head around its end, and a circular dependency's
+// label beside its middle.
+/** How far from its line an edge's stroke reaches, in world units. */
+export const LINE_REACH = 2;
 const HEAD_REACH = 12;
 const LABEL_BOX = { left: 4, top: -16, right: 100, bottom: 2 };
-/** Long edges damage a chain of boxes this long, not their whole bounding box. */
-const CHUNK = 128;
 
 /** Fields per item: cards {left, top, right, bottom, x, y, h}, edges {left, top, right, bottom, ax, ay, bx, by}. */
 const CARD_STRIDE = 7;
@@ -57,23 +57,34 @@ export function sceneVersion() {
   return kept.version;
 }
 
+/** Damage with nothing in it. */
+export const noDamage = () => ({ under: [], cards: [], lines: [] });
+
 /**
- * The world boxes [left, top, right, bottom, …] (one flat list) whose pixels
- * may have changed since the index's `version`, or null when everything may
- * have (or that is too long ago). Call inside withFrameRects.
+ * Where pixels may have changed since the index's `version`, in world units:
+ * {under, cards, lines}, flat lists; `cards` the boxes [left, top, right,
+ * bottom, …] of block and capability cards; `under` the boxes of what is
+ * drawn beneath them (buckets, edge heads and labels); `lines` the edges'
+ * lines [ax, ay, bx, by, …], each reaching LINE_REACH to either side. Null
+ * when everything may have (or that is too long ago). Call inside
+ * withFrameRects.
  */
 export function sceneDamageSince(version) {
   sync();
-  if (version === kept.version) return [];
+  const out = noDamage();
+  if (version === kept.version) return out;
   const first = kept.version - kept.log.length + 1;
   if (!(version >= first - 1 && version < kept.version)) return null;
-  const out = [];
   for (let i = version - first + 1; i < kept.log.length; i++) {
-    if (!kept.log[i]) return null;
-    for (const v of kept.log[i]) out.push(v);
+    const d = kept.log[i];
+    if (!d) return null;
+    for (const key of ['under', 'cards', 'lines']) for (const v of d[key]) out[key].push(v);
   }
   return out;
 }
+
+/** Whether a damage holds anything. */
+export const isDamaged = (d) => d.under.length + d.cards.length + d.lines.length > 0;
 
 /** The box [left, top, right, bottom] of a card in the index now, or null (call inside withFrameRects). */
 export function cardBoxNow(kind, rec) {
@@ -114,7 +125,7 @@ function sync() {
   if (!damage) rebuild();
   kept.stamp = stamp;
   kept.viewKey = key;
-  if (damage === null || damage.length > 0) {
+  if (damage === null || isDamaged(damage)) {
     kept.version += 1;
     kept.log.push(damage);
     if (kept.log.length > LOG_LENGTH) kept.log.shift();
@@ -122,20 +133,30 @@ function sync() {
 }
 
 function rebuild() {
+  if (kept) for (const g of Object.values(kept.index)) spareBoxes.push(g.box);
   const lists = keptEdgeLists();
-  const index = {};
-  for (const [name, kind, list] of CARD_GROUPS) index[name] = cardGroup(kind, list().slice());
-  index.packageDeps = edgeGroup(lists.packageDeps, null);
-  index.arch = edgeGroup(lists.arch, lists.archEnds);
-  kept = { ...(kept ?? { version: 0, log: [] }), lists, index };
+  kept = { ...(kept ?? { version: 0, log: [] }), lists, index: buildIndex(lists, boxArray) };
 }
 
-/** The group of the cards `items`; `reuse(rec, box, at)`, when given, may fill a box and answer true. */
-function cardGroup(kind, items, reuse = null) {
-  const box = new Float64Array(items.length * CARD_STRIDE);
+/** The index of the scene built afresh, beside the kept one (call inside withFrameRects; for tests). */
+export function sceneIndexAfresh() {
+  return buildIndex(keptEdgeLists(), (n) => new Float64Array(n));
+}
+
+function buildIndex(lists, array) {
+  const index = {};
+  for (const [name, kind, list] of CARD_GROUPS) index[name] = cardGroup(kind, list().slice(), array);
+  index.packageDeps = edgeGroup(lists.packageDeps, null, array);
+  index.arch = edgeGroup(lists.arch, lists.archEnds, array);
+  return index;
+}
+
+/** The group of the cards `items`, its boxes in `array(n)`. */
+function cardGroup(kind, items, array) {
+  const box = array(items.length * CARD_STRIDE);
   const pos = new Map();
   for (let i = 0; i < items.length; i++) {
-    if (!reuse?.(items[i], box, i * CARD_STRIDE)) cardBox(kind, items[i], box, i * CARD_STRIDE);
+    cardBox(kind, items[i], box, i * CARD_STRIDE);
     pos.set(items[i], i);
   }
   return { kind, items, box, stride: CARD_STRIDE, pos };
@@ -153,9 +174,9 @@ function cardBox(kind, node, out, at) {
   out[at + 6] = r.h;
 }
 
-/** Bucket dependencies (`ends` null: their ends are buckets by id) or architecture edges. */
-function edgeGroup(items, ends) {
-  const box = new Float64Array(items.length * EDGE_STRIDE);
+/** Bucket dependencies (`ends` null: their ends are buckets by id) or architecture edges, their boxes in `array(n)`. */
+function edgeGroup(items, ends, array) {
+  const box = array(items.length * EDGE_STRIDE);
   for (let i = 0; i < items.length; i++) edgeBox(items[i], ends, i, box, i * EDGE_STRIDE);
   return { items, ends, box, stride: EDGE_STRIDE };
 }
@@ -192,10 +213,10 @@ function edgeBox(e, ends, i, out, at) {
 
 /**
  * Brings the index in line with the kept results after `changes` (see
- * keptChangesSince) and answers the damage, a flat list of world boxes.
+ * keptChangesSince) and answers the damage, as sceneDamageSince gives it.
  */
 function update(changes) {
-  const damage = [];
+  const damage = noDamage();
   const { index } = kept;
   const looks = new Set(changes.cards);
   for (const rec of changes.added) looks.add(rec);
@@ -206,130 +227,227 @@ function update(changes) {
   for (const [name, kind, list] of CARD_GROUPS) {
     const old = index[name];
     const now = list();
-    let g = old;
-    if (now.length !== old.items.length || now.some((rec, i) => rec !== old.items[i])) {
-      // The list changed: a new group, taking over the boxes of cards left alone.
-      g = cardGroup(kind, now.slice(), (rec, out, at) => {
-        const was = old.pos.get(rec);
-        if (was === undefined || looks.has(rec) || changes.moved.has(rec)) return false;
-        out.set(old.box.subarray(was * CARD_STRIDE, (was + 1) * CARD_STRIDE), at);
-        return true;
-      });
-      index[name] = g;
-    }
-    const touched = [...new Set([...looks, ...changes.moved])].filter((rec) => old.pos.has(rec) || g.pos.has(rec));
-    for (const rec of touched) {
+    // The boxes of the touched cards before, read before the group changes.
+    const recs = [...new Set([...looks, ...changes.moved])];
+    const before = recs.map((rec) => {
       const was = old.pos.get(rec);
-      const before = was === undefined ? null : old.box.slice(was * CARD_STRIDE, (was + 1) * CARD_STRIDE);
+      return was === undefined ? null : old.box.slice(was * CARD_STRIDE, (was + 1) * CARD_STRIDE);
+    });
+    const g = reshapeCards(old, now);
+    index[name] = g;
+    const layer = kind === 'package' ? damage.under : damage.cards;
+    recs.forEach((rec, k) => {
+      const was = before[k];
       const at = g.pos.get(rec);
+      if (!was && at === undefined) return;
       if (at !== undefined) cardBox(kind, rec, g.box, at * CARD_STRIDE);
-      if (before) pushBox(damage, before, 0);
-      if (at !== undefined) pushBox(damage, g.box, at * CARD_STRIDE);
-      if (!before || at === undefined || [4, 5, 6].some((f) => before[f] !== g.box[at * CARD_STRIDE + f])) moved.add(rec);
-    }
+      if (was) pushBox(layer, was, 0);
+      if (at !== undefined) pushBox(layer, g.box, at * CARD_STRIDE);
+      if (!was || at === undefined || [4, 5, 6].some((f) => was[f] !== g.box[at * CARD_STRIDE + f])) moved.add(rec);
+    });
   }
 
   const lists = keptEdgeLists();
-  index.arch = updateEdges(index.arch, lists.arch, lists.archEnds, changes.edgesRemoved, changes.edgesAdded, moved, damage);
+  index.arch = updateEdges(index.arch, lists.arch, lists.archEnds, among([...changes.edgesRemoved]), among([...changes.edgesAdded]), moved, damage);
   const depEnds = new Set();
   for (const rec of moved) if (rec.id !== undefined && index.buckets.pos.has(rec)) depEnds.add(rec);
-  const oldDeps = index.packageDeps;
-  let removedDeps = EMPTY;
-  let addedDeps = EMPTY;
-  if (lists.packageDeps !== oldDeps.items) {
-    const was = new Set(oldDeps.items);
-    const now = new Set(lists.packageDeps);
-    removedDeps = new Set(oldDeps.items.filter((d) => !now.has(d)));
-    addedDeps = new Set(lists.packageDeps.filter((d) => !was.has(d)));
-  }
-  index.packageDeps = updateEdges(oldDeps, lists.packageDeps, null, removedDeps, addedDeps, depEnds, damage);
+  index.packageDeps = updateEdges(index.packageDeps, lists.packageDeps, null, undefined, undefined, depEnds, damage);
   kept.lists = lists;
   return damage;
 }
 
-const EMPTY = new Set();
+
+/**
+ * The part of a list that changed: old.slice(start, oldEnd) became
+ * now.slice(start, newEnd); before and after it both lists hold the same
+ * items.
+ * WHY: an edit adds or takes away a few cards or edges at one place of lists
+ * of tens of thousands; everything outside that place is kept as it is.
+ */
+function changedPart(old, now) {
+  const n = Math.min(old.length, now.length);
+  let start = 0;
+  while (start < n && old[start] === now[start]) start++;
+  let oldEnd = old.length;
+  let newEnd = now.length;
+  while (oldEnd > start && newEnd > start && old[oldEnd - 1] === now[newEnd - 1]) {
+    oldEnd--;
+    newEnd--;
+  }
+  return { start, oldEnd, newEnd };
+}
+
+/**
+ * The box array of a group whose `oldLength` items became `newLength`
+ * around the changed part `part`: the fields of the items before it stay,
+ * those after it move along; the changed part's fields are left to fill.
+ * Takes over the memory of `box` where it has room.
+ */
+function reshapeBoxes(box, stride, part, oldLength, newLength) {
+  const tail = (oldLength - part.oldEnd) * stride;
+  const need = newLength * stride;
+  if (box.buffer.byteLength >= need * 8) {
+    new Float64Array(box.buffer).copyWithin(part.newEnd * stride, part.oldEnd * stride, part.oldEnd * stride + tail);
+    return new Float64Array(box.buffer, 0, need);
+  }
+  const out = boxArray(need);
+  out.set(box.subarray(0, part.start * stride));
+  out.set(box.subarray(part.oldEnd * stride, part.oldEnd * stride + tail), part.newEnd * stride);
+  spareBoxes.push(box);
+  return out;
+}
+
+/**
+ * The card group `g` brought to the list `now`; cards that stay keep their
+ * boxes (the caller works out again those that changed).
+ */
+function reshapeCards(g, now) {
+  const part = changedPart(g.items, now);
+  if (part.start === now.length && part.start === g.items.length) return g;
+  const S = CARD_STRIDE;
+  const was = g.box.slice(part.start * S, part.oldEnd * S);
+  const wasAt = new Map();
+  for (let j = part.start; j < part.oldEnd; j++) wasAt.set(g.items[j], j - part.start);
+  const box = reshapeBoxes(g.box, S, part, g.items.length, now.length);
+  const { pos } = g;
+  for (let j = part.start; j < part.oldEnd; j++) pos.delete(g.items[j]);
+  const shift = part.newEnd - part.oldEnd;
+  for (let i = part.start; i < (shift === 0 ? part.newEnd : now.length); i++) pos.set(now[i], i);
+  for (let i = part.start; i < part.newEnd; i++) {
+    const j = wasAt.get(now[i]);
+    if (j !== undefined) copyItem(was, j * S, box, i * S, S);
+    else cardBox(g.kind, now[i], box, i * S);
+  }
+  return { kind: g.kind, items: now.slice(), box, stride: S, pos };
+}
 
 /**
  * The edge group for `items` (with `ends`, or buckets by id when null), from
  * the old group `old`: edges kept take their old boxes unless an end card is
- * in `moved`; every box that came, went or changed goes into `damage`.
+ * in `moved`; `removed` and `added` test whether an edge went or came
+ * (undefined: found by comparing the lists); every edge that came, went or
+ * changed goes into `damage`.
  */
 function updateEdges(old, items, ends, removed, added, moved, damage) {
-  const endsOf = (group, i) => (group.ends
-    ? [group.ends[2 * i], group.ends[2 * i + 1]]
-    : [cardRecord('package', group.items[i].from), cardRecord('package', group.items[i].to)]);
+  // Bucket dependencies name their ends by id.
+  const isMoved = among(ends ? [...moved] : [...moved].map((rec) => rec.id));
   const touches = (group, i) => {
     if (moved.size === 0) return false;
-    const [a, b] = endsOf(group, i);
-    return moved.has(a) || moved.has(b);
+    if (group.ends) return isMoved(group.ends[2 * i]) || isMoved(group.ends[2 * i + 1]);
+    const e = group.items[i];
+    return isMoved(e.from) || isMoved(e.to);
   };
+  const S = EDGE_STRIDE;
   if (items === old.items && ends === old.ends) {
     if (moved.size === 0) return old;
     for (let i = 0; i < items.length; i++) {
       if (!touches(old, i)) continue;
-      const at = i * EDGE_STRIDE;
-      edgeDamage(damage, old.box, at, isCircular(items[i]));
-      edgeBox(items[i], ends, i, old.box, at);
-      edgeDamage(damage, old.box, at, isCircular(items[i]));
+      edgeDamage(damage, old.box, i * S, isCircular(items[i]));
+      edgeBox(items[i], ends, i, old.box, i * S);
+      edgeDamage(damage, old.box, i * S, isCircular(items[i]));
     }
     return old;
   }
-  // The edges that went, at their old places.
+  if (!removed) ({ removed, added } = comingAndGoing(old.items, items));
+  // The edges that went or move, at their old places.
   for (let j = 0; j < old.items.length; j++) {
-    if (removed.has(old.items[j]) || touches(old, j)) edgeDamage(damage, old.box, j * EDGE_STRIDE, isCircular(old.items[j]));
+    if (removed(old.items[j]) || touches(old, j)) edgeDamage(damage, old.box, j * S, isCircular(old.items[j]));
   }
-  const g = { items, ends, box: new Float64Array(items.length * EDGE_STRIDE), stride: EDGE_STRIDE };
+  const g = { items, ends, box: boxArray(items.length * S), stride: S };
   // Kept edges keep their order, so the old list is walked alongside.
   let j = 0;
   for (let i = 0; i < items.length; i++) {
     const e = items[i];
-    while (j < old.items.length && old.items[j] !== e && removed.has(old.items[j])) j++;
-    const at = i * EDGE_STRIDE;
-    if (j < old.items.length && old.items[j] === e && !added.has(e)) {
-      const reuse = !touches(g, i);
-      if (reuse) g.box.set(old.box.subarray(j * EDGE_STRIDE, (j + 1) * EDGE_STRIDE), at);
+    while (j < old.items.length && old.items[j] !== e && removed(old.items[j])) j++;
+    const at = i * S;
+    if (j < old.items.length && old.items[j] === e && !added(e)) {
       j++;
-      if (reuse) continue;
-    } else if (!added.has(e)) {
-      // Out of step with the old list: drawn again where it is now, to be safe.
-      edgeBox(e, ends, i, g.box, at);
-      edgeDamage(damage, g.box, at, isCircular(e));
-      continue;
+      if (!touches(g, i)) {
+        copyItem(old.box, (j - 1) * S, g.box, at, S);
+        continue;
+      }
     }
+    // Came, moved with a card, or out of step with the old list: drawn again where it is now.
     edgeBox(e, ends, i, g.box, at);
     edgeDamage(damage, g.box, at, isCircular(e));
   }
+  spareBoxes.push(old.box);
   return g;
 }
 
+/** Tests of which items of `old` went and which of `now` came, from the part of the lists that changed. */
+function comingAndGoing(old, now) {
+  const { start, oldEnd, newEnd } = changedPart(old, now);
+  const was = old.slice(start, oldEnd);
+  const is = now.slice(start, newEnd);
+  const wasSet = new Set(was);
+  const isSet = new Set(is);
+  return { removed: among(was.filter((x) => !isSet.has(x))), added: among(is.filter((x) => !wasSet.has(x))) };
+}
+
 const isCircular = (e) => e.circular === true;
+
+/**
+ * A test of whether a value is one of `values`.
+ * WHY: asked for each of tens of thousands of edges after an edit that moved
+ * a card or two, comparing with those few beats a lookup in a set.
+ */
+function among(values) {
+  if (values.length === 0) return () => false;
+  if (values.length === 1) {
+    const [a] = values;
+    return (v) => v === a;
+  }
+  if (values.length <= 4) return (v) => values.includes(v);
+  const set = new Set(values);
+  return (v) => set.has(v);
+}
+
+// Box arrays of groups that were replaced, to hold the next ones.
+// WHY: a new array of a few megabytes after every edit of a large design
+// costs its first writes page by page, measured at tens of milliseconds;
+// memory written before is reused at no such cost.
+let spareBoxes = [];
+const SPARE_BOXES = 8;
+
+/** A box array of n fields (their values unset), on spare memory where some is large enough. */
+function boxArray(n) {
+  const at = spareBoxes.findIndex((b) => b.buffer.byteLength >= n * 8);
+  if (at >= 0) {
+    const [b] = spareBoxes.splice(at, 1);
+    return new Float64Array(b.buffer, 0, n);
+  }
+  if (spareBoxes.length > SPARE_BOXES) spareBoxes = spareBoxes.slice(-SPARE_BOXES);
+  // Room to grow by a tenth before a larger array is needed.
+  return new Float64Array(new ArrayBuffer(Math.ceil(n * 1.1) * 8), 0, n);
+}
+
+/**
+ * Copies one item's fields of a box array into another.
+ * WHY: a subarray per item, over tens of thousands of edges, cost more than
+ * the update's real work.
+ */
+function copyItem(from, at, to, toAt, stride) {
+  for (let f = 0; f < stride; f++) to[toAt + f] = from[at + f];
+}
 
 function pushBox(out, box, at) {
   if (Number.isNaN(box[at])) return;
   out.push(box[at], box[at + 1], box[at + 2], box[at + 3]);
 }
 
-/** The damage of the edge whose ends are stored at `at`: its line in short pieces, its head, its label. */
-function edgeDamage(out, box, at, circular) {
+/** The damage (see sceneDamageSince) of the edge whose ends are stored at `at`: its line, its head, its label. */
+function edgeDamage(damage, box, at, circular) {
   const ax = box[at + 4];
   const ay = box[at + 5];
   const bx = box[at + 6];
   const by = box[at + 7];
   if (Number.isNaN(ax)) return;
-  const n = Math.max(1, Math.ceil(Math.hypot(bx - ax, by - ay) / CHUNK));
-  let px = ax;
-  let py = ay;
-  for (let k = 1; k <= n; k++) {
-    const qx = ax + ((bx - ax) * k) / n;
-    const qy = ay + ((by - ay) * k) / n;
-    out.push(Math.min(px, qx) - LINE_REACH, Math.min(py, qy) - LINE_REACH, Math.max(px, qx) + LINE_REACH, Math.max(py, qy) + LINE_REACH);
-    px = qx;
-    py = qy;
-  }
-  out.push(bx - HEAD_REACH, by - HEAD_REACH, bx + HEAD_REACH, by + HEAD_REACH);
+  damage.lines.push(ax, ay, bx, by);
+  damage.under.push(bx - HEAD_REACH, by - HEAD_REACH, bx + HEAD_REACH, by + HEAD_REACH);
   if (circular) {
     const mx = (ax + bx) / 2;
     const my = (ay + by) / 2;
-    out.push(mx + LABEL_BOX.left, my + LABEL_BOX.top, mx + LABEL_BOX.right, my + LABEL_BOX.bottom);
+    damage.under.push(mx + LABEL_BOX.left, my + LABEL_BOX.top, mx + LABEL_BOX.right, my + LABEL_BOX.bottom);
   }
 }

@@ -3,9 +3,11 @@
 // tiles (drawing the few that come into view). After an edit, a selection or
 // a search, only the tiles the damage reaches are drawn again (scene-index.js
 // tells where the scene changed); a change of zoom, mode or collapsed buckets
-// draws them anew. While a wheel zoom is under way the tiles of the zoom it
-// started from are shown scaled, and the scene is drawn sharp once the wheel
-// has rested. The flow overlay and the drag previews change with every hover
+// draws them anew. Each tile keeps, beside its picture, the picture of what
+// lies under the block and capability cards (ground, buckets, edges): where
+// only cards changed, that is copied back and the cards drawn over it again.
+// While a wheel zoom is under way the tiles of the zoom it started from are
+// shown scaled, and the scene is drawn sharp once the wheel has rested. The flow overlay and the drag previews change with every hover
 // and pointer move, so they are drawn over the tiles afresh in each frame.
 
 import {
@@ -15,11 +17,14 @@ import { shownProblems } from '../format/problems.js';
 import { pixelRatio } from './surface.js';
 import { THEME } from './theme.js';
 import { withFrameRects, cardRecord } from './geometry.js';
-import { sceneVersion, sceneDamageSince, cardBoxNow } from './scene-index.js';
+import {
+  sceneVersion, sceneDamageSince, cardBoxNow, noDamage, isDamaged, LINE_REACH,
+} from './scene-index.js';
+import { clipSegment } from './edges.js';
 
 /** Side of a tile in device pixels. */
 export const TILE = 512;
-/** Tiles kept at most (each is TILE² × 4 bytes: 1 MiB). */
+/** Tiles kept at most, unless one frame shows more (each is two canvases of TILE² × 4 bytes: 2 MiB). */
 const TILES_KEPT = 64;
 /** How long after the last wheel turn a zoom counts as under way, in ms. */
 export const ZOOM_SETTLE_MS = 160;
@@ -37,8 +42,12 @@ let kept = null;
 let zoomingUntil = 0;
 let settleTimer = null;
 let useCount = 0;
-/** Tiles drawn as they came into view and tiles drawn again after damage, since the page started (for tests and benchmarks). */
-const counts = { drawn: 0, repaired: 0 };
+/**
+ * Tiles drawn as they came into view, tiles drawn again after damage, and of
+ * those the ones where only cards were drawn again, since the page started
+ * (for tests and benchmarks).
+ */
+const counts = { drawn: 0, repaired: 0, cardsOnly: 0 };
 /** Canvases of dropped tiles, to draw the next ones on. */
 const spare = [];
 
@@ -53,19 +62,19 @@ export function noteZooming() {
   zoomingUntil = performance.now() + ZOOM_SETTLE_MS;
 }
 
-/** How many tiles were drawn as they came into view and how many drawn again after damage, so far. */
+/** How many tiles were drawn as they came into view, drawn again after damage, and of those only their cards, so far. */
 export function keptTileCounts() {
   return { ...counts };
 }
 
 /** Forgets every kept tile (tests and benchmarks that time drawing from scratch). */
 export function dropKeptBitmaps() {
-  if (kept) for (const t of kept.tiles.values()) keepSpare(t.canvas);
+  if (kept) for (const t of kept.tiles.values()) keepSpare(t);
   kept = null;
 }
 
-function keepSpare(canvas) {
-  if (spare.length < TILES_KEPT) spare.push(canvas);
+function keepSpare(tile) {
+  for (const canvas of [tile.canvas, tile.under]) if (spare.length < 2 * TILES_KEPT) spare.push(canvas);
 }
 
 /** What draws tiles anew: the mode and the collapsed buckets. */
@@ -87,19 +96,19 @@ function matches(query, name) {
 }
 
 /**
- * The world boxes (a flat list) that changed since the tiles were drawn: the
- * scene's damage, the cards selected before and now, and the cards whose
- * match of the search changed; null when everything may have. Notes the
- * state it answers for. Call inside withFrameRects.
+ * Where the scene changed since the tiles were drawn, {under, cards, lines}
+ * as sceneDamageSince gives it: the scene's damage, the cards selected before
+ * and now, and the cards whose match of the search changed; null when
+ * everything may have. Notes the state it answers for. Call inside
+ * withFrameRects.
  */
 function takeDamage() {
-  const scene = sceneDamageSince(kept.scene);
-  if (scene === null) return null;
+  const out = sceneDamageSince(kept.scene);
+  if (out === null) return null;
   kept.scene = sceneVersion();
-  const out = scene;
   const box = (kind, rec) => {
     const b = rec && cardBoxNow(kind, rec);
-    if (b) out.push(...b);
+    if (b) (kind === 'package' ? out.under : out.cards).push(...b);
   };
   if (selectionVersion !== kept.selVersion) {
     const sel = selectedKeys();
@@ -130,7 +139,7 @@ function takeDamage() {
   return out;
 }
 
-function tileCanvas() {
+function spareCanvas() {
   const c = spare.pop() ?? globalThis.document.createElement('canvas');
   c.width = TILE;
   c.height = TILE;
@@ -156,7 +165,7 @@ export function drawKept(main, w, h, paint) {
   let damage = fits ? withFrameRects(takeDamage) : null;
   if (damage === null) fits = false;
   if (fits && kept.scale !== view.scale && performance.now() < zoomingUntil) {
-    if (damage.length === 0) {
+    if (!isDamaged(damage)) {
       drawScaled(main, w, h, dpr);
       paint(main, { width: w, height: h, architecture: false });
       settleLater();
@@ -170,7 +179,7 @@ export function drawKept(main, w, h, paint) {
     dropKeptBitmaps();
     kept = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, problems: shownProblems(), search: searchQuery };
     kept.scene = withFrameRects(sceneVersion);
-    damage = [];
+    damage = noDamage();
   }
 
   // Tiles lie on a grid in device pixels of the view's own phase: tile (i, j)
@@ -182,7 +191,7 @@ export function drawKept(main, w, h, paint) {
   const i1 = Math.floor((W - 1 - ix) / TILE);
   const j1 = Math.floor((H - 1 - iy) / TILE);
   const phaseView = { tx: kept.fx / dpr, ty: kept.fy / dpr, scale: kept.scale };
-  if (damage.length > 0) repair(damage, (t) => t.i >= i0 && t.i <= i1 && t.j >= j0 && t.j <= j1, phaseView, paint);
+  if (isDamaged(damage)) repair(damage, (t) => t.i >= i0 && t.i <= i1 && t.j >= j0 && t.j <= j1, phaseView, paint);
   useCount += 1;
   main.save();
   main.setTransform(1, 0, 0, 1, 0, 0);
@@ -192,7 +201,7 @@ export function drawKept(main, w, h, paint) {
       const id = `${i},${j}`;
       let tile = kept.tiles.get(id);
       if (!tile) {
-        tile = { i, j, canvas: tileCanvas(), used: 0 };
+        tile = { i, j, canvas: spareCanvas(), under: spareCanvas(), used: 0 };
         paintTile(tile, dpr, phaseView, paint);
         kept.tiles.set(id, tile);
         counts.drawn += 1;
@@ -212,41 +221,81 @@ function tileRegion(t, dpr) {
 }
 
 /**
- * Draws again, whole, each kept tile that a world box of `damage` meets; a
- * damaged tile out of view (`shows(tile)` false) is dropped instead, to be
- * drawn when it comes into view.
+ * Draws again each kept tile that `damage` ({under, cards, lines}) reaches:
+ * whole where what lies under the cards changed, else only its cards over
+ * the kept picture of what lies under them; a damaged tile out of view
+ * (`shows(tile)` false) is dropped instead, to be drawn when it comes into
+ * view.
  * WHY: whole tiles, not the damaged rectangles under a clip: a shape cut by
  * a clip goes through another path of the rasteriser, and its smoothed
- * pixels come out some levels off those of the tile drawn whole (up to 40 of
- * 255 on text and dashes, measured), which a repaired tile must not show.
+ * pixels come out some levels off those of the tile drawn whole (up to 55 of
+ * 255 on lines, measured), which a repaired tile must not show; and a clip
+ * made drawing the cut tile three times slower.
  */
 function repair(damage, shows, phaseView, paint) {
-  const { dpr, fx, fy } = kept;
-  const s = kept.scale * dpr;
+  const { dpr } = kept;
   for (const [id, tile] of kept.tiles) {
-    const ox = tile.i * TILE - fx;
-    const oy = tile.j * TILE - fy;
-    let hit = false;
-    for (let k = 0; k < damage.length && !hit; k += 4) {
-      hit = damage[k] * s - ox - SMOOTHING_PX < TILE && damage[k + 2] * s - ox + SMOOTHING_PX > 0
-        && damage[k + 1] * s - oy - SMOOTHING_PX < TILE && damage[k + 3] * s - oy + SMOOTHING_PX > 0;
-    }
-    if (!hit) continue;
+    const under = meets(tile, damage.under) || crosses(tile, damage.lines);
+    if (!under && !meets(tile, damage.cards)) continue;
     if (!shows(tile)) {
       kept.tiles.delete(id);
-      keepSpare(tile.canvas);
+      keepSpare(tile);
       continue;
     }
-    paintTile(tile, dpr, phaseView, paint);
+    paintTile(tile, dpr, phaseView, paint, under ? 'all' : 'cards');
     counts.repaired += 1;
+    if (!under) counts.cardsOnly += 1;
   }
 }
 
-/** Draws the scene of tile t onto its canvas, from scratch. */
-function paintTile(t, dpr, phaseView, paint) {
+/** Whether a world box of the flat list `boxes` meets the kept tile t. */
+function meets(t, boxes) {
+  const s = kept.scale * kept.dpr;
+  const ox = t.i * TILE - kept.fx;
+  const oy = t.j * TILE - kept.fy;
+  for (let k = 0; k < boxes.length; k += 4) {
+    if (boxes[k] * s - ox - SMOOTHING_PX < TILE && boxes[k + 2] * s - ox + SMOOTHING_PX > 0
+      && boxes[k + 1] * s - oy - SMOOTHING_PX < TILE && boxes[k + 3] * s - oy + SMOOTHING_PX > 0) return true;
+  }
+  return false;
+}
+
+/** Whether a line of the flat list `lines` [ax, ay, bx, by, …] (world units) passes over the kept tile t. */
+function crosses(t, lines) {
+  const s = kept.scale * kept.dpr;
+  const m = LINE_REACH * s + SMOOTHING_PX;
+  const ox = t.i * TILE - kept.fx;
+  const oy = t.j * TILE - kept.fy;
+  const r = { left: -m, top: -m, right: TILE + m, bottom: TILE + m };
+  for (let k = 0; k < lines.length; k += 4) {
+    const a = { x: lines[k] * s - ox, y: lines[k + 1] * s - oy };
+    const b = { x: lines[k + 2] * s - ox, y: lines[k + 3] * s - oy };
+    if (clipSegment(a, b, r)) return true;
+  }
+  return false;
+}
+
+/**
+ * Draws the scene of tile t onto its canvas: `what` 'all' from scratch, what
+ * lies under the cards first on its own canvas; 'cards' only the cards, over
+ * a copy of that.
+ * WHY: a copy of the pixels under the cards, then the cards drawn over it,
+ * leaves every pixel as drawing it all in one go does.
+ */
+function paintTile(t, dpr, phaseView, paint, what = 'all') {
+  const region = tileRegion(t, dpr);
+  if (what === 'all') {
+    const u = t.under.getContext('2d', { alpha: false });
+    u.setTransform(dpr, 0, 0, dpr, -t.i * TILE, -t.j * TILE);
+    paint(u, { view: phaseView, region, overlay: false, indexed: true, layer: 'under' });
+  }
   const c = t.canvas.getContext('2d', { alpha: false });
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.globalAlpha = 1;
+  // ASSUMES: the picture under the cards is opaque and fills the tile.
+  c.drawImage(t.under, 0, 0);
   c.setTransform(dpr, 0, 0, dpr, -t.i * TILE, -t.j * TILE);
-  paint(c, { view: phaseView, region: tileRegion(t, dpr), overlay: false, indexed: true });
+  paint(c, { view: phaseView, region, overlay: false, indexed: true, layer: 'cards' });
 }
 
 /** While zooming: the ground, then the kept tiles scaled to the new zoom. */
@@ -273,12 +322,15 @@ function settleLater() {
   }, wait);
 }
 
-/** Keeps the tiles used most recently, at most TILES_KEPT of them. */
+/** Keeps the tiles used most recently: at most TILES_KEPT of them, or all those of this frame. */
 function evict() {
   if (kept.tiles.size <= TILES_KEPT) return;
-  const byAge = [...kept.tiles.entries()].sort((a, b) => a[1].used - b[1].used);
+  // WHY: a large screen at a high pixel ratio shows more tiles than are
+  // kept otherwise; the tiles of this frame stay, or each frame would draw
+  // some of them again.
+  const byAge = [...kept.tiles.entries()].filter(([, t]) => t.used !== useCount).sort((a, b) => a[1].used - b[1].used);
   for (const [id, t] of byAge.slice(0, kept.tiles.size - TILES_KEPT)) {
     kept.tiles.delete(id);
-    keepSpare(t.canvas);
+    keepSpare(t);
   }
 }

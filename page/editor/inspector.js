@@ -115,7 +115,7 @@ function lazyRows(items, rowOf) {
   const built = items.slice(0, ROWS_AT_ONCE).map(rowOf);
   if (items.length <= ROWS_AT_ONCE || typeof IntersectionObserver !== 'function') {
     built.push(...items.slice(ROWS_AT_ONCE).map(rowOf));
-    return { nodes: () => built };
+    return { nodes: () => built, eachBuilt: (fn) => built.forEach((row, i) => fn(row, items[i])) };
   }
   let next = ROWS_AT_ONCE;
   const more = el('div', { className: 'row-more', style: `height: ${(items.length - next) * 24}px` });
@@ -135,7 +135,10 @@ function lazyRows(items, rowOf) {
   }, { root: inspectorBody(), rootMargin: '400px' });
   observer.observe(more);
   more.fillAll = () => add(items.length);
-  return { nodes: () => (next < items.length ? [...built, more] : built) };
+  return {
+    nodes: () => (next < items.length ? [...built, more] : built),
+    eachBuilt: (fn) => built.forEach((row, i) => fn(row, items[i])),
+  };
 }
 
 /** Builds every row still waiting in the panel (before the focus goes to one of them). */
@@ -161,57 +164,52 @@ function option(value, text, chosen) {
 
 /**
  * A select that holds only its chosen entries until it is focused or
- * pressed, and then the whole list from `allOptions()`.
+ * pressed, and then the whole list from `allOptions()`. `listKey()`, when
+ * given, names that list, so that a filled select can tell whether it
+ * still holds the list as it is (see opened).
  * WHY: block and reference pickers list every block; in a design of
  * thousands of blocks, building and laying out those options on every
  * rebuild made the panel take seconds.
  */
-function lazySelect(key, onChange, chosenOptions, allOptions) {
+function lazySelect(key, onChange, chosenOptions, allOptions, listKey = null) {
   const sel = el('select', { 'data-key': key, on: { change: choice(onChange) } }, chosenOptions);
   let filled = false;
   const fill = () => {
     if (filled) return;
     filled = true;
     sel.replaceChildren(...allOptions());
-    sel.dataset.full = '';
+    sel.dataset.full = listKey?.() ?? '';
+    sel.listKey = listKey;
   };
   sel.addEventListener('focus', fill);
   sel.addEventListener('mousedown', fill);
   return sel;
 }
 
-let bucketOptions = { key: null, select: null };
-
 /**
- * The BUCKET select: every bucket, the node's chosen.
- * WHY: cloned from a select kept while the buckets and their names stay the
- * same; a design of hundreds of buckets otherwise built every option anew
- * on each rebuild.
+ * The BUCKET select: every bucket once focused or pressed, the node's chosen
+ * (lazySelect). A bucket id that names no bucket shows the first entry.
+ * WHY: in a design of hundreds of buckets, building, styling and laying out
+ * every option made a new panel miss its frame.
  */
-function bucketSelect(kind, node) {
-  const key = state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
-  if (bucketOptions.key !== key) {
-    bucketOptions = { key, select: el('select', {}, state.packages.map((p) => option(p.id, p.name, false))) };
-  }
-  const sel = bucketOptions.select.cloneNode(true);
-  sel.dataset.key = 'bucket';
-  // A bucket id that names no bucket chooses nothing: the first entry shows.
-  const at = state.packages.findIndex((p) => p.id === node.packageId);
-  if (at >= 0) sel.selectedIndex = at;
-  sel.addEventListener('change', choice((e) => assignPackage(kind, node.id, e.target.value)));
-  return sel;
+function keptBucketSelect(node) {
+  const chosen = findPackage(node.packageId) ?? state.packages[0];
+  return kept(`bucket\u0002${chosen?.id}\u0002${chosen?.name}`, () => lazySelect(
+    'bucket',
+    (e) => assignPackage(subject.kind, subject.id, e.target.value),
+    chosen ? [option(chosen.id, chosen.name, true)] : [],
+    () => state.packages.map((p) => option(p.id, p.name, p === chosen)),
+    bucketsShown,
+  ));
 }
 
-/** The BUCKET select, kept while the buckets and the node's stay the same. */
-function keptBucketSelect(kind, node) {
-  const buckets = state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
-  return kept(`bucket\u0002${node.packageId}\u0002${buckets}`, () => bucketSelect(kind, node));
-}
+/** Names every bucket with its name, in order. */
+const bucketsShown = () => state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
 
-// ---- rows kept between rebuilds of the same panel ----
+// ---- parts kept between rebuilds, taken again by the next panel ----
 
-/** The panel last shown, and its kept parts by what they show. */
-let shown = { id: null, kept: new Map() };
+/** The panel last shown, the panels that may take its parts, and its kept parts by what they show. */
+let shown = { id: null, family: null, kept: new Map() };
 /** Kept parts of the build in progress. */
 let keeping = new Map();
 
@@ -221,21 +219,99 @@ let keeping = new Map();
  * `sync(part)` puts the document's values back into a part taken again.
  * WHY: a rebuild after one edit of a block of many props built, styled and
  * laid out every row again though one had changed; a row taken again keeps
- * its style and layout.
- * ASSUMES: a part's listeners depend on nothing `what` does not name.
+ * its style and layout. Another node's panel takes them too: the rows of
+ * two blocks differ mostly in values a sync puts in.
+ * ASSUMES: a part's listeners act on the `subject` of the panel showing it
+ * and depend on nothing else `what` does not name.
  */
 function kept(what, build, sync) {
-  let part = shown.kept.get(what);
-  // WHY: a picker opened once lists every block as it was named then.
-  if (part instanceof Element && (part.matches('[data-full]') || part.querySelector('[data-full]'))) part = null;
-  if (part) {
-    shown.kept.delete(what);
-    sync?.(part);
-  } else {
-    part = build();
-  }
+  let part = takeKept(what);
+  if (part) sync?.(part);
+  else part = build();
   keeping.set(what, part);
   return part;
+}
+
+/** The part of the panel shown before that showed `what`, unless it cannot serve again. */
+function takeKept(what) {
+  const part = shown.kept.get(what);
+  if (!part || opened(part)) return null;
+  shown.kept.delete(what);
+  return part;
+}
+
+/**
+ * Whether a part holds a filled select whose list may have changed since.
+ * WHY: a picker opened once lists every block as it was named then; a
+ * select that can name its list cheaply (the buckets) stays while it holds
+ * the list as it is, so a rebuild leaves an open list open.
+ */
+function opened(part) {
+  if (!(part instanceof Element)) return false;
+  const full = part.matches('[data-full]') ? part : part.querySelector('[data-full]');
+  return !!full && full.listKey?.() !== full.dataset.full;
+}
+
+/** What each placed part shows apart from its place (see keptPlaced). */
+const likeOf = new WeakMap();
+
+/**
+ * The parts of a list whose rows differ by their place: for each of `specs`
+ * ({what, like, build, place}), in order, the part that showed `what`; else
+ * a part of the panel shown before that showed `like` (everything but the
+ * place) and that no `what` took; else `build()`. `place(part)` puts the
+ * place and the document's values into a part taken again.
+ * WHY: two blocks' props mostly share types but not places; a row built
+ * anew (its type select and options) was most of a new panel's cost.
+ * ASSUMES: a placed part's listeners read its place from what `place` put in.
+ */
+function keptPlaced(specs) {
+  const taken = specs.map((spec) => takeKept(spec.what));
+  let spares = null;
+  return specs.map((spec, i) => {
+    let part = taken[i];
+    if (!part) {
+      spares ??= spareParts();
+      const what = spares.get(spec.like)?.pop();
+      if (what !== undefined) part = takeKept(what);
+    }
+    if (part) spec.place(part);
+    else part = spec.build();
+    likeOf.set(part, spec.like);
+    keeping.set(spec.what, part);
+    return part;
+  });
+}
+
+/** The placed parts of the panel shown before that no part took yet, as `like` -> [what]. */
+function spareParts() {
+  const spares = new Map();
+  for (const [what, part] of shown.kept) {
+    const like = likeOf.get(part);
+    if (like === undefined || opened(part)) continue;
+    if (spares.has(like)) spares.get(like).push(what);
+    else spares.set(like, [what]);
+  }
+  return spares;
+}
+
+/** Placed parts kept for a later panel while the one shown does not show them. */
+const SPARE_PARTS = 60;
+
+/**
+ * Keeps the placed parts of the panel shown before that no part took, the
+ * most recent first, up to SPARE_PARTS, for the next panel to take.
+ * WHY: going from a block to one whose props share no type with its own,
+ * and back, built the first block's rows again.
+ */
+function keepSpares() {
+  let room = SPARE_PARTS;
+  for (const [what, part] of shown.kept) {
+    if (room === 0) return;
+    if (!likeOf.has(part) || opened(part) || keeping.has(what)) continue;
+    keeping.set(what, part);
+    room -= 1;
+  }
 }
 
 /**
@@ -269,6 +345,19 @@ function scrollBeforePaint(body, scroll) {
 const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVersion}`
   : `${ui.mode}:${selected ? `${selected.kind}:${selected.id}` : ui.activeFlowId ?? ''}`);
 
+const NODES = 'nodes';
+
+/** Panels that take each other's kept parts: a node's panels in arch mode, else the same panel. */
+const panelFamily = () => (ui.mode !== 'flow' && selection.length <= 1 && selected && selected.kind !== 'step'
+  ? NODES : panelId());
+
+/**
+ * The kept parts of the last node panel while another panel shows.
+ * WHY: a click on the empty canvas between two blocks would otherwise make
+ * the second block's panel build every row anew.
+ */
+let parked = new Map();
+
 /**
  * Rebuilds the body for the current selection and mode. The keyboard focus,
  * its text selection and the scroll position stay where they were when the
@@ -284,17 +373,27 @@ export function renderInspector({ fresh = false } = {}) {
   const range = key !== undefined && typeof active.selectionStart === 'number'
     ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
   const same = shown.id === before && !fresh;
+  const family = panelFamily();
+  const taking = !fresh && shown.family === family;
   scrollRequest++;
-  if (!same) shown.kept.clear();
+  if (!taking) {
+    if (!fresh && shown.family === NODES) parked = shown.kept;
+    shown.kept = !fresh && family === NODES ? parked : new Map();
+    if (shown.kept === parked) parked = new Map();
+  } else if (!same && key !== undefined) {
+    // WHY: a focused field of another node's panel carries that node's typing visit.
+    for (const [what, part] of shown.kept) if (part instanceof Element && part.contains(active)) shown.kept.delete(what);
+  }
   keeping = new Map();
   const parts = panelParts();
-  shown = { id: panelId(), kept: keeping };
+  keepSpares();
+  shown = { id: panelId(), family: panelFamily(), kept: keeping };
   if (panelId() !== before) {
     body.replaceChildren(...parts);
     return;
   }
   const scroll = body.scrollTop;
-  if (same) patchChildren(body, parts);
+  if (taking) patchChildren(body, parts);
   else body.replaceChildren(...parts);
   // WHY: setting the scroll position lays the new panel out at once; with
   // no focus to give back, the next frame does it before it paints, when
@@ -478,8 +577,13 @@ function readOnlyPanel(node) {
 const NAME_LABEL = { package: 'BUCKET NAME', block: 'BLOCK NAME', capability: 'CAPABILITY NAME' };
 const MIDDLE = { package: bucketParts, block: blockParts, capability: capabilityParts };
 
-// WHY: the parts of a node's panel are kept by what they show (see kept), the
-// panel naming the node, so their listeners stay true while they are taken again.
+/**
+ * The node whose panel shows: {kind, id}. The listeners of a node panel's
+ * parts act on it, since a part is taken again by the next node's panel
+ * when it shows the same (see kept).
+ */
+let subject = { kind: null, id: null };
+
 const keptLabel = (text) => kept(`label\u0002${text}`, () => label(text));
 const keptLine = (text, i) => kept(`line\u0002${i}\u0002${text}`, () => line(text));
 /** A kept text field or area: `build()` when none shows `value`; the typing it holds goes back to `value`. */
@@ -490,26 +594,27 @@ function syncValue(field, value) {
 }
 
 function nodePanel(kind, node) {
+  subject = { kind, id: node.id };
   return [
     kept('heading', () => heading('Inspector')),
     ...cardProblemLines(node),
     keptLabel(NAME_LABEL[kind]),
-    keptText('name', node.name, () => (kind === 'package'
-      ? textField('name', node.name, 'Rename', (v) => renameNode(kind, node.id, v))
+    kind === 'package'
+      ? keptText('bucket-name', node.name, () => textField('name', node.name, 'Rename', (v) => renameNode(subject.kind, subject.id, v)))
       // WHY: each keystroke rewrites the uses from the texts as they were when
       // the field was entered, so half-typed names leave no trace in them.
-      : textField('name', node.name, 'Rename', (v, from) => {
-        renameNode(kind, node.id, v);
+      : keptText('name', node.name, () => textField('name', node.name, 'Rename', (v, from) => {
+        renameNode(subject.kind, subject.id, v);
         rewriteNameUses(from.name, v, from.uses);
-      }, '', (name) => ({ name, uses: nameUses() })))),
+      }, '', (name) => ({ name, uses: nameUses() }))),
     ...MIDDLE[kind](node),
     keptLabel('DESCRIPTION'),
     keptText('description', node.description,
-      () => textArea('description', node.description, 'Edit description', (v) => setNodeText(kind, node.id, 'description', v))),
+      () => textArea('description', node.description, 'Edit description', (v) => setNodeText(subject.kind, subject.id, 'description', v))),
     keptLabel('NOTES'),
     keptText('notes', node.notes,
-      () => textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(kind, node.id, 'notes', v))),
-    kept('delete', () => button('Delete', 'delete', () => removeNode(kind, node.id))),
+      () => textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(subject.kind, subject.id, 'notes', v))),
+    kept('delete', () => button('Delete', 'delete', () => removeNode(subject.kind, subject.id))),
   ];
 }
 
@@ -533,39 +638,48 @@ function bucketParts(pkg) {
   return parts;
 }
 
+const subjectBlock = () => findBlock(subject.id);
+
 function blockParts(block) {
   const parent = parentOf(block);
   const parts = [
     keptLabel('BUCKET'),
-    keptBucketSelect('block', block),
+    keptBucketSelect(block),
     keptLabel('EXTENDS'),
     kept(`extends\u0002${parent?.id}\u0002${parent?.name}`, () => lazySelect(
       'extends',
-      (e) => setParent(block.id, e.target.value || null),
+      (e) => setParent(subject.id, e.target.value || null),
       extendsOptions(block, parent, true),
-      () => extendsOptions(block, parentOf(block), false),
+      () => extendsOptions(subjectBlock(), parentOf(subjectBlock()), false),
     )),
     keptLabel('IMPLEMENTS'),
   ];
 
   if (state.capabilities.length === 0) parts.push(kept('no-caps', () => note('No capabilities yet.')));
   const ownCaps = new Set(keptImplementations().get(block.id) ?? []);
-  const capsShown = state.capabilities.map((c) => `${c.id}\u0000${c.name}\u0000${ownCaps.has(c.id) ? 1 : 0}`).join('\u0001');
-  parts.push(...kept(`impl\u0002${capsShown}`, () => lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name, ownCaps.has(cap.id), (on) => {
-    if (on) addImpl(block.id, cap.id);
-    else removeImpl(block.id, cap.id);
-  }))).nodes());
+  const capsShown = state.capabilities.map((c) => `${c.id}\u0000${c.name}`).join('\u0001');
+  // WHY: the ticks are put in, not named: every block's list shows the same rows.
+  const tick = (row, cap) => { row.firstChild.checked = ownCaps.has(cap.id); };
+  // Rows built later, as the list scrolls into view, tick for the block shown then.
+  const implemented = (capId) => (keptImplementations().get(subject.id) ?? []).includes(capId);
+  parts.push(...kept(`impl\u0002${capsShown}`, () => lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name,
+    implemented(cap.id), (on) => {
+      if (on) addImpl(subject.id, cap.id);
+      else removeImpl(subject.id, cap.id);
+    })), (rows) => rows.eachBuilt(tick)).nodes());
 
   parts.push(keptLabel('OWN PROPS'));
+  const rows = [];
   block.props.forEach((prop, i) => {
-    parts.push(kept(`prop\u0002${i}\u0002${prop.name}\u0002${prop.type}`,
-      () => propRow(block, prop, i), (row) => syncPropRow(row, prop)));
+    const like = `prop\u0002${prop.type}`;
+    rows.push({ what: `${like}\u0002${i}`, like, build: () => propRow(prop, i), place: (row) => row.place(i, prop) });
     if (REF_TYPES.has(prop.type)) {
       const target = propRefTarget(prop);
-      parts.push(kept(`prop-ref\u0002${i}\u0002${prop.type}\u0002${prop.elem}\u0002${refPickValue(prop)}\u0002${target?.name}`,
-        () => refPickerRow(block, prop, i)));
+      const refLike = `prop-ref\u0002${prop.type}\u0002${prop.elem}\u0002${refPickValue(prop)}\u0002${target?.name}\u0002${target === block}`;
+      rows.push({ what: `${refLike}\u0002${i}`, like: refLike, build: () => refPickerRow(block, prop, i), place: (row) => row.place(i) });
     }
   });
+  parts.push(...keptPlaced(rows));
   parts.push(kept('add-prop', () => button('+ prop', 'add-btn', () => addPropRow())));
 
   const inherited = resolveProps(block.id).filter((r) => r.owner !== block.id);
@@ -598,36 +712,34 @@ let propRowTemplate = null;
  * field, select and option piece by piece was most of a block panel's
  * script time.
  */
-function propRow(block, prop, index) {
+function propRow(prop, index) {
   propRowTemplate ??= el('div', { className: 'row' },
     el('input', { type: 'text', placeholder: 'name', spellcheck: false }),
     el('select', {}, PROP_TYPES.map((t) => option(t, t, false))),
     el('button', { type: 'button', className: '', title: 'remove' }, '×'));
   const row = propRowTemplate.cloneNode(true);
   const [name, type, remove] = row.children;
-  name.value = prop.name ?? '';
-  name.dataset.key = `prop-name:${index}`;
-  const on = typing('Rename prop', (v) => renameProp(block.id, index, v));
+  const on = typing('Rename prop', (v) => renameProp(subject.id, index, v));
   name.addEventListener('focus', on.focus);
   name.addEventListener('input', on.input);
-  type.dataset.key = `prop-type:${index}`;
   // WHY: a type read from a file that is none of the six (list<int>) is
   // shown as itself rather than as "string", which it is not.
   if (!PROP_TYPES.includes(prop.type)) type.append(option(prop.type, prop.type, true));
-  type.value = prop.type;
   type.addEventListener('change', choice((e) => {
-    setPropType(block.id, index, e.target.value);
+    setPropType(subject.id, index, e.target.value);
     focusRowSelect(index);
   }));
-  remove.addEventListener('click', () => removeProp(block.id, index));
+  remove.addEventListener('click', () => removeProp(subject.id, index));
+  /** Makes the row the one of the prop at `at`, showing `shownProp`'s name and type. */
+  row.place = (at, shownProp) => {
+    index = at;
+    name.dataset.key = `prop-name:${at}`;
+    type.dataset.key = `prop-type:${at}`;
+    syncValue(name, shownProp.name ?? '');
+    syncValue(type, shownProp.type);
+  };
+  row.place(index, prop);
   return row;
-}
-
-/** Puts a prop's name and type back into a row taken again. */
-function syncPropRow(row, prop) {
-  const [name, type] = row.children;
-  syncValue(name, prop.name ?? '');
-  syncValue(type, prop.type);
 }
 
 function refPickerRow(block, prop, index) {
@@ -638,7 +750,8 @@ function refPickerRow(block, prop, index) {
     if (prop.type !== 'struct') {
       for (const t of ['string', 'number', 'bool']) list.push(option(`native:${t}`, t, value === `native:${t}`));
     }
-    for (const b of state.blocks) if (b !== block) list.push(option(b.id, b.name, value === b.id));
+    const shownBlock = subjectBlock();
+    for (const b of state.blocks) if (b !== shownBlock) list.push(option(b.id, b.name, value === b.id));
     for (const c of state.capabilities) list.push(option(`cap:${c.id}`, `◇ ${c.name}`, value === `cap:${c.id}`));
     return list;
   };
@@ -649,18 +762,23 @@ function refPickerRow(block, prop, index) {
     const target = propRefTarget(prop);
     if (target && target !== block) chosen.push(option(value, prop.refKind === 'capability' ? `◇ ${target.name}` : target.name, true));
   }
-  return el('div', { className: 'row sub' },
-    el('span', {}, '↳ of'),
-    lazySelect(
-      `prop-ref:${index}`,
-      (e) => setPropTarget(block.id, index, refPickTarget(e.target.value)),
-      chosen,
-      allOptions,
-    ));
+  const picker = lazySelect(
+    `prop-ref:${index}`,
+    (e) => setPropTarget(subject.id, index, refPickTarget(e.target.value)),
+    chosen,
+    allOptions,
+  );
+  const row = el('div', { className: 'row sub' }, el('span', {}, '↳ of'), picker);
+  /** Makes the row the picker of the prop at `at`. */
+  row.place = (at) => {
+    index = at;
+    picker.dataset.key = `prop-ref:${at}`;
+  };
+  return row;
 }
 
 function capabilityParts(cap) {
-  const parts = [keptLabel('BUCKET'), keptBucketSelect('capability', cap), keptLabel('METHODS')];
+  const parts = [keptLabel('BUCKET'), keptBucketSelect(cap), keptLabel('METHODS')];
   cap.methods.forEach((sig, i) => {
     parts.push(el('div', { className: 'row' },
       textField(`method:${i}`, sig, 'Edit method', (v) => setMethod(cap.id, i, v), 'draw(): void'),

@@ -1,6 +1,7 @@
 // Kept tiles in a real browser: after each step of a random sequence of
-// edits, selections and searches, the canvas drawn from repaired tiles is,
-// pixel for pixel, the canvas drawn afresh, at full detail and far out.
+// edits, selections and searches, the canvas drawn from repaired tiles (whole,
+// or only their cards over the kept edges) is, pixel for pixel, the canvas
+// drawn afresh, at full detail and far out.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -104,8 +105,25 @@ async function randomSteps({ seed, steps, scale }) {
     for (let i = 0; i < fresh.length; i++) if (kept[i] !== fresh[i]) differ++;
     if (differ > 0) mismatches.push(`step ${step} (${edit.toString().slice(6, 70)}): ${differ} values differ`);
   }
+  // A tile drawn in layers (cards over a copy of what lies under them) has
+  // the pixels of its scene drawn in one go.
+  const side = canvas.TILE;
+  const plain = document.createElement('canvas');
+  plain.width = side;
+  plain.height = side;
+  const pc = plain.getContext('2d', { alpha: false });
+  const ratio = el.width / canvas.cssSize().w;
+  pc.setTransform(ratio, 0, 0, ratio, 0, 0);
+  canvas.paintScene(pc, {
+    view: { tx: 0, ty: 0, scale }, region: { x: 0, y: 0, w: side / ratio, h: side / ratio }, overlay: false, indexed: true,
+  });
+  const oneGo = pc.getImageData(0, 0, side, side).data;
+  const tiled = ctx.getImageData(0, 0, side, side).data;
+  let apart = 0;
+  for (let i = 0; i < oneGo.length; i++) if (oneGo[i] !== tiled[i]) apart++;
+  if (apart > 0) mismatches.push(`a tile drawn in one go: ${apart} values differ`);
   const end = canvas.keptTileCounts();
-  return { mismatches, repaired: end.repaired - start.repaired };
+  return { mismatches, repaired: end.repaired - start.repaired, cardsOnly: end.cardsOnly - start.cardsOnly };
 }
 
 for (const [scale, dpr] of [[1, 1], [0.37, 2]]) {
@@ -115,10 +133,41 @@ for (const [scale, dpr] of [[1, 1], [0.37, 2]]) {
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(`${server.url}/index.html`);
     await page.waitForFunction(() => document.getElementById('canvas').width > 1);
-    const { mismatches, repaired } = await page.evaluate(randomSteps, { seed: 11, steps: 60, scale });
+    const { mismatches, repaired, cardsOnly } = await page.evaluate(randomSteps, { seed: 11, steps: 60, scale });
     await page.close();
     assert.deepEqual(mismatches, []);
     assert.ok(repaired > 30, `tiles were repaired in part (${repaired} times), not drawn whole`);
+    assert.ok(cardsOnly > 10, `some repairs drew only cards over the kept edges (${cardsOnly} times)`);
     assert.deepEqual(errors, []);
   });
 }
+
+test('a large screen at pixel ratio 2 that shows more tiles than are kept keeps them all while panning', async () => {
+  const page = await browser.newPage({ viewport: { width: 2800, height: 1700 }, deviceScaleFactor: 2 });
+  await page.goto(`${server.url}/index.html`);
+  await page.waitForFunction(() => document.getElementById('canvas').width > 1);
+  const { shown, drawnWhilePanning } = await page.evaluate(async () => {
+    const m = await import('/model/index.js');
+    const canvas = await import('/canvas/index.js');
+    m.addBlock('Alone', 100, 100);
+    Object.assign(m.view, { tx: 0, ty: 0, scale: 1 });
+    m.markDirty();
+    canvas.drawAll();
+    const before = canvas.keptTileCounts().drawn;
+    // Whole device pixels to the right and back: the same tiles, moved.
+    for (const dx of [1, 1, -1, -1]) {
+      m.view.tx += dx;
+      m.markDirty();
+      canvas.drawAll();
+    }
+    const el = document.getElementById('canvas');
+    return {
+      shown: Math.ceil(el.width / canvas.TILE) * Math.ceil(el.height / canvas.TILE),
+      drawnWhilePanning: canvas.keptTileCounts().drawn - before,
+    };
+  });
+  await page.close();
+  assert.ok(shown > 64, `the screen shows ${shown} tiles`);
+  // A pan to the right brings one column of tiles into view at most.
+  assert.ok(drawnWhilePanning <= 10, `${drawnWhilePanning} tiles drawn while panning`);
+});

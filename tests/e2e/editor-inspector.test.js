@@ -53,7 +53,15 @@ test('block panel: extends, implements, own and inherited props, type and refere
   await ed.run((m, f, e) => e.select('block', m.state.blocks[1].id)); // Shape
   const body = ed.page.locator('#inspector-body');
   assert.equal(await bodyText(ed),
-    'Inspector|BLOCK NAME||BUCKET|CoreIO|EXTENDS|— none —Base|IMPLEMENTS|Drawer|Ticker|OWN PROPS|+ prop|INHERITED|id: string  ← Base|DESCRIPTION||NOTES||Delete');
+    'Inspector|BLOCK NAME||BUCKET|Core|EXTENDS|— none —Base|IMPLEMENTS|Drawer|Ticker|OWN PROPS|+ prop|INHERITED|id: string  ← Base|DESCRIPTION||NOTES||Delete');
+  // The bucket list fills when the select is first pressed; the choice moves the block.
+  const bucketSelect = body.locator('select[data-key="bucket"]');
+  await bucketSelect.dispatchEvent('mousedown');
+  assert.deepEqual(await bucketSelect.locator('option').allTextContents(), ['Core', 'IO']);
+  await bucketSelect.selectOption({ label: 'IO' });
+  let d = await ed.doc();
+  assert.equal(d.blocks[1].packageId, d.packages[1].id);
+  assert.equal(await bucketSelect.evaluate((s) => s.selectedOptions[0].textContent), 'IO');
   // Only direct implementations are ticked.
   assert.deepEqual(await body.locator('.row.impl input').evaluateAll((c) => c.map((x) => x.checked)), [false, true]);
   await body.locator('.row.impl input').first().check();
@@ -71,6 +79,8 @@ test('block panel: extends, implements, own and inherited props, type and refere
   assert.equal(await body.locator('select').nth(1).inputValue(), '');
 
   // A prop turned into an array: the picker offers element types, blocks and capabilities.
+  d = await ed.doc();
+  assert.equal(d.blocks[0].packageId, d.packages[0].id, 'the other block stays in its bucket');
   const typeSelect = body.locator('.row:not(.impl):not(.sub) select').first();
   await typeSelect.selectOption('array');
   assert.equal(await ed.page.evaluate(() => document.activeElement.closest('.row') !== null && document.activeElement.tagName), 'SELECT');
@@ -143,6 +153,64 @@ test('block panel rebuilt after one edit: unchanged rows are taken again, every 
   await ed.close();
 });
 
+test('another block\'s panel takes rows that show the same: its fields show and change that block', async () => {
+  const ed = await editor.open();
+  await openDesign(ed);
+  const body = ed.page.locator('#inspector-body');
+  await ed.run((m, f, e) => {
+    const [base, shape] = m.state.blocks;
+    const prop = (name, type, extra = {}) => ({ name, type, refId: null, refKind: null, elem: null, ...extra });
+    m.setProps(base.id, [prop('id', 'string'), prop('size', 'number'), prop('parts', 'array', { elem: 'bool' })]);
+    m.setProps(shape.id, [prop('w', 'number'), prop('label', 'string'), prop('items', 'array', { elem: 'bool' })]);
+    e.select('block', base.id);
+    e.renderInspector();
+    for (const node of document.getElementById('inspector-body').querySelectorAll('.row')) node.mark = 'Base';
+  });
+  const shown = () => body.evaluate((b) => ({
+    names: [...b.querySelectorAll('[data-key^="prop-name:"]')].map((x) => `${x.dataset.key}=${x.value}`),
+    types: [...b.querySelectorAll('[data-key^="prop-type:"]')].map((x) => `${x.dataset.key}=${x.value}`),
+    pickers: [...b.querySelectorAll('[data-key^="prop-ref:"]')].map((x) => `${x.dataset.key}=${x.selectedOptions[0].textContent}`),
+    ticks: [...b.querySelectorAll('.row.impl input')].map((x) => x.checked),
+    taken: [...b.querySelectorAll('.row:not(.impl)')].filter((x) => x.mark === 'Base').length,
+  }));
+  // Shape shown after Base: at once, with the project or a capability's panel in between.
+  for (const between of [null, 'project', 'capability']) {
+    await ed.run((m, f, e, via) => {
+      e.select('block', m.state.blocks[0].id);
+      e.renderInspector();
+      if (via) {
+        e.select(via === 'project' ? null : 'capability', m.state.capabilities[0].id);
+        e.renderInspector();
+      }
+      e.select('block', m.state.blocks[1].id);
+      e.renderInspector();
+    }, between);
+    assert.deepEqual(await shown(), {
+      names: ['prop-name:0=w', 'prop-name:1=label', 'prop-name:2=items'],
+      types: ['prop-type:0=number', 'prop-type:1=string', 'prop-type:2=array'],
+      pickers: ['prop-ref:2=bool'],
+      ticks: [false, true],
+      taken: 4,
+    }, `Base's prop rows and picker serve Shape (${between})`);
+  }
+
+  // Every control of the taken rows writes into Shape, never into Base.
+  await body.locator('[data-key="prop-name:0"]').fill('width');
+  await body.locator('[data-key="prop-type:1"]').selectOption('bool');
+  await body.locator('[data-key="prop-ref:2"]').focus();
+  await body.locator('[data-key="prop-ref:2"]').selectOption({ label: 'Base' });
+  await body.locator('.row.impl input').first().check();
+  await body.locator('.row button[title="remove"]').first().click();
+  const d = await ed.doc();
+  const props = (b) => b.props.map((p) => `${p.name}:${p.type}:${p.elem ?? p.refId ?? ''}`);
+  assert.deepEqual(props(d.blocks[1]), ['label:bool:', `items:array:${d.blocks[0].id}`]);
+  assert.deepEqual(props(d.blocks[0]), ['id:string:', 'size:number:', 'parts:array:bool']);
+  assert.deepEqual(d.implementations.filter((i) => i.blockId === d.blocks[1].id).length, 2);
+  assert.deepEqual(d.implementations.filter((i) => i.blockId === d.blocks[0].id).length, 1);
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
 test('bucket and capability panels: members, dependencies, methods', async () => {
   const ed = await editor.open();
   await openDesign(ed);
@@ -156,9 +224,12 @@ test('bucket and capability panels: members, dependencies, methods', async () =>
     m.state.capabilities[0].methods.push('attach(b: Base)');
     e.renderInspector();
   });
-  const dep = ed.page.locator('#inspector-body .inherited').last();
-  assert.equal(await dep.textContent(), '→ IO  ⚠ circular');
-  assert.equal(await dep.evaluate((d) => getComputedStyle(d).color), 'rgb(207, 45, 86)');
+  // WHY: read in one go; the problem check settling in between rebuilds the panel.
+  const dep = await ed.page.evaluate(() => {
+    const d = [...document.querySelectorAll('#inspector-body .inherited')].pop();
+    return [d.textContent, getComputedStyle(d).color];
+  });
+  assert.deepEqual(dep, ['→ IO  ⚠ circular', 'rgb(207, 45, 86)']);
 
   await ed.run((m, f, e) => e.select('capability', m.state.capabilities[1].id)); // Ticker, no methods
   const body = ed.page.locator('#inspector-body');

@@ -195,7 +195,7 @@ test('each inspector field is one step that undo and redo replay', async () => {
     ['project notes', () => selectNode(null), () => type('notes', 'kept')],
     ['block name', () => selectNode('block', 'Shape'), () => type('name', 'Form')],
     ['block description', () => selectNode('block', 'Shape'), () => type('description', 'a shape')],
-    ['bucket', () => selectNode('block', 'Shape'), () => field('bucket').selectOption({ label: 'IO' })],
+    ['bucket', () => selectNode('block', 'Shape'), async () => { await field('bucket').focus(); await field('bucket').selectOption({ label: 'IO' }); }],
     ['extends', () => selectNode('block', 'Shape'), async () => { await field('extends').focus(); await field('extends').selectOption({ label: '— none —' }); }],
     ['implements', () => selectNode('block', 'Base'), () => body.locator('.row.impl input').first().check()],
     ['prop name', () => selectNode('block', 'Base'), () => type('prop-name:0', 'key')],
