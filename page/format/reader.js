@@ -10,6 +10,9 @@ import {
   sectionHeader, itemStart, itemEnd, keyEndAt, propItem, refTypeText, stepAt, callList,
 } from './lines.js';
 import {
+  PackageRecord, CapabilityRecord, BlockRecord, PropRecord, StepRecord, CallRecord, ImplementationRecord,
+} from './records.js';
+import {
   sectionTitle, notePreamble, noteStepNote, noteNoItem, noteKey, noteIgnoredLine,
 } from './read-notes.js';
 
@@ -133,7 +136,7 @@ function classify(text, report) {
         if (section) endSection(section, items, refs);
         section = header.kind === 'flow'
           ? flowSection(header.name, lineNo, report)
-          : nodeSection(header.kind, header.name, lineNo, report);
+          : new NodeSection(header.kind, header.name, lineNo, report);
         (header.kind === 'flow' ? flows : nodes).push(section);
         list = null;
       } else if (!section) {
@@ -275,9 +278,7 @@ function listItem(section, list, text, from, to, lineNo, items, refs, report) {
     if (at) {
       // The step record, with its id, block, parent and calls still to be
       // filled in when the flow is built.
-      items.addStep({
-        id: '', blockId: null, fromId: null, calls: null, action: item.slice(at.actionAt), notes: '',
-      }, from, at);
+      items.addStep(new StepRecord(item.slice(at.actionAt)), from, at);
       if (report) {
         section.lines.push(lineNo);
         section.noteLines.push(0);
@@ -340,14 +341,28 @@ function flowSection(name, line, report) {
 // a block's entries in the list of props to resolve end. The keys that only
 // name or place something (position, bucket, package, extends, implements)
 // hold where their value starts in the text (-1 for none): see valueAt.
-function nodeSection(kind, name, line, report) {
-  const block = kind === 'block';
-  return {
-    kind, name, line, props: null, refsEnd: 0,
-    methods: null, extras: new Map(), position: -1,
-    description: undefined, notes: undefined, bucket: -1, package: -1,
-    extends: -1, implements: -1, keyLines: null, propLines: block && report ? [] : null, rec: null,
-  };
+// WHY: made with `new`, so that V8 keeps them young (see records.js); they
+// are thrown away when the records are built.
+class NodeSection {
+  constructor(kind, name, line, report) {
+    this.kind = kind;
+    this.name = name;
+    this.line = line;
+    this.props = null;
+    this.refsEnd = 0;
+    this.methods = null;
+    this.extras = new Map();
+    this.position = -1;
+    this.description = undefined;
+    this.notes = undefined;
+    this.bucket = -1;
+    this.package = -1;
+    this.extends = -1;
+    this.implements = -1;
+    this.keyLines = null;
+    this.propLines = kind === 'block' && report ? [] : null;
+    this.rec = null;
+  }
 }
 
 // Stores one key line of a section, whose value lies in text from `at` up
@@ -403,21 +418,15 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
     const { name, extras } = sec;
     const description = sec.description ?? '';
     const notes = sec.notes ?? '';
-    // WHY: records are written out field by field (no spreading of a shared
-    // base), which keeps reading a large design fast.
     let rec;
     if (sec.kind === 'package') {
-      rec = { id: newId('p'), name, x, y, description, notes, extras };
+      rec = new PackageRecord(newId('p'), name, x, y, description, notes, extras);
       doc.packages.push(rec);
     } else if (sec.kind === 'capability') {
-      rec = {
-        id: newId('c'), name, x, y, packageId: null, methods: sec.methods, description, notes, extras,
-      };
+      rec = new CapabilityRecord(newId('c'), name, x, y, sec.methods, description, notes, extras);
       doc.capabilities.push(rec);
     } else {
-      rec = {
-        id: newId('b'), name, x, y, parentId: null, packageId: null, props: sec.props, description, notes, extras,
-      };
+      rec = new BlockRecord(newId('b'), name, x, y, sec.props, description, notes, extras);
       doc.blocks.push(rec);
     }
     sec.rec = rec;
@@ -489,7 +498,7 @@ function implementsOf(doc, text, sec, byName, report) {
     if (j < 0) j = text.length;
     const name = trimmedSlice(text, i, j);
     const cap = name ? byName.capability.get(name) : undefined;
-    if (cap) doc.implementations.push({ blockId: sec.rec.id, capabilityId: cap.id });
+    if (cap) doc.implementations.push(new ImplementationRecord(sec.rec.id, cap.id));
     else if (report && name) {
       report.miss('implements', sec.rec, name);
       report.error(sec.keyLines.get('implements'), `no capability named ${name} to implement`);
@@ -513,9 +522,8 @@ function readProp(text, from, to, refs, lineNo) {
   return prop;
 }
 
-// A prop record with no reference or element type yet.
 function newProp(name, type) {
-  return { name, type, refId: null, refKind: null, elem: null };
+  return new PropRecord(name, type);
 }
 
 /**
@@ -730,12 +738,12 @@ function readCallAt(text, from, to, byName) {
     const cap = byName.capability.get(trimmedSlice(text, from, dot));
     if (cap) {
       const method = methodNamesOf(cap, byName).get(text.slice(dot + 1, to));
-      if (method !== undefined) return { capabilityId: cap.id, method };
+      if (method !== undefined) return new CallRecord(cap.id, method);
     }
   }
   const call = text.slice(from, to);
   const cap = byName.capability.get(call);
-  if (cap) return { capabilityId: cap.id, method: null };
+  if (cap) return new CallRecord(cap.id, null);
   return { capabilityId: null, method: null, raw: call };
 }
 
