@@ -75,18 +75,28 @@ function near(p, m) {
 export function clipSegment(a, b, r) {
   const dx = b.x - a.x;
   const dy = b.y - a.y;
-  let t0 = 0;
-  let t1 = 1;
-  const edges = [[-dx, a.x - r.left], [dx, r.right - a.x], [-dy, a.y - r.top], [dy, r.bottom - a.y]];
-  for (const [p, q] of edges) {
-    if (p === 0) {
-      if (q < 0) return null;
-    } else {
-      const t = q / p;
-      if (p < 0) { if (t > t1) return null; if (t > t0) t0 = t; } else { if (t < t0) return null; if (t < t1) t1 = t; }
-    }
+  // WHY: unrolled over the four sides, as it runs for every edge that shows.
+  range.t0 = 0;
+  range.t1 = 1;
+  if (!narrow(-dx, a.x - r.left) || !narrow(dx, r.right - a.x)
+    || !narrow(-dy, a.y - r.top) || !narrow(dy, r.bottom - a.y)) return null;
+  return { t0: range.t0, t1: range.t1 };
+}
+
+const range = { t0: 0, t1: 1 };
+
+/** Narrows `range` to the side p·t ≤ q; false when nothing is left. */
+function narrow(p, q) {
+  if (p === 0) return q >= 0;
+  const t = q / p;
+  if (p < 0) {
+    if (t > range.t1) return false;
+    if (t > range.t0) range.t0 = t;
+  } else {
+    if (t < range.t0) return false;
+    if (t < range.t1) range.t1 = t;
   }
-  return { t0, t1 };
+  return true;
 }
 
 /** End points of the straight edge between two card rectangles, each on its card's border. */
