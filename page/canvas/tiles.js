@@ -3,9 +3,10 @@
 // tiles (drawing the few that come into view). After an edit, a selection or
 // a search, only the tiles the damage reaches are drawn again (scene-index.js
 // tells where the scene changed); a change of zoom, mode or collapsed buckets
-// draws them anew. Each tile keeps, beside its picture, the picture of what
-// lies under the block and capability cards (ground, buckets, edges): where
-// only cards changed, that is copied back and the cards drawn over it again.
+// draws them anew. A tile where something was edited keeps, beside its
+// picture, the picture of what lies under the block and capability cards
+// (ground, buckets, edges): where only cards change, that is copied back and
+// the cards drawn over it again.
 // While a wheel zoom is under way the tiles of the zoom it started from are
 // shown scaled, and the scene is drawn sharp once the wheel has rested. The flow overlay and the drag previews change with every hover
 // and pointer move, so they are drawn over the tiles afresh in each frame.
@@ -24,7 +25,7 @@ import { clipSegment } from './edges.js';
 
 /** Side of a tile in device pixels. */
 export const TILE = 512;
-/** Tiles kept at most, unless one frame shows more (each is two canvases of TILE² × 4 bytes: 2 MiB). */
+/** Tiles kept at most, unless one frame shows more (each is one or two canvases of TILE² × 4 bytes: 1 MiB each). */
 const TILES_KEPT = 64;
 /** How long after the last wheel turn a zoom counts as under way, in ms. */
 export const ZOOM_SETTLE_MS = 160;
@@ -73,8 +74,24 @@ export function dropKeptBitmaps() {
   kept = null;
 }
 
+/**
+ * Runs `draw` with no tiles kept, so that it draws afresh, then goes back
+ * to the tiles kept before; answers what `draw` answers (tests comparing
+ * the two).
+ */
+export function withFreshTiles(draw) {
+  const before = kept;
+  kept = null;
+  try {
+    return draw();
+  } finally {
+    dropKeptBitmaps();
+    kept = before;
+  }
+}
+
 function keepSpare(tile) {
-  for (const canvas of [tile.canvas, tile.under]) if (spare.length < 2 * TILES_KEPT) spare.push(canvas);
+  for (const canvas of [tile.canvas, tile.under]) if (canvas && spare.length < 2 * TILES_KEPT) spare.push(canvas);
 }
 
 /** What draws tiles anew: the mode and the collapsed buckets. */
@@ -201,8 +218,8 @@ export function drawKept(main, w, h, paint) {
       const id = `${i},${j}`;
       let tile = kept.tiles.get(id);
       if (!tile) {
-        tile = { i, j, canvas: spareCanvas(), under: spareCanvas(), used: 0 };
-        paintTile(tile, dpr, phaseView, paint);
+        tile = { i, j, canvas: spareCanvas(), under: null, used: 0 };
+        paintTile(tile, dpr, phaseView, paint, 'fresh');
         kept.tiles.set(id, tile);
         counts.drawn += 1;
       }
@@ -222,10 +239,10 @@ function tileRegion(t, dpr) {
 
 /**
  * Draws again each kept tile that `damage` ({under, cards, lines}) reaches:
- * whole where what lies under the cards changed, else only its cards over
- * the kept picture of what lies under them; a damaged tile out of view
- * (`shows(tile)` false) is dropped instead, to be drawn when it comes into
- * view.
+ * whole where what lies under the cards changed (or no picture of it is
+ * kept yet), else only its cards over the kept picture of what lies under
+ * them; a damaged tile out of view (`shows(tile)` false) is dropped
+ * instead, to be drawn when it comes into view.
  * WHY: whole tiles, not the damaged rectangles under a clip: a shape cut by
  * a clip goes through another path of the rasteriser, and its smoothed
  * pixels come out some levels off those of the tile drawn whole (up to 55 of
@@ -242,9 +259,10 @@ function repair(damage, shows, phaseView, paint) {
       keepSpare(tile);
       continue;
     }
-    paintTile(tile, dpr, phaseView, paint, under ? 'all' : 'cards');
+    const cardsOnly = !under && tile.under !== null;
+    paintTile(tile, dpr, phaseView, paint, cardsOnly ? 'cards' : 'all');
     counts.repaired += 1;
-    if (!under) counts.cardsOnly += 1;
+    if (cardsOnly) counts.cardsOnly += 1;
   }
 }
 
@@ -276,20 +294,29 @@ function crosses(t, lines) {
 }
 
 /**
- * Draws the scene of tile t onto its canvas: `what` 'all' from scratch, what
- * lies under the cards first on its own canvas; 'cards' only the cards, over
- * a copy of that.
+ * Draws the scene of tile t onto its canvas: `what` 'fresh' all in one go;
+ * 'all' what lies under the cards first on a canvas of its own, kept, then
+ * the cards over a copy of it; 'cards' only the cards, over a copy of the
+ * kept picture.
  * WHY: a copy of the pixels under the cards, then the cards drawn over it,
- * leaves every pixel as drawing it all in one go does.
+ * leaves every pixel as drawing it all in one go does. A tile gets the
+ * picture under its cards once something in it is edited: most tiles never
+ * are, and the first frame needs one canvas per tile, not two.
  */
-function paintTile(t, dpr, phaseView, paint, what = 'all') {
+function paintTile(t, dpr, phaseView, paint, what) {
   const region = tileRegion(t, dpr);
+  const c = t.canvas.getContext('2d', { alpha: false });
+  if (what === 'fresh') {
+    c.setTransform(dpr, 0, 0, dpr, -t.i * TILE, -t.j * TILE);
+    paint(c, { view: phaseView, region, overlay: false, indexed: true });
+    return;
+  }
   if (what === 'all') {
+    t.under ??= spareCanvas();
     const u = t.under.getContext('2d', { alpha: false });
     u.setTransform(dpr, 0, 0, dpr, -t.i * TILE, -t.j * TILE);
     paint(u, { view: phaseView, region, overlay: false, indexed: true, layer: 'under' });
   }
-  const c = t.canvas.getContext('2d', { alpha: false });
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.globalAlpha = 1;
   // ASSUMES: the picture under the cards is opaque and fills the tile.

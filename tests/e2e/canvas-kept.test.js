@@ -97,10 +97,11 @@ async function randomSteps({ seed, steps, scale }) {
     m.markDirty();
     canvas.drawAll();
     const kept = image();
-    canvas.dropKeptBitmaps();
-    m.markDirty();
-    canvas.drawAll();
-    const fresh = image();
+    const fresh = canvas.withFreshTiles(() => {
+      m.markDirty();
+      canvas.drawAll();
+      return image();
+    });
     let differ = 0;
     for (let i = 0; i < fresh.length; i++) if (kept[i] !== fresh[i]) differ++;
     if (differ > 0) mismatches.push(`step ${step} (${edit.toString().slice(6, 70)}): ${differ} values differ`);
