@@ -223,12 +223,12 @@ function update(changes) {
   for (const rec of changes.removed) looks.add(rec);
   // Cards whose rectangle changed: the edges at them move.
   const moved = new Set();
+  const recs = [...new Set([...looks, ...changes.moved])];
 
   for (const [name, kind, list] of CARD_GROUPS) {
     const old = index[name];
     const now = list();
     // The boxes of the touched cards before, read before the group changes.
-    const recs = [...new Set([...looks, ...changes.moved])];
     const before = recs.map((rec) => {
       const was = old.pos.get(rec);
       return was === undefined ? null : old.box.slice(was * CARD_STRIDE, (was + 1) * CARD_STRIDE);
