@@ -9,7 +9,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from 'node
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-const RUNS = 5;
+const RUNS = 9;
 const GOAL = { painted: 1.2, mem: 1.3 };
 const build = resolve(process.argv[2] || process.env.BUILD || 'build');
 const tarvio = join(build, 'shell/tarvio');

@@ -1,6 +1,7 @@
-// Entry point of the tarvio program: `--version`, `--help`, the design
-// commands (`check`, `brief`, `fmt`, `mcp`); the browser-mode server `serve`
-// and the desktop window are programs of their own that it becomes.
+// Entry point of the tarvio program: `--version` and `--help`; the design
+// commands (`check`, `brief`, `fmt`, `export`, `mcp`), the browser-mode
+// server `serve` and the desktop window are programs of their own that it
+// becomes.
 #include <cstdio>
 #include <cstring>
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(command, "serve") == 0) return tarvio::become_sibling("tarvio-serve", argv);
-    if (tarvio::cli::is_command(command)) return tarvio::cli::run_command(argc - 1, argv + 1);
+    if (tarvio::cli::is_command(command)) return tarvio::become_sibling("tarvio-cli", argv);
   }
 #ifdef TARVIO_DESKTOP
   return tarvio::become_sibling("tarvio-desktop", argv);

@@ -1,4 +1,4 @@
-// Dispatch of the design commands by name.
+// Dispatch of the design commands by name, in the program that runs them.
 #include "cli/cli.h"
 
 #include <cstdio>
@@ -25,13 +25,6 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-bool is_command(std::string_view name) {
-  for (const auto& c : kCommands) {
-    if (name == c.name) return true;
-  }
-  return false;
-}
-
 int run_command(int argc, char** argv) {
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[0], c.name) != 0) continue;
@@ -44,14 +37,6 @@ int run_command(int argc, char** argv) {
     std::_Exit(status);
   }
   return 2;
-}
-
-const char* commands_help() {
-  return "       tarvio check [--format json] FILE...   report what a design's reading drops or cannot resolve\n"
-         "       tarvio brief FILE [-o OUT]             the design's brief for language models\n"
-         "       tarvio fmt [--check] [--force] FILE... rewrite designs in the editor's form\n"
-         "       tarvio export --svg FILE [-o OUT]      a picture of the design\n"
-         "       tarvio mcp FILE                        an MCP server for one design over standard input and output\n";
 }
 
 }  // namespace tarvio::cli

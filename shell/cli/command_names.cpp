@@ -1,0 +1,28 @@
+// The names of the design commands and their help, for `tarvio` itself.
+// WHY: apart from the commands: `tarvio` decides by name which program it
+// becomes, and it must not load the JavaScript engine to do so.
+#include "cli/cli.h"
+
+namespace tarvio::cli {
+namespace {
+
+constexpr const char* kNames[] = {"check", "brief", "fmt", "export", "mcp"};
+
+}  // namespace
+
+bool is_command(std::string_view name) {
+  for (const char* n : kNames) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
+const char* commands_help() {
+  return "       tarvio check [--format json] FILE...   report what a design's reading drops or cannot resolve\n"
+         "       tarvio brief FILE [-o OUT]             the design's brief for language models\n"
+         "       tarvio fmt [--check] [--force] FILE... rewrite designs in the editor's form\n"
+         "       tarvio export --svg FILE [-o OUT]      a picture of the design\n"
+         "       tarvio mcp FILE                        an MCP server for one design over standard input and output\n";
+}
+
+}  // namespace tarvio::cli
