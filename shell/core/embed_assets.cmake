@@ -7,6 +7,8 @@
 # VENDOR names a list of further assets (scripts/page-vendor.txt): each line
 # a path in the page and a file under REPO.
 
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/write_if_changed.cmake")
+
 file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/*")
 
 # Page path -> file on disk; the page folder's own files first.
@@ -32,6 +34,34 @@ if(BUNDLE)
     list(APPEND files "${rel}")
     set(source_${rel} "${BUNDLE}/${rel}")
   endforeach()
+  # WHY: the web view asks for the chunks that main.js imports only once it
+  # has parsed main.js, and by then it is laying out and painting the page's
+  # markup, which held them back by about a tenth of a second. Named in the
+  # page's head, they are fetched alongside main.js.
+  string(JSON imports ERROR_VARIABLE no_main GET "${meta}" outputs "main.js" imports)
+  if(NOT no_main)
+    string(JSON count LENGTH "${imports}")
+    set(preloads "")
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON kind GET "${imports}" ${i} kind)
+        string(JSON path GET "${imports}" ${i} path)
+        if(kind STREQUAL "import-statement")
+          string(APPEND preloads "\n  <link rel=\"modulepreload\" href=\"${path}\">")
+        endif()
+      endforeach()
+    endif()
+    set(entry_tag "<script type=\"module\" src=\"main.js\"></script>")
+    file(READ "${ROOT}/index.html" html)
+    string(FIND "${html}" "${entry_tag}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "index.html: no ${entry_tag} to name main.js's chunks after")
+    endif()
+    string(REPLACE "${entry_tag}" "${entry_tag}${preloads}" html "${html}")
+    write_if_changed("${OUT}.index.html" "${html}")
+    set(source_index.html "${OUT}.index.html")
+  endif()
 endif()
 if(VENDOR)
   file(STRINGS "${VENDOR}" vendor_lines REGEX "^[^#]")
@@ -108,5 +138,4 @@ std::span<const Asset> all_assets() {
 }  // namespace tarvio
 ")
 
-include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/write_if_changed.cmake")
 write_if_changed("${OUT}" "${text}")

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,6 +53,10 @@ Bundle read_bundle() {
   return bundle;
 }
 
+const std::regex kPreload("\n  <link rel=\"modulepreload\" href=\"([^\"]+)\">");
+
+std::string without_preloads(std::string_view html) { return std::regex_replace(std::string(html), kPreload, ""); }
+
 TEST(Assets, BytesAreTheFilesOwnOrTheBundles) {
   const std::filesystem::path root = PAGE_DIR;
   const Bundle bundle = read_bundle();
@@ -63,7 +68,9 @@ TEST(Assets, BytesAreTheFilesOwnOrTheBundles) {
     if (!e.is_regular_file() || e.path().filename().string().starts_with(".")) continue;
     const auto rel = std::filesystem::relative(e.path(), root).string();
     if (bundle.inputs.contains(e.path().lexically_normal())) {
-      if (!bundle.outputs.contains(rel)) EXPECT_EQ(find_asset(rel), nullptr) << rel << " is served twice";
+      if (!bundle.outputs.contains(rel)) {
+        EXPECT_EQ(find_asset(rel), nullptr) << rel << " is served twice";
+      }
       continue;
     }
     expected[rel] = e.path();
@@ -82,7 +89,9 @@ TEST(Assets, BytesAreTheFilesOwnOrTheBundles) {
   for (const auto& [rel, file] : expected) {
     const Asset* a = find_asset(rel);
     ASSERT_NE(a, nullptr) << rel << " (rebuild after adding page files)";
-    EXPECT_TRUE(a->bytes == tarvio::testing::read_bytes(file.string())) << rel << " differs (rebuild)";
+    // The markup gains the lines naming main.js's chunks (checked below).
+    const std::string bytes = rel == "index.html" ? without_preloads(a->bytes) : std::string(a->bytes);
+    EXPECT_TRUE(bytes == tarvio::testing::read_bytes(file.string())) << rel << " differs (rebuild)";
   }
   EXPECT_EQ(all_assets().size(), expected.size());
 }
@@ -96,4 +105,26 @@ TEST(Assets, TheStartScriptAndEachLayerComeFromTheBundle) {
   // The modules behind them are in the bundle, not beside it.
   EXPECT_TRUE(bundle.inputs.contains((std::filesystem::path(PAGE_DIR) / "model/state.js").lexically_normal()));
   EXPECT_EQ(find_asset("model/state.js"), nullptr);
+}
+
+TEST(Assets, TheMarkupNamesEveryChunkThatMainImports) {
+  // WHY: named in the head, the chunks are fetched alongside main.js; a
+  // chunk left out is fetched late, and a name of an old build is a request
+  // that fails.
+  const Asset* main = find_asset("main.js");
+  const Asset* html = find_asset("index.html");
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(html, nullptr);
+  std::set<std::string> imported;
+  const std::string code(main->bytes);
+  const std::regex import_from(R"re((?:from|import)\s*"\./(chunk-[A-Za-z0-9]+\.js)")re");
+  for (std::sregex_iterator it(code.begin(), code.end(), import_from), end; it != end; ++it) imported.insert((*it)[1]);
+  const std::string markup(html->bytes);
+  std::set<std::string> named;
+  for (std::sregex_iterator it(markup.begin(), markup.end(), kPreload), end; it != end; ++it) {
+    named.insert((*it)[1]);
+    EXPECT_NE(find_asset((*it)[1].str()), nullptr) << (*it)[1];
+  }
+  EXPECT_FALSE(imported.empty());
+  EXPECT_EQ(named, imported);
 }
