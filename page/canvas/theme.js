@@ -28,7 +28,10 @@ export const THEME = Object.freeze({
 /** The five action pastels (thinking, grep, read, edit, done), then the ochre accent. */
 export const PKG_COLORS = Object.freeze(['#dfa88f', '#9fc9a2', '#9fbbe0', '#c0a8dd', '#c08532', '#daa35a']);
 
-const UI_FAMILIES = '-apple-system, system-ui, sans-serif';
+// WHY: system-ui first. A family the system lacks costs the desktop web view
+// a font search of about 6 ms for every new size and weight; -apple-system
+// (older Safari's name for the same font) missed on every other platform.
+const UI_FAMILIES = 'system-ui, -apple-system, sans-serif';
 
 export const FONTS = Object.freeze({
   kind: `600 9px ${UI_FAMILIES}`,

@@ -74,7 +74,7 @@ test('Export SVG of the worked example: well-formed, every name as text, drawn a
   const parsed = await parseSvg(ed, svg);
   assert.equal(parsed.error, null);
   for (const name of await names(ed)) assert.ok(parsed.texts.includes(name), `${name} is a text of its own`);
-  assert.match(svg, /font-family="-apple-system, system-ui, sans-serif"/, 'fonts named with fallbacks');
+  assert.match(svg, /font-family="system-ui, -apple-system, sans-serif"/, 'fonts named with fallbacks');
 
   // The canvas at the same scale, its top-left corner on the picture's, with
   // nothing selected or hovered; the picture rendered by an SVG viewer.
