@@ -20,9 +20,8 @@ const RING_REACH = 6;
 const HANDLE_REACH = 8;
 /** How far an edge's head or its "⚠ circular" label reaches past its ends. */
 const EDGE_MARGIN = 90;
-// What an edge damages: a band along its line (half the widest line: the
-// damage's `reach`), its head around its end, and a circular dependency's
-// label beside its middle.
+// What an edge damages: a band along its line (half the widest line), its
+// head around its end, and a circular dependency's label beside its middle.
 /** How far from its line an edge's stroke reaches, in world units. */
 export const LINE_REACH = 2;
 const HEAD_REACH = 12;
@@ -255,7 +254,6 @@ function update(changes) {
   kept.lists = lists;
   return damage;
 }
-
 
 /**
  * The part of a list that changed: old.slice(start, oldEnd) became

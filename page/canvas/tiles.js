@@ -6,10 +6,11 @@
 // draws them anew. A tile where something was edited keeps, beside its
 // picture, the picture of what lies under the block and capability cards
 // (ground, buckets, edges): where only cards change, that is copied back and
-// the cards drawn over it again.
-// While a wheel zoom is under way the tiles of the zoom it started from are
-// shown scaled, and the scene is drawn sharp once the wheel has rested. The flow overlay and the drag previews change with every hover
-// and pointer move, so they are drawn over the tiles afresh in each frame.
+// the cards drawn over it again. While a wheel zoom is under way the tiles
+// of the zoom it started from are shown scaled, and the scene is drawn sharp
+// once the wheel has rested. The flow overlay and the drag previews change
+// with every hover and pointer move, so they are drawn over the tiles afresh
+// in each frame.
 
 import {
   ui, view, state, selection, selectionVersion, searchQuery, markDirty,

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
+#include "cli/command_names.h"
 #include "cli/commands.h"
 
 namespace tarvio::cli {
@@ -22,6 +25,17 @@ constexpr Command kCommands[] = {
     {"export", export_main},
     {"mcp", mcp_main},
 };
+
+// WHY: `tarvio` picks this program by the names alone; a command missing
+// from them could never be run.
+constexpr bool names_match() {
+  if (std::size(kCommands) != std::size(kCommandNames)) return false;
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    if (std::string_view(kCommands[i].name) != kCommandNames[i]) return false;
+  }
+  return true;
+}
+static_assert(names_match(), "kCommands and kCommandNames name the same commands in the same order");
 
 }  // namespace
 

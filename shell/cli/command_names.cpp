@@ -2,16 +2,12 @@
 // WHY: apart from the commands: `tarvio` decides by name which program it
 // becomes, and it must not load the JavaScript engine to do so.
 #include "cli/cli.h"
+#include "cli/command_names.h"
 
 namespace tarvio::cli {
-namespace {
-
-constexpr const char* kNames[] = {"check", "brief", "fmt", "export", "mcp"};
-
-}  // namespace
 
 bool is_command(std::string_view name) {
-  for (const char* n : kNames) {
+  for (const char* n : kCommandNames) {
     if (name == n) return true;
   }
   return false;
