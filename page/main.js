@@ -5,7 +5,7 @@
 
 import { installHooks, addPackage, subscribe, markDirty, resetHistory } from './model/index.js';
 import { serializeMarkdown } from './format/index.js';
-import { attachCanvas, resizeCanvas, loop } from './canvas/index.js';
+import { attachCanvas, resizeCanvas, drawAll, loop } from './canvas/index.js';
 import {
   toast, setCurrentFile, initViews, initCommands, initInspector, initInteraction, initToolbar, initSearch,
   initProblems, initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
@@ -38,8 +38,11 @@ function start() {
   initChat();
   // WHY: the canvas box also changes size when side panels open or close,
   // not only when the window is resized.
-  new ResizeObserver(() => resizeCanvas()).observe(canvas);
-  window.addEventListener('resize', () => resizeCanvas());
+  // The observer reports after the layout and before the paint, so a canvas
+  // of a new size is drawn in the same frame, never shown blank.
+  const fit = () => { if (resizeCanvas()) drawAll(); };
+  new ResizeObserver(fit).observe(canvas);
+  window.addEventListener('resize', fit);
 
   // Shell mode only: the window frame class and the toolbar drag.
   initShellMode();

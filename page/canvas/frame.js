@@ -5,7 +5,7 @@
 import {
   state, ui, view, dirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey,
 } from '../model/index.js';
-import { ctx, plain, cssSize, useContext } from './surface.js';
+import { ctx, plain, drawingSize, useContext } from './surface.js';
 import { detailFor, setDetail } from './detail.js';
 import { canKeepBitmaps, drawKept } from './tiles.js';
 import { sceneIndex, eachMeeting } from './scene-index.js';
@@ -221,7 +221,7 @@ function drawPreviews(scale) {
 export function drawAll() {
   if (!dirty || !ctx) return;
   clearDirty();
-  const { w, h } = cssSize();
+  const { w, h } = drawingSize();
   if (canKeepBitmaps(ctx)) drawKept(ctx, w, h, paintScene);
   else paintScene(ctx, { width: w, height: h });
 }

@@ -6,10 +6,13 @@ import { markDirty } from '../model/index.js';
 /** The canvas element and its 2D context; null until attachCanvas. */
 export let canvasEl = null;
 export let ctx = null;
+/** What the backing store was last sized for: {w, h, dpr}, or null. */
+let sized = null;
 
 /** Makes `el` the drawing surface (in Node tests, any object with getContext). */
 export function attachCanvas(el) {
   canvasEl = el;
+  sized = null;
   ctx = el ? el.getContext('2d') : null;
 }
 
@@ -39,14 +42,31 @@ export function cssSize() {
   return { w: r.width, h: r.height };
 }
 
-/** Backing store = floor(css size × ratio), at least 1 each way; base transform scales by the ratio. */
+/**
+ * The size in CSS pixels that frames are drawn at: the one the backing store
+ * was made for, or the element's own before it has been sized.
+ * WHY: reading the element's box would lay the page out in the middle of
+ * the frame; the resize observer keeps the backing store in step instead.
+ */
+export function drawingSize() {
+  return sized ? { w: sized.w, h: sized.h } : cssSize();
+}
+
+/**
+ * Backing store = floor(css size × ratio), at least 1 each way; base transform
+ * scales by the ratio. Returns whether anything changed: the same size and
+ * ratio leave the canvas and its picture as they are.
+ */
 export function resizeCanvas() {
-  if (!canvasEl) return;
+  if (!canvasEl) return false;
   const dpr = pixelRatio();
   const { w, h } = cssSize();
+  if (sized && sized.w === w && sized.h === h && sized.dpr === dpr) return false;
+  sized = { w, h, dpr };
   canvasEl.width = Math.max(1, Math.floor(w * dpr));
   canvasEl.height = Math.max(1, Math.floor(h * dpr));
   // WHY: setting width/height resets the context, so the ratio goes back on here.
   ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
   markDirty();
+  return true;
 }

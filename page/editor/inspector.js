@@ -392,7 +392,9 @@ export function renderInspector({ fresh = false } = {}) {
     body.replaceChildren(...parts);
     return;
   }
-  const scroll = body.scrollTop;
+  // WHY: an empty panel (the first build) has nothing scrolled, and asking
+  // would lay the whole page out before it is complete.
+  const scroll = body.firstChild ? body.scrollTop : 0;
   if (taking) patchChildren(body, parts);
   else body.replaceChildren(...parts);
   // WHY: setting the scroll position lays the new panel out at once; with

@@ -142,6 +142,12 @@ test('resizeCanvas sizes the backing store by the pixel ratio and marks dirty', 
       // The base transform scales by the ratio so drawing stays in CSS pixels.
       ctx.fillRect(0, 0, 1, 1);
       assert.deepEqual(ctx.ops.at(-1).transform, [r, 0, 0, r, 0, 0]);
+      // The same size again leaves the canvas as it is: setting width or
+      // height would clear its picture until the next frame.
+      el.width = el.height = -1;
+      clearDirty();
+      assert.equal(resizeCanvas(), false);
+      assert.deepEqual([el.width, el.height, dirty], [-1, -1, false]);
     }
   } finally {
     globalThis.devicePixelRatio = saved;
