@@ -12,7 +12,6 @@ import {
   flowLabels, brokenCalls, renameNode, rewriteNameUses, nameUses, setNodeText, setProjectText, setFlowText,
   renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod,
 } from '../model/index.js';
-import { resizeCanvas } from '../canvas/index.js';
 import { el } from './el.js';
 import { refPickValue, refPickTarget } from './prop-types.js';
 import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from './step-calls.js';
@@ -26,10 +25,12 @@ import { selectedCards } from './card-selection.js';
 
 export const inspectorBody = () => document.getElementById('inspector-body');
 
-/** Shows (true) or hides the panel; the canvas takes or gives back the width. */
+/**
+ * Shows (true) or hides the panel; the canvas takes or gives back the width
+ * (its resize observer sizes and draws it before the next paint).
+ */
 export function setInspector(open) {
   document.body.classList.toggle('inspector-collapsed', !open);
-  resizeCanvas();
   markDirty();
 }
 

@@ -100,10 +100,8 @@ export function trimmedEnd(s, from, to) {
  * WHY: one cut instead of a cut and a trimmed copy of it per value read.
  */
 export function trimmedSlice(s, from, to, words = null) {
-  let i = from;
-  let j = to;
-  while (i < j && isWs(s, i)) i += 1;
-  while (j > i && isWs(s, j - 1)) j -= 1;
+  const i = skipWsTo(s, from, to);
+  const j = trimmedEnd(s, i, to);
   return words === null ? s.slice(i, j) : sharedSlice(s, i, j, words);
 }
 
@@ -122,16 +120,6 @@ export function sharedSlice(s, from, to, words) {
   return s.slice(from, to);
 }
 
-/** Whether c (one character) may start an identifier. */
-export function isIdentStart(c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c === '_';
-}
-
-/** Whether c (one character) may continue an identifier. */
-export function isIdentPart(c) {
-  return isIdentStart(c) || (c >= '0' && c <= '9');
-}
-
 /** Whether the UTF-16 unit c may start an identifier: an ASCII letter or "_" (NaN is neither). */
 export function isIdentStartCode(c) {
   return (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || c === 95;
@@ -148,10 +136,10 @@ export function identifiersOf(text) {
   const s = String(text ?? '');
   let i = 0;
   while (i < s.length) {
-    if (isIdentStart(s[i])) {
+    if (isIdentStartCode(s.charCodeAt(i))) {
       const start = i;
       i += 1;
-      while (i < s.length && isIdentPart(s[i])) i += 1;
+      while (i < s.length && isIdentPartCode(s.charCodeAt(i))) i += 1;
       out.push(s.slice(start, i));
     } else {
       i += 1;
