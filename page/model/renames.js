@@ -5,6 +5,8 @@
 import { state, findNode, markDirty } from './state.js';
 import { transact, touch } from './history.js';
 import { renameNode } from './operations.js';
+import { hooks } from './hooks.js';
+import { nameRefusal, unreadableName } from './names.js';
 
 const NAMED_KINDS = new Set(['block', 'capability']);
 
@@ -31,8 +33,10 @@ const sameList = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]
 /**
  * Rewrites the whole-word uses of `oldName` as `newName` in every method
  * signature and in every step call kept as written. Nothing is rewritten
- * when either name is blank, or when a block or capability still bears the
- * old name (the uses then mean that one). With `base` (from nameUses) the
+ * when either name is blank, when a block or capability still bears the
+ * old name (the uses then mean that one), when the new name is no name the
+ * file reads back, or when more than one block or capability bears it (a
+ * use would then mean whichever the file lists last). With `base` (from nameUses) the
  * texts are rewritten from what they were then, so a rename typed key by key
  * rewrites from the name it started with. Answers how many texts changed.
  */
@@ -41,7 +45,8 @@ export function rewriteNameUses(oldName, newName, base = null) {
     const from = String(oldName ?? '');
     const to = String(newName ?? '');
     const keep = from.trim() === '' || to.trim() === '' || from === to
-      || state.blocks.some((b) => b.name === from) || state.capabilities.some((c) => c.name === from);
+      || state.blocks.some((b) => b.name === from) || state.capabilities.some((c) => c.name === from)
+      || unreadableName('block', to) !== null || holders(to) > 1;
     const word = keep ? null : wordPattern(from);
     const swap = (text) => (keep ? text : String(text ?? '').replace(word, () => to));
     const swapCall = (c) => (c.raw == null || swap(c.raw) === c.raw ? c : { ...c, raw: swap(c.raw) });
@@ -67,16 +72,33 @@ export function rewriteNameUses(oldName, newName, base = null) {
   });
 }
 
+// How many blocks and capabilities bear the name.
+// ASSUMES: asked after the renamed node took its new name.
+function holders(name) {
+  let n = 0;
+  for (const b of state.blocks) if (b.name === name) n += 1;
+  for (const c of state.capabilities) if (c.name === name) n += 1;
+  return n;
+}
+
 /**
  * Renames a block or capability and rewrites the uses of its old name (see
- * rewriteNameUses), as one undo step; a bucket is only renamed.
+ * rewriteNameUses), as one undo step; a bucket is only renamed. A name the
+ * file cannot read back, or that another node of the name space holds, is
+ * refused with a toast (see nameRefusal); answers whether it renamed.
  */
 export function renameFollowing(kind, id, name) {
   return transact('Rename', () => {
     const node = findNode(kind, id);
-    if (!node) return;
+    if (!node) return false;
+    const refusal = nameRefusal(kind, name, node);
+    if (refusal) {
+      hooks.toast(refusal);
+      return false;
+    }
     const old = node.name;
     renameNode(kind, id, name);
     if (NAMED_KINDS.has(kind)) rewriteNameUses(old, name);
+    return true;
   });
 }

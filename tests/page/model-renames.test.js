@@ -6,7 +6,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   state, renameFollowing, renameNode, rewriteNameUses, nameUses, addFlow, addStep, undo, redo, undoLabel, archEdges,
-  hasUnrecordedChanges, resetHistory,
+  hasUnrecordedChanges, resetHistory, installHooks, resetHooks, historySize,
 } from '../../page/model/index.js';
 import { fresh, design } from './model-fixture.js';
 
@@ -36,7 +36,6 @@ test('renaming rewrites whole-word uses only', () => {
     ['generic arguments', ['all(): Map<Item, Order>'], 'block', 'Item', 'Product', ['all(): Map<Product, Order>']],
     ['a method named like the block', ['Order(): void'], 'block', 'Order', 'Sale', ['Sale(): void']],
     ['a capability named in a signature', ['wrap(s: Store): Store'], 'capability', 'Store', 'Shelf', ['wrap(s: Shelf): Shelf']],
-    ['a blank new name rewrites nothing', ['save(o: Order): void'], 'block', 'Order', '  ', ['save(o: Order): void']],
   ];
   for (const [what, methods, kind, from, to, expected] of cases) {
     const made = shop(methods);
@@ -80,13 +79,44 @@ test('a rename with its rewrites is one undo step, and the signature edge stays'
   assert.deepEqual(signatures(), [['save(o: Purchase): void'], ['log(o: Purchase): void']]);
 });
 
-test('a rename typed key by key rewrites from the texts it started with', () => {
-  const { blocks } = shop(['save(o: Order, p: P): O']);
+test('a name taken in the name space, or one the file cannot read back, is refused and changes nothing', (t) => {
+  const toasts = [];
+  t.after(resetHooks);
+  const cases = [
+    // [kind, node, new name, toast]
+    ['block', 'Order', 'Item', 'Refused: a block named Item exists'],
+    ['block', 'Order', 'Audit', 'Refused: a capability named Audit exists'],
+    ['capability', 'Store', 'Order', 'Refused: a block named Order exists'],
+    ['block', 'Order', 'Order Repo', /^Refused: "Order Repo" cannot be read back as one name \(a block's name is one word/],
+    ['block', 'Order', '  ', /^Refused: "  " cannot be read back as one name/],
+    ['capability', 'Store', 'bool', /^Refused: bool cannot be read back as one name \(bool is a type/],
+  ];
+  for (const [kind, from, to, toast] of cases) {
+    const made = shop(['save(o: Order): Order']);
+    const node = kind === 'block' ? made.blocks[from] : made.caps[from];
+    toasts.length = 0;
+    installHooks({ toast: (m) => toasts.push(m) });
+    assert.equal(renameFollowing(kind, node.id, to), false, to);
+    assert.equal(node.name, from, to);
+    assert.deepEqual(signatures(), [['save(o: Order): Order'], ['log(o: Order): void']], to);
+    assert.equal(toasts.length, 1, to);
+    assert.match(toasts[0], toast instanceof RegExp ? toast : new RegExp(`^${toast}$`), to);
+    assert.equal(historySize().undo, 0, `${to}: no undo step`);
+  }
+});
+
+test('a rename typed key by key rewrites from the texts it started with, never to a taken or unreadable name', () => {
+  const { blocks } = shop(['save(o: Order, p: P, i: Item): O']);
   const base = nameUses();
-  for (const typed of ['Orde', 'O', '', 'P', 'Pu', 'Purchase']) {
+  for (const typed of ['Orde', 'O', '', 'P', 'Pu', 'It', 'Item', 'Item2', 'Item 2', 'Purchase']) {
     renameNode('block', blocks.Order.id, typed);
     rewriteNameUses('Order', typed, base);
-    const expected = typed.trim() === '' ? 'Order' : typed;
-    assert.deepEqual(state.capabilities[0].methods, [`save(o: ${expected}, p: P): O`], JSON.stringify(typed));
+    const expected = typed.trim() === '' || typed === 'Item' || typed === 'Item 2' ? 'Order' : typed;
+    if (typed === 'Item') {
+      // WHY: "Item" is taken: the use of Item stays, and so does the one of Order.
+      assert.deepEqual(state.capabilities[0].methods, ['save(o: Order, p: P, i: Item): O']);
+      continue;
+    }
+    assert.deepEqual(state.capabilities[0].methods, [`save(o: ${expected}, p: P, i: Item): O`], JSON.stringify(typed));
   }
 });
