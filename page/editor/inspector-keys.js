@@ -6,6 +6,7 @@ import {
   ui, selected, findBlock, findCap, addProp, addMethod, setPropType,
 } from '../model/index.js';
 import { nextPropType } from './prop-types.js';
+import { leaveField } from './inspector.js';
 import { rowInputs, focusRowInput, PLAIN_ROW } from './focus.js';
 
 const body = () => document.getElementById('inspector-body');
@@ -67,6 +68,9 @@ export function inspectorEscape(ev) {
 export function inspectorEnter(ev) {
   const { target, parent, isText, inPlainRow } = place(ev);
   if (isText && parent === body()) {
+    // WHY: the name goes in (or is refused) before the next row is added,
+    // so a refused name adds nothing.
+    if (target.dataset.key === 'name' && !leaveField(target)) return true;
     if (selectedBlock()) addPropRow();
     else if (selectedCap()) addMethodRow();
     else target.blur();

@@ -10,7 +10,7 @@ import {
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
   removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep, setStepFrom, flowCallLabel,
   flowLabels, brokenCalls, renameNode, rewriteNameUses, nameUses, setNodeText, setProjectText, setFlowText,
-  renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod,
+  renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod, nameRefusal, hooks,
 } from '../model/index.js';
 import { el } from './el.js';
 import { refPickValue, refPickTarget } from './prop-types.js';
@@ -52,27 +52,72 @@ let typingVisits = 0;
  * Listeners of a text field whose typing is one undo step per visit: each
  * input runs `write(text)` in a transaction that grows the visit's step.
  */
-function typing(label, write, begin = null) {
+function typing(label, write, begin = null, leave = null) {
   let visit = null;
   let context = null;
   const start = (e) => {
     visit = `field:${++typingVisits}`;
     context = begin?.(e.target.value) ?? null;
   };
-  return {
+  const on = {
     focus: start,
     input: (e) => {
       if (visit === null) start(e);
       transact(label, () => write(e.target.value, context), { merge: visit, origin: e.target });
     },
   };
+  // WHY: `leave` closes the visit's step (a refused name put back), which
+  // the view then shows, hence no origin.
+  if (leave) on.change = (e) => { if (visit !== null) transact(label, () => leave(e.target, context), { merge: visit }); };
+  return on;
 }
 
-/** A text field; `key` names it within its panel, so a rebuild can give the focus back. */
-function textField(key, value, label, write, placeholder = '', begin = null) {
+/**
+ * A text field; `key` names it within its panel, so a rebuild can give the
+ * focus back. `begin(value)` makes the context of a visit, handed to
+ * `write(value, context)` on every input and to `leave(field, context)` when
+ * a changed field is left.
+ */
+function textField(key, value, label, write, placeholder = '', begin = null, leave = null) {
   return el('input', {
-    type: 'text', value: value ?? '', placeholder, spellcheck: false, 'data-key': key, on: typing(label, write, begin),
+    type: 'text', value: value ?? '', placeholder, spellcheck: false, 'data-key': key, on: typing(label, write, begin, leave),
   });
+}
+
+/** The name field whose name was refused when it was last left. */
+let refusedField = null;
+
+/**
+ * Leaves a text field of the inspector (its change goes in first); answers
+ * false when the field held a name that was refused and put back.
+ */
+export function leaveField(field) {
+  refusedField = null;
+  field.blur();
+  return refusedField !== field;
+}
+
+/**
+ * A name field of a bucket, block, capability or flow: `target()` says
+ * which ({kind, id}) when a visit starts. The name follows the typing
+ * (`rename(name, from)`, `from` being {kind, id, name, uses} of the visit);
+ * leaving the field with a name that another of the name space holds, or
+ * that the file cannot read back, is refused with a toast and puts the
+ * name (and the uses `rename` rewrote) back as they were when the field was
+ * entered.
+ */
+function nameField(value, label, target, rename, uses = null) {
+  return textField('name', value, label, rename, '',
+    (name) => ({ ...target(), name, uses: uses?.() ?? null }),
+    (field, from) => {
+      const now = from.kind === 'flow' ? findFlow(from.id) : findNode(from.kind, from.id);
+      const refusal = now ? nameRefusal(from.kind, now.name, now) : null;
+      if (!refusal) return;
+      refusedField = field;
+      hooks.toast(refusal);
+      rename(from.name, from);
+      field.value = from.name;
+    });
 }
 
 function textArea(key, value, label, write) {
@@ -483,7 +528,7 @@ function flowPanel() {
   return [
     heading('Flow'),
     label('NAME'),
-    textField('name', flow.name, 'Rename flow', (v) => setFlowText(flow.id, 'name', v)),
+    nameField(flow.name, 'Rename flow', () => ({ kind: 'flow', id: flow.id }), (v, from) => setFlowText(from.id, 'name', v)),
     label('COLOR'),
     el('div', { className: 'swatches' }, swatches),
     label('DESCRIPTION'),
@@ -596,6 +641,8 @@ function syncValue(field, value) {
   if (field.value !== value) field.value = value;
 }
 
+const nodeSubject = () => ({ ...subject });
+
 function nodePanel(kind, node) {
   subject = { kind, id: node.id };
   return [
@@ -603,13 +650,14 @@ function nodePanel(kind, node) {
     ...cardProblemLines(node),
     keptLabel(NAME_LABEL[kind]),
     kind === 'package'
-      ? keptText('bucket-name', node.name, () => textField('name', node.name, 'Rename', (v) => renameNode(subject.kind, subject.id, v)))
+      ? keptText('bucket-name', node.name, () => nameField(node.name, 'Rename', nodeSubject, (v, from) => renameNode(from.kind, from.id, v)))
       // WHY: each keystroke rewrites the uses from the texts as they were when
-      // the field was entered, so half-typed names leave no trace in them.
-      : keptText('name', node.name, () => textField('name', node.name, 'Rename', (v, from) => {
-        renameNode(subject.kind, subject.id, v);
+      // the field was entered, so half-typed names leave no trace in them
+      // (nor does a name another node holds: see rewriteNameUses).
+      : keptText('name', node.name, () => nameField(node.name, 'Rename', nodeSubject, (v, from) => {
+        renameNode(from.kind, from.id, v);
         rewriteNameUses(from.name, v, from.uses);
-      }, '', (name) => ({ name, uses: nameUses() }))),
+      }, nameUses)),
     ...MIDDLE[kind](node),
     keptLabel('DESCRIPTION'),
     keptText('description', node.description,

@@ -356,8 +356,15 @@ function commit(label, options, selBefore, valuesBefore) {
   const top = undoStack.at(-1);
   const fields = changedFields(step);
   const amends = options.amend != null && top?.id === options.amend;
-  if (amends || (mergeOpen && step.merge !== null && top?.merge === step.merge)) mergeInto(top, step);
-  else push(step);
+  if (amends || (mergeOpen && step.merge !== null && top?.merge === step.merge)) {
+    mergeInto(top, step);
+    // WHY: typing that ends where it began (a refused rename put back) is
+    // no step to undo, and leaves the document as saved as it was.
+    if (isVoid(top)) {
+      undoStack.pop();
+      heldRecords -= stepSize(top);
+    }
+  } else push(step);
   mergeOpen = step.merge !== null;
   redoStack = [];
   const changes = changesOf(lists.map(([field]) => field), records.map(([rec, before]) => [rec, before, copies.get(rec)]));
@@ -413,6 +420,14 @@ function mergeInto(top, step) {
   }
   top.selAfter = step.selAfter;
   heldRecords += stepSize(top);
+}
+
+/** Whether a step puts back what it found: every record, list and value as before. */
+function isVoid(step) {
+  for (const [, [before, after]] of step.records) if (before === undefined || !same(before, after)) return false;
+  for (const [, [before, after]] of step.lists) if (!sameMembers(before, after)) return false;
+  for (const [, [before, after]] of step.values) if (before !== after) return false;
+  return true;
 }
 
 /**
