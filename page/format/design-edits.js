@@ -8,10 +8,11 @@ import {
   state, addBlock, addCapability, addPackage, removeNode, renameFollowing, assignPackage, moveNode,
   setParent, addImpl, removeImpl, setProps, setMethods, addFlow, removeFlow, setFlowText,
   addStep, removeStep, setStepFrom, setStepCalls, setStepAction, setStepNotes, flowLabels,
-  packageMembers,
+  packageMembers, nameRefusal, setNodeText,
 } from '../model/index.js';
 import { nameTables, readCall, readPropType, resolveProp } from './reader.js';
 import { NODE_KINDS, nodeNamed, flowNamed } from './design-views.js';
+import { oneLine, formatCoord } from './text.js';
 
 export class DesignEditError extends Error {}
 
@@ -34,13 +35,23 @@ function flowOf(name) {
   return flowNamed(name) ?? fail(`no flow named ${name}`);
 }
 
-// WHY: every reference in the file is by name and the last of a name wins,
-// so a second node of a name would take over the references to the first
-// one the next time the file is read.
+// A name the file reads back as that one name, and that no other record of
+// its name space holds (see nameRefusal).
 function freeName(kind, name, except = null) {
-  const same = kind === 'flow' ? flowNamed(name) : nodeNamed(kind, name);
-  if (same && same !== except) fail(`a ${kind} named ${name} exists already`);
+  const refusal = nameRefusal(kind === 'flow' ? 'flow' : NODE_KINDS[kind], name, except);
+  if (refusal) fail(refusal);
+  return name;
 }
+
+// A free text (description, note, action) as the file holds it: one line,
+// trimmed. WHY: the file writes it so; held otherwise, the design would
+// differ from the file it was written to.
+function freeText(text) {
+  return oneLine(text);
+}
+
+// A coordinate as the file holds it (see formatCoord).
+const coord = (x) => Number(formatCoord(x));
 
 // A place for a new node when none is given: below its bucket's lowest member.
 function defaultPlace(kind, pkg) {
@@ -54,26 +65,40 @@ function defaultPlace(kind, pkg) {
 }
 
 export function addNode({ kind, name, bucket, x, y }) {
-  const clean = oneLineName(name, 'the name');
-  freeName(kind, clean);
+  const clean = freeName(kind, name);
   if (kind === 'bucket') {
     if (bucket != null) fail('a bucket is in no bucket');
     const at = defaultPlace(kind, null);
-    addPackage(clean, x ?? at.x, y ?? at.y);
+    addPackage(clean, coord(x ?? at.x), coord(y ?? at.y));
     return {};
   }
   const pkg = bucket != null ? nodeOf('bucket', bucket) : state.packages[0];
   const at = defaultPlace(kind, pkg);
-  const node = kind === 'block' ? addBlock(clean, x ?? at.x, y ?? at.y) : addCapability(clean, x ?? at.x, y ?? at.y);
+  const [px, py] = [coord(x ?? at.x), coord(y ?? at.y)];
+  const node = kind === 'block' ? addBlock(clean, px, py) : addCapability(clean, px, py);
   assignPackage(NODE_KINDS[kind], node.id, pkg.id);
   return {};
 }
 
 export function renameNodeByName({ kind, name, new_name: newName }) {
   const node = nodeOf(kind, name);
-  const clean = oneLineName(newName, 'the new name');
-  freeName(kind, clean, node);
-  renameFollowing(NODE_KINDS[kind], node.id, clean);
+  renameFollowing(NODE_KINDS[kind], node.id, freeName(kind, newName, node));
+  return {};
+}
+
+/** A node's or a flow's description, or a node's notes. */
+export function setText(field) {
+  return ({ kind, name, [field]: text }) => {
+    const target = kind === 'flow' ? flowOf(name) : nodeOf(kind, name);
+    if (kind === 'flow') setFlowText(target.id, field, freeText(text));
+    else setNodeText(NODE_KINDS[kind], target.id, field, freeText(text));
+    return {};
+  };
+}
+
+export function renameFlowByName({ name, new_name: newName }) {
+  const flow = flowOf(name);
+  setFlowText(flow.id, 'name', freeName('flow', newName, flow));
   return {};
 }
 
@@ -87,7 +112,8 @@ function propsFrom(rows) {
   const byName = nameTables(state);
   return rows.map((row, i) => {
     const name = oneLineName(row.name, `the name of prop ${i + 1}`);
-    if (name.includes(':')) fail(`the prop name ${name} holds a ":"`);
+    const refusal = nameRefusal('prop', name);
+    if (refusal) fail(refusal);
     const prop = { name, type: '', refId: null, refKind: null, elem: null };
     const refName = readPropType(prop, oneLineName(row.type, `the type of ${name}`));
     resolveProp(prop, refName, byName);
@@ -131,16 +157,14 @@ export function setBucket({ kind, name, bucket }) {
 }
 
 export function setPosition({ kind, name, x, y }) {
-  moveNode(NODE_KINDS[kind], nodeOf(kind, name).id, x, y);
+  moveNode(NODE_KINDS[kind], nodeOf(kind, name).id, coord(x), coord(y));
   return {};
 }
 
 export function addFlowByName({ name, color, description }) {
-  const clean = oneLineName(name, 'the name');
-  freeName('flow', clean);
-  const flow = addFlow(clean);
+  const flow = addFlow(freeName('flow', name));
   if (color != null) setFlowText(flow.id, 'color', oneLineName(color, 'the colour'));
-  if (description != null) setFlowText(flow.id, 'description', String(description));
+  if (description != null) setFlowText(flow.id, 'description', freeText(description));
   return {};
 }
 
@@ -149,9 +173,24 @@ export function removeFlowByName({ name }) {
   return {};
 }
 
-function stepOf(flow, label) {
-  for (const [id, l] of flowLabels(flow)) if (l === label) return flow.steps.find((s) => s.id === id);
-  return fail(`no step labelled ${label} in flow ${flow.name}`);
+// The step a reference names: a step's id (see StepHandles), else its label.
+// WHY: a label names a place in the chain, which another edit may give to
+// another step; the id stays with the step.
+function stepOf(flow, ref, handles) {
+  const byId = handles.stepOf(flow, ref);
+  if (byId) return byId;
+  const labelled = [];
+  for (const [id, l] of flowLabels(flow)) if (l === ref) labelled.push(id);
+  if (labelled.length > 1) fail(`the label ${ref} names ${labelled.length} steps of flow ${flow.name}: give the step's id`);
+  if (labelled.length === 1) return flow.steps.find((s) => s.id === labelled[0]);
+  return fail(`no step ${ref} in flow ${flow.name} (neither an id nor a label)`);
+}
+
+// The step an update or removal is about: `step`, or the older `label`.
+function stepArg(flow, { step, label }, handles) {
+  if (step != null && label != null) fail('give the step or its label, not both');
+  if (step == null && label == null) fail('arguments.step is missing');
+  return stepOf(flow, step ?? label, handles);
 }
 
 /** Call records from call texts ("Capability.method" or "Capability"), the reader's way. */
@@ -170,31 +209,36 @@ function callsFrom(texts) {
 // Sets the calls, action and note of a step, each when given.
 function setStepParts(flow, step, { calls, action, note }) {
   if (calls != null) setStepCalls(flow.id, step.id, callsFrom(calls));
-  if (action != null) setStepAction(flow.id, step.id, String(action));
-  if (note != null) setStepNotes(flow.id, step.id, String(note));
+  if (action != null) setStepAction(flow.id, step.id, freeText(action));
+  if (note != null) setStepNotes(flow.id, step.id, freeText(note));
 }
 
-export function addStepByName({ flow, block, after, action, calls, note }) {
+// What the step tools answer of a step: its id and its label now.
+function stepAnswer(flow, step, handles) {
+  return { id: handles.handleOf(step), label: flowLabels(flow).get(step.id) };
+}
+
+export function addStepByName({ flow, block, after, action, calls, note }, { steps: handles }) {
   const f = flowOf(flow);
   const b = nodeOf('block', block);
-  const from = after == null ? null : stepOf(f, after);
+  const from = after == null ? null : stepOf(f, after, handles);
   const step = addStep(f.id, b.id);
   if (from) setStepFrom(f.id, step.id, from.id);
   setStepParts(f, step, { calls, action, note });
-  return { label: flowLabels(f).get(step.id) };
+  return stepAnswer(f, step, handles);
 }
 
-/** `after`: a label, null to start the flow, or absent to keep the link. */
-export function updateStep({ flow, label, after, action, calls, note }) {
+/** `after`: a step, null to start the flow, or absent to keep the link. */
+export function updateStep({ flow, step, label, after, action, calls, note }, { steps: handles }) {
   const f = flowOf(flow);
-  const step = stepOf(f, label);
-  if (after !== undefined) setStepFrom(f.id, step.id, after === null ? null : stepOf(f, after).id);
-  setStepParts(f, step, { calls, action, note });
-  return { label: flowLabels(f).get(step.id) };
+  const s = stepArg(f, { step, label }, handles);
+  if (after !== undefined) setStepFrom(f.id, s.id, after === null ? null : stepOf(f, after, handles).id);
+  setStepParts(f, s, { calls, action, note });
+  return stepAnswer(f, s, handles);
 }
 
-export function removeStepByName({ flow, label }) {
+export function removeStepByName({ flow, step, label }, { steps: handles }) {
   const f = flowOf(flow);
-  removeStep(f.id, stepOf(f, label).id);
+  removeStep(f.id, stepArg(f, { step, label }, handles).id);
   return {};
 }

@@ -6,6 +6,9 @@
 import { installHooks, transact } from '../model/index.js';
 import { applyDocument } from './document.js';
 import { serializeMarkdown } from './writer.js';
+import { parseMarkdown } from './reader.js';
+import { designFacts, firstMissingFact } from './design-facts.js';
+import { StepHandles } from './step-handles.js';
 import { serializeBrief } from './brief.js';
 import { checkText, countDiagnostics } from './check.js';
 import { listNodes, describeNode, describeFlow, nodeNamed, flowNamed } from './design-views.js';
@@ -22,7 +25,10 @@ const openObject = (properties, required = []) => ({ type: 'object', properties,
 
 const KIND = { type: 'string', enum: ['bucket', 'block', 'capability'], description: 'bucket, block or capability' };
 const NODE = (what = 'its name in the file') => ({ kind: KIND, name: name(what) });
-const LABEL = name('a step label as the file writes it: 1, 2a, 2b …');
+const STEP = name('the step: its id (step-3, as get_flow and the step tools answer it; it stays with the step while the server runs) or its label as the file writes it now (1, 2a, 2b …; labels move when steps come and go)');
+const LABEL = name('the step\'s label, as `step` takes it (kept for older clients)');
+const NAMES = 'A block or capability name is one word of ASCII letters, digits and _ (not starting with a digit, not string, number or bool); a bucket or flow name is one line without blanks at either end. Blocks and capabilities share their names: no two hold one name, nor do two buckets or two flows.';
+const ONE_LINE = 'Written on one line: line breaks become blanks, blanks at either end go.';
 
 const DIAGNOSTIC = openObject({
   line: { type: 'integer' }, severity: { type: 'string', enum: ['error', 'warning'] },
@@ -37,10 +43,11 @@ const EDITED = openObject({
   ...CHECK,
 }, ['changed', 'errors', 'warnings', 'diagnostics']);
 const STEP_FIELDS = {
-  action: text('what happens in the step'),
+  action: text(`what happens in the step. ${ONE_LINE}`),
   calls: texts('the capability methods it calls: "Capability.method", or "Capability" for the whole capability'),
-  note: text("the step's note"),
+  note: text(`the step's note. ${ONE_LINE}`),
 };
+const STEP_ANSWER = { id: { type: 'string', description: "the step's id" }, label: { type: 'string', description: "the step's label now" } };
 
 // ---- the tools ----
 
@@ -90,20 +97,22 @@ export const TOOLS = [
   },
   {
     name: 'get_flow', title: 'Read a flow', annotations: READ,
-    description: 'One flow with its steps in file order: label, the label it follows, block, calls, action, note and the calls that do not fit the model.',
+    description: 'One flow with its steps in file order: id (which the step tools take; it stays with the step while the server runs), label, the label and id of the step it follows, block, calls, action, note and the calls that do not fit the model.',
     inputSchema: object({ name: name('the flow name') }, ['name']),
     outputSchema: openObject({ name: { type: 'string' }, steps: { type: 'array' } }, ['name', 'steps']),
-    run: ({ name: flowName }) => describeFlow(flowNamed(flowName) ?? failWith(`no flow named ${flowName}`)),
+    run: ({ name: flowName }, session) => describeFlow(
+      flowNamed(flowName) ?? failWith(`no flow named ${flowName}`), (step) => session.steps.handleOf(step),
+    ),
   },
   {
     name: 'add_node', title: 'Add a node', annotations: EDIT, edits: true,
-    description: 'Adds a bucket, block or capability. A block or capability goes into the given bucket (else the first one); without x and y it is placed below its bucket\'s members.',
+    description: `Adds a bucket, block or capability. A block or capability goes into the given bucket (else the first one); without x and y it is placed below its bucket's members. ${NAMES}`,
     inputSchema: object({ ...NODE('the new name'), bucket: name('the bucket of a block or capability'), x: number('x of the top-left corner'), y: number('y of the top-left corner') }, ['kind', 'name']),
     run: edits.addNode,
   },
   {
     name: 'rename_node', title: 'Rename a node', annotations: EDIT, edits: true,
-    description: 'Renames a bucket, block or capability; every reference to it follows.',
+    description: `Renames a bucket, block or capability; every reference to it follows, and so do the signatures and step calls that name it. ${NAMES}`,
     inputSchema: object({ ...NODE(), new_name: name('the new name') }, ['kind', 'name', 'new_name']),
     run: edits.renameNodeByName,
   },
@@ -112,6 +121,21 @@ export const TOOLS = [
     description: 'Removes a bucket (its members move to the first bucket), a block (with its steps, its children become roots) or a capability.',
     inputSchema: object(NODE(), ['kind', 'name']),
     run: edits.removeNodeByName,
+  },
+  {
+    name: 'set_description', title: 'Set a description', annotations: EDIT, edits: true,
+    description: `Sets the description of a bucket, block, capability or flow (empty to remove it). ${ONE_LINE}`,
+    inputSchema: object({
+      kind: { type: 'string', enum: ['bucket', 'block', 'capability', 'flow'], description: 'bucket, block, capability or flow' },
+      name: name('its name in the file'), description: text('the description'),
+    }, ['kind', 'name', 'description']),
+    run: edits.setText('description'),
+  },
+  {
+    name: 'set_notes', title: 'Set the notes of a node', annotations: EDIT, edits: true,
+    description: `Sets the notes of a bucket, block or capability (empty to remove them); a flow has none. ${ONE_LINE}`,
+    inputSchema: object({ ...NODE(), notes: text('the notes') }, ['kind', 'name', 'notes']),
+    run: edits.setText('notes'),
   },
   {
     name: 'set_props', title: 'Set the props of a block', annotations: EDIT, edits: true,
@@ -155,8 +179,14 @@ export const TOOLS = [
   {
     name: 'add_flow', title: 'Add a flow', annotations: EDIT, edits: true,
     description: 'Adds a flow without steps; its colour is the next of the palette unless given ("#9fc9a2").',
-    inputSchema: object({ name: name('the flow name'), color: text('a colour such as #9fc9a2'), description: text('what the flow tells') }, ['name']),
+    inputSchema: object({ name: name('the flow name'), color: text('a colour such as #9fc9a2'), description: text(`what the flow tells. ${ONE_LINE}`) }, ['name']),
     run: edits.addFlowByName,
+  },
+  {
+    name: 'rename_flow', title: 'Rename a flow', annotations: EDIT, edits: true,
+    description: 'Renames a flow. A flow name is one line without blanks at either end, and no two flows share one.',
+    inputSchema: object({ name: name('the flow name'), new_name: name('the new name') }, ['name', 'new_name']),
+    run: edits.renameFlowByName,
   },
   {
     name: 'remove_flow', title: 'Remove a flow', annotations: REMOVE, edits: true,
@@ -166,34 +196,37 @@ export const TOOLS = [
   },
   {
     name: 'add_step', title: 'Add a step to a flow', annotations: EDIT, edits: true,
-    description: 'Adds a step on a block, after the step with the given label or as a new root. Answers the new step\'s label; labels are renumbered from the chain of steps.',
-    inputSchema: object({ flow: name('the flow'), block: name('the block the step happens on'), after: LABEL, ...STEP_FIELDS }, ['flow', 'block']),
-    outputLabel: true,
+    description: 'Adds a step on a block. Without `after` it starts a chain of its own (a new root). With `after` it follows that step: it becomes a child of it, and when that step has a follower already the new step starts a branch beside it (the chain forks: 2 becomes 2a, the new step 2b). To put a step between two, add it after the first and set the second one\'s `after` to the new step with update_step. Answers the new step\'s id, which stays with it, and its label, which is derived from the chains and changes as steps come and go.',
+    inputSchema: object({
+      flow: name('the flow'), block: name('the block the step happens on'),
+      after: name('the step it follows: its id or its label, as `step` of update_step'), ...STEP_FIELDS,
+    }, ['flow', 'block']),
+    outputAnswer: STEP_ANSWER,
     run: edits.addStepByName,
   },
   {
     name: 'update_step', title: 'Change a step', annotations: EDIT, edits: true,
-    description: 'Changes what is given of a step: the step it follows (after: a label, or null to start the flow), its calls, action or note.',
+    description: 'Changes what is given of a step: the step it follows (after: its id or label, or null to start a chain), its calls, action or note. Answers the step\'s id and its label now.',
     inputSchema: object({
-      flow: name('the flow'), label: LABEL,
-      after: { type: ['string', 'null'], description: 'the label of the step it follows, or null to start the flow' },
+      flow: name('the flow'), step: STEP, label: LABEL,
+      after: { type: ['string', 'null'], description: 'the step it follows (its id or label), or null to start a chain' },
       ...STEP_FIELDS,
-    }, ['flow', 'label']),
-    outputLabel: true,
+    }, ['flow']),
+    outputAnswer: STEP_ANSWER,
     run: edits.updateStep,
   },
   {
     name: 'remove_step', title: 'Remove a step', annotations: REMOVE, edits: true,
     description: 'Removes a step; the steps that followed it follow the step before it.',
-    inputSchema: object({ flow: name('the flow'), label: LABEL }, ['flow', 'label']),
+    inputSchema: object({ flow: name('the flow'), step: STEP, label: LABEL }, ['flow']),
     run: edits.removeStepByName,
   },
 ];
 
 for (const tool of TOOLS) {
   if (!tool.edits) continue;
-  tool.outputSchema = tool.outputLabel
-    ? { ...EDITED, properties: { ...EDITED.properties, label: { type: 'string' } } }
+  tool.outputSchema = tool.outputAnswer
+    ? { ...EDITED, properties: { ...EDITED.properties, ...tool.outputAnswer } }
     : EDITED;
 }
 
@@ -257,13 +290,16 @@ export class DesignSession {
   constructor() {
     this.text = '';
     this.messages = [];
+    this.steps = new StepHandles();
     installHooks({ toast: (message) => this.messages.push(String(message)) });
   }
 
   open(text) {
     this.text = String(text);
+    const said = this.steps.remember();
     // WHY: an agent may start a design from an empty file.
     applyDocument(this.text, 'Read the file', null, { anyText: true });
+    this.steps.rebind(said);
   }
 
   checkResult() {
@@ -274,7 +310,7 @@ export class DesignSession {
   call(toolName, args) {
     const tool = TOOLS.find((t) => t.name === toolName);
     if (!tool) return failure(`unknown tool ${toolName}`);
-    const problem = schemaProblem(tool.inputSchema, args ?? {});
+    const problem = schemaProblem(tool.inputSchema, args ?? {}) ?? (tool.edits ? unwritableText(args ?? {}) : null);
     if (problem) return failure(problem);
     this.messages = [];
     let result;
@@ -298,12 +334,51 @@ export class DesignSession {
   // so that the transaction puts back what the edit did before it.
   // ASSUMES: the transaction restores every record an operation changed,
   // as it does for the page's undo.
+  // The file is then written and read back: a design it does not read back
+  // as is refused as well.
   edit(tool, args) {
     const result = tool.run(args, this);
     const refusal = this.messages.find((m) => m.startsWith('Refused: '));
     if (refusal) throw new edits.DesignEditError(refusal);
+    const lost = unreadFact(serializeMarkdown());
+    if (lost) throw new edits.DesignEditError(`Refused: the file would not read back as the design (${lost})`);
     return result;
   }
+}
+
+// A fact of the current design that its text `written` does not read back
+// as, or one it reads back as that the design lacks; null when none.
+// WHY: each tool checks what it is given, and this is the net under all of
+// them: a reference that a name, a type or a text would lose on the next
+// read never reaches the file.
+function unreadFact(written) {
+  const held = designFacts();
+  const read = designFacts(parseMarkdown(written));
+  const missing = firstMissingFact(held, read);
+  if (missing) return `lost: ${missing}`;
+  const extra = firstMissingFact(read, held);
+  return extra ? `read instead: ${extra}` : null;
+}
+
+/**
+ * The first string of the arguments that no file can hold, as a problem,
+ * or null: NUL (the editor refuses a file holding it as no text) and a
+ * lone UTF-16 surrogate (no Unicode text, so no UTF-8 file).
+ */
+export function unwritableText(value, where = 'arguments') {
+  if (typeof value === 'string') {
+    if (value.includes('\0')) return `${where} holds NUL, which a design file cannot hold`;
+    if (/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(value)) {
+      return `${where} holds a lone surrogate, which is no Unicode text`;
+    }
+    return null;
+  }
+  if (value === null || typeof value !== 'object') return null;
+  for (const [key, v] of Object.entries(value)) {
+    const problem = unwritableText(v, Array.isArray(value) ? `${where}[${key}]` : `${where}.${key}`);
+    if (problem) return problem;
+  }
+  return null;
 }
 
 function failure(message) {

@@ -115,8 +115,11 @@ function propsReferencing(node) {
   return sortedNames(refs);
 }
 
-/** A flow with its steps in file order, each with its label and what it names. */
-export function describeFlow(flow) {
+/**
+ * A flow with its steps in file order, each with its label and what it
+ * names; `idOf(step)`, when given, gives each step an `id` first.
+ */
+export function describeFlow(flow, idOf = null) {
   const labels = flowLabels(flow);
   const byBlock = implementationsByBlock();
   return {
@@ -124,8 +127,10 @@ export function describeFlow(flow) {
     color: flow.color ?? '',
     description: flow.description ?? '',
     steps: flow.steps.map((s) => ({
+      ...(idOf ? { id: idOf(s) } : {}),
       label: labels.get(s.id) ?? '?',
       after: (s.fromId && labels.get(s.fromId)) || null,
+      ...(idOf ? { afterId: afterStep(flow, s, labels, idOf) } : {}),
       block: findBlock(s.blockId)?.name ?? '?',
       calls: s.calls.map(flowCallLabel).filter((t) => t != null && t !== ''),
       action: s.action ?? '',
@@ -133,4 +138,11 @@ export function describeFlow(flow) {
       brokenCalls: brokenCalls(s, byBlock).map(flowCallLabel).filter((t) => t != null && t !== ''),
     })),
   };
+}
+
+// The id of the step a step follows, or null.
+function afterStep(flow, step, labels, idOf) {
+  if (!step.fromId || !labels.has(step.fromId)) return null;
+  const parent = flow.steps.find((s) => s.id === step.fromId);
+  return parent ? idOf(parent) : null;
 }

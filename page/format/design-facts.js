@@ -1,0 +1,68 @@
+// The design as the file can tell it: every node, reference, step and text
+// as one fact by names, so that two designs (the one held in memory and the
+// one its written file reads back as) can be compared.
+
+import { state, REF_TYPES, flowCallLabel, findBlock, findCap, findPackage } from '../model/index.js';
+import { withDocument } from './scope.js';
+import { oneLine, formatCoord, extrasEntries } from './text.js';
+
+const at = (node) => `${formatCoord(node.x)}, ${formatCoord(node.y)}`;
+const texts = (node) => [oneLine(node.description), oneLine(node.notes), extrasEntries(node.extras)];
+
+// A prop's type with what it references, as a fact.
+function propType(prop) {
+  if (prop.elem) return [`${prop.type}(${prop.elem})`, null];
+  if (REF_TYPES.has(prop.type) && prop.refId) {
+    const target = prop.refKind === 'capability' ? findCap(prop.refId) : findBlock(prop.refId);
+    if (target) return [`${prop.type}(${target.name})`, prop.refKind === 'capability' ? 'capability' : 'block'];
+  }
+  return [prop.type, null];
+}
+
+/**
+ * The facts of a document (the current one when none is given), sorted:
+ * texts as the writer writes them (one line, coordinates rounded), every
+ * reference by the name and kind of what it reaches.
+ */
+export function designFacts(doc = null) {
+  return withDocument(doc, () => {
+    const facts = [];
+    const fact = (what, ...parts) => facts.push(`${what} ${JSON.stringify(parts)}`);
+    const { project = {} } = state;
+    fact('project', project.title || 'Tarvio', oneLine(project.description), oneLine(project.notes));
+    for (const p of state.packages) fact('bucket', p.name, at(p), ...texts(p));
+    for (const c of state.capabilities) {
+      fact('capability', c.name, findPackage(c.packageId)?.name ?? null, at(c), ...texts(c), c.methods);
+    }
+    for (const b of state.blocks) {
+      fact('block', b.name, findPackage(b.packageId)?.name ?? null, findBlock(b.parentId)?.name ?? null, at(b), ...texts(b));
+      b.props.forEach((prop, i) => fact('prop', b.name, i, prop.name, ...propType(prop)));
+    }
+    for (const pair of state.implementations) {
+      const block = findBlock(pair.blockId);
+      const cap = findCap(pair.capabilityId);
+      if (block && cap) fact('implements', block.name, cap.name);
+    }
+    state.flows.forEach((flow, f) => {
+      fact('flow', f, flow.name, flow.color, oneLine(flow.description));
+      const place = new Map(flow.steps.map((s, i) => [s.id, i]));
+      flow.steps.forEach((s, i) => {
+        const calls = s.calls.map(flowCallLabel).filter((t) => t != null && t !== '');
+        fact('step', flow.name, i, findBlock(s.blockId)?.name ?? null, place.get(s.fromId) ?? null, calls,
+          oneLine(s.action), oneLine(s.notes));
+      });
+    });
+    return facts.sort();
+  });
+}
+
+/** The first fact of `a` that `b` lacks (both sorted), or null when they hold the same. */
+export function firstMissingFact(a, b) {
+  let j = 0;
+  for (const f of a) {
+    while (j < b.length && b[j] < f) j += 1;
+    if (j < b.length && b[j] === f) j += 1;
+    else return f;
+  }
+  return null;
+}
