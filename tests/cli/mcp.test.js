@@ -12,12 +12,13 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { LATEST_PROTOCOL_VERSION } from '@modelcontextprotocol/sdk/types.js';
 import { parseMarkdown, serializeMarkdown, serializeBrief } from '../../page/format/index.js';
+import { DesignSession } from '../../page/format/design-tools.js';
 import { TARVIO_BIN, tempFolder, fixture } from './support.js';
 
 const TOOLS = [
   'get_brief', 'check', 'list_nodes', 'get_node', 'get_flow', 'add_node', 'rename_node', 'remove_node',
-  'set_props', 'set_methods', 'set_extends', 'set_implements', 'set_bucket', 'set_position', 'add_flow',
-  'remove_flow', 'add_step', 'update_step', 'remove_step',
+  'set_description', 'set_notes', 'set_props', 'set_methods', 'set_extends', 'set_implements', 'set_bucket',
+  'set_position', 'add_flow', 'rename_flow', 'remove_flow', 'add_step', 'update_step', 'remove_step',
 ];
 
 /** A connected client of `tarvio mcp file`, closed when the test ends. */
@@ -154,10 +155,10 @@ test('refusals and names that name nothing are tool errors; the file stays as it
   const cases = [
     ['set_extends', { block: 'Shape', parent: 'Circle' }, 'Refused: would create inheritance cycle'],
     ['update_step', { flow: 'Persist', label: '1', action: 'changed', after: '2a' }, 'Refused: would create a step cycle'],
-    ['add_node', { kind: 'block', name: 'Circle' }, 'a block named Circle exists already'],
+    ['add_node', { kind: 'block', name: 'Circle' }, 'Refused: a block named Circle exists'],
     ['set_props', { block: 'Shape', props: [{ name: 'x', type: 'struct(Nowhere)' }] }, 'no block or capability named Nowhere (type of x)'],
     ['add_step', { flow: 'Persist', block: 'Shape', calls: ['Store.load'] }, 'Store has no method load'],
-    ['rename_node', { kind: 'bucket', name: 'Core', new_name: 'A\n## Block: X' }, 'the new name holds a line break'],
+    ['rename_node', { kind: 'bucket', name: 'Core', new_name: 'A\n## Block: X' }, 'Refused: "A\\n## Block: X" cannot be read back as one name (a name is one line)'],
     ['get_node', { kind: 'block', name: 'Ghost' }, 'no block named Ghost'],
     ['set_position', { kind: 'block', name: 'Shape', x: 1 }, 'arguments.y is missing'],
     ['list_nodes', { kind: 'step' }, 'arguments.kind must be one of bucket, block, capability'],
@@ -188,6 +189,118 @@ test('a file changed on disk since the last read is read again before a call', a
   await client.callTool({ name: 'add_node', arguments: { kind: 'capability', name: 'Port', bucket: 'Home', x: 1, y: 2 } });
   const doc = parseMarkdown(fs.readFileSync(file, 'utf8'));
   assert.deepEqual([doc.project.title, doc.blocks.map((b) => b.name), doc.capabilities.map((c) => c.name)], ['Other', ['Fresh'], ['Port']]);
+});
+
+test('a step keeps its id while labels move, across edits and across a re-read of the file', async (t) => {
+  const folder = tempFolder(t);
+  const file = folder.write('design.md', fixture('sketch-pad.md'));
+  const { client } = await connect(t, file);
+  const call = async (name, args) => {
+    const r = await client.callTool({ name, arguments: args });
+    assert.ok(!r.isError, `${name}: ${r.content[0].text}`);
+    return r.structuredContent;
+  };
+  const steps = async () => (await call('get_flow', { name: 'Persist' })).steps;
+  const first = await steps();
+  assert.deepEqual(first.map((s) => [s.label, s.after]), [['1', null], ['2a', '1'], ['2b', '1']]);
+  assert.equal(new Set(first.map((s) => s.id)).size, 3, 'an id a step');
+  assert.deepEqual(first.map((s) => s.afterId), [null, first[0].id, first[0].id]);
+  assert.deepEqual(await steps(), first, 'reading again answers the same ids');
+
+  const added = await call('add_step', { flow: 'Persist', block: 'Circle', after: first[1].id, action: 'round it' });
+  assert.equal(added.label, '3');
+  const circle = added.id;
+  // Drawing goes, and with it step 1: every label moves, "2a" now names another step.
+  await call('remove_node', { kind: 'block', name: 'Drawing' });
+  const now = await steps();
+  assert.deepEqual(now.map((s) => [s.id, s.label]), [[first[1].id, '1a'], [first[2].id, '1b'], [circle, '2']]);
+  const byId = await call('update_step', { flow: 'Persist', step: circle, note: 'by id' });
+  assert.deepEqual([byId.id, byId.label], [circle, '2']);
+  assert.equal((await steps()).find((s) => s.id === circle).note, 'by id', 'the id reaches the step it was given for');
+  const byLabel = await call('update_step', { flow: 'Persist', label: '1b', action: 'by label' });
+  assert.deepEqual([byLabel.id, byLabel.label], [first[2].id, '1b'], 'labels are still taken');
+  const stale = await client.callTool({ name: 'update_step', arguments: { flow: 'Persist', step: first[0].id, action: 'x' } });
+  assert.deepEqual([stale.isError, stale.content[0].text], [true, `no step ${first[0].id} in flow Persist (neither an id nor a label)`]);
+
+  // By hand: one step's action changes, the others stay as they were.
+  const text = fs.readFileSync(file, 'utf8');
+  fs.writeFileSync(file, text.replace('by label', 'by hand'));
+  const reread = await steps();
+  assert.deepEqual(reread.map((s) => s.id === now.find((n) => n.label === s.label)?.id), [true, false, true],
+    'an unchanged step keeps its id across the re-read; the changed one gets a new one');
+  await call('remove_step', { flow: 'Persist', step: circle });
+  assert.deepEqual((await steps()).map((s) => s.id), [reread[0].id, reread[1].id]);
+
+  const { tools } = await client.listTools();
+  assert.match(tools.find((x) => x.name === 'add_step').description, /starts a branch beside it/);
+  assert.deepEqual(Object.keys(tools.find((x) => x.name === 'add_step').outputSchema.properties).slice(-2), ['id', 'label']);
+});
+
+test('descriptions, notes and flow names through their tools, one line each', async (t) => {
+  const folder = tempFolder(t);
+  const file = folder.write('design.md', fixture('sketch-pad.md'));
+  const { client } = await connect(t, file);
+  const edits = [
+    ['set_description', { kind: 'block', name: 'Shape', description: 'Anything drawn.\nOn the canvas.' }],
+    ['set_description', { kind: 'flow', name: 'Persist', description: 'How a drawing is kept.' }],
+    ['set_notes', { kind: 'bucket', name: 'Render', notes: '  paints  ' }],
+    ['set_description', { kind: 'bucket', name: 'Render', description: '' }],
+    ['rename_flow', { name: 'Persist', new_name: 'Keep a drawing' }],
+  ];
+  for (const [name, args] of edits) {
+    const r = await client.callTool({ name, arguments: args });
+    assert.ok(!r.isError && r.structuredContent.changed, `${name}: ${r.content[0].text}`);
+  }
+  const doc = parseMarkdown(fs.readFileSync(file, 'utf8'));
+  assert.equal(named(doc, 'blocks', 'Shape').description, 'Anything drawn. On the canvas.');
+  assert.deepEqual([named(doc, 'packages', 'Render').description, named(doc, 'packages', 'Render').notes], ['', 'paints']);
+  assert.deepEqual(doc.flows.map((f) => [f.name, f.description]), [['Keep a drawing', 'How a drawing is kept.']]);
+  const taken = await client.callTool({ name: 'add_flow', arguments: { name: 'Keep a drawing' } });
+  assert.deepEqual([taken.isError, taken.content[0].text], [true, 'Refused: a flow named Keep a drawing exists']);
+});
+
+test('hostile strings through the server: an accepted edit reads back as the design the server holds', async (t) => {
+  const folder = tempFolder(t);
+  const file = folder.write('design.md', fixture('sketch-pad.md'));
+  const { client } = await connect(t, file);
+  // WHY: the same modules in-process, on the file as written, tell what the file reads back as.
+  const local = new DesignSession();
+  const views = async (read) => {
+    const nodes = (await read('list_nodes', {})).nodes;
+    const out = [];
+    for (const n of nodes) out.push(JSON.stringify(await read('get_node', { kind: n.kind, name: n.name })));
+    for (const f of parseMarkdown(fs.readFileSync(file, 'utf8')).flows) {
+      const flow = await read('get_flow', { name: f.name });
+      out.push(JSON.stringify({ ...flow, steps: flow.steps.map(({ id, afterId, ...s }) => s) }));
+    }
+    return out.sort();
+  };
+  const server = async (name, args) => (await client.callTool({ name, arguments: args })).structuredContent;
+  const reader = async (name, args) => local.call(name, args).structured;
+  const hostile = ['"\'', '&amp;', '\0', 'a b', '"', '(x)', '[x]', 'a\nb', '#', 'a:b', 'A, B', 'a.b', '@', '< 1', '😀', '\\'];
+  let accepted = 0;
+  for (const h of hostile) {
+    const cases = [
+      ['add_node', { kind: 'bucket', name: `B${h}` }], ['add_node', { kind: 'block', name: `K${h}` }],
+      ['set_props', { block: 'Shape', props: [{ name: `p${h}`, type: `struct(K${h})` }] }],
+      ['set_methods', { capability: 'Store', methods: [`save(d: K${h}): ${h}`] }],
+      ['add_flow', { name: `F${h}`, description: h }], ['set_notes', { kind: 'block', name: 'Circle', notes: h }],
+      ['add_step', { flow: 'Persist', block: 'Circle', after: '1', action: h, note: h }],
+    ];
+    for (const [name, args] of cases) {
+      const before = fs.readFileSync(file, 'utf8');
+      const r = await client.callTool({ name, arguments: args });
+      const after = fs.readFileSync(file, 'utf8');
+      if (r.isError) {
+        assert.equal(after, before, `${name} ${JSON.stringify(args)} refused, file kept`);
+        continue;
+      }
+      accepted += 1;
+      local.open(after);
+      assert.deepEqual(await views(server), await views(reader), `${name} ${JSON.stringify(args)}`);
+    }
+  }
+  assert.ok(accepted >= 30, `${accepted} accepted`);
 });
 
 /** Raw lines to `tarvio mcp` and the answers, one JSON object a line. */
