@@ -233,7 +233,8 @@ test('a step keeps its id while labels move, across edits and across a re-read o
 
   const { tools } = await client.listTools();
   assert.match(tools.find((x) => x.name === 'add_step').description, /starts a branch beside it/);
-  assert.deepEqual(Object.keys(tools.find((x) => x.name === 'add_step').outputSchema.properties).slice(-2), ['id', 'label']);
+  const answer = tools.find((x) => x.name === 'add_step').outputSchema.properties;
+  assert.ok(answer.id && answer.label, 'add_step answers the id and the label');
 });
 
 test('descriptions, notes and flow names through their tools, one line each', async (t) => {
@@ -256,7 +257,7 @@ test('descriptions, notes and flow names through their tools, one line each', as
   assert.deepEqual([named(doc, 'packages', 'Render').description, named(doc, 'packages', 'Render').notes], ['', 'paints']);
   assert.deepEqual(doc.flows.map((f) => [f.name, f.description]), [['Keep a drawing', 'How a drawing is kept.']]);
   const taken = await client.callTool({ name: 'add_flow', arguments: { name: 'Keep a drawing' } });
-  assert.deepEqual([taken.isError, taken.content[0].text], [true, 'Refused: a flow named Keep a drawing exists']);
+  assert.deepEqual([taken.isError, taken.content[0].text], [true, 'Refused: a flow named "Keep a drawing" exists']);
 });
 
 test('hostile strings through the server: an accepted edit reads back as the design the server holds', async (t) => {
@@ -265,13 +266,16 @@ test('hostile strings through the server: an accepted edit reads back as the des
   const { client } = await connect(t, file);
   // WHY: the same modules in-process, on the file as written, tell what the file reads back as.
   const local = new DesignSession();
+  // WHY: the server's JSON comes with its keys sorted.
+  const canonical = (v) => JSON.stringify(v, (k, x) => (x && typeof x === 'object' && !Array.isArray(x)
+    ? Object.fromEntries(Object.entries(x).sort(([p], [q]) => (p < q ? -1 : 1))) : x));
   const views = async (read) => {
     const nodes = (await read('list_nodes', {})).nodes;
     const out = [];
-    for (const n of nodes) out.push(JSON.stringify(await read('get_node', { kind: n.kind, name: n.name })));
+    for (const n of nodes) out.push(canonical(await read('get_node', { kind: n.kind, name: n.name })));
     for (const f of parseMarkdown(fs.readFileSync(file, 'utf8')).flows) {
       const flow = await read('get_flow', { name: f.name });
-      out.push(JSON.stringify({ ...flow, steps: flow.steps.map(({ id, afterId, ...s }) => s) }));
+      out.push(canonical({ ...flow, steps: flow.steps.map(({ id, afterId, ...s }) => s) }));
     }
     return out.sort();
   };
