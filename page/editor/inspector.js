@@ -770,9 +770,21 @@ function propRow(prop, index) {
     el('button', { type: 'button', className: '', title: 'remove' }, '×'));
   const row = propRowTemplate.cloneNode(true);
   const [name, type, remove] = row.children;
-  const on = typing('Rename prop', (v) => renameProp(subject.id, index, v));
+  // WHY: a prop name the file cannot read back (one holding ":") is
+  // refused when the field is left, as a node's name is (see nameField).
+  const on = typing('Rename prop', (v, from) => renameProp(from.blockId, from.index, v),
+    (was) => ({ blockId: subject.id, index, name: was }),
+    (field, from) => {
+      const refusal = nameRefusal('prop', field.value);
+      if (!refusal) return;
+      refusedField = field;
+      hooks.toast(refusal);
+      renameProp(from.blockId, from.index, from.name);
+      field.value = from.name;
+    });
   name.addEventListener('focus', on.focus);
   name.addEventListener('input', on.input);
+  name.addEventListener('change', on.change);
   // WHY: a type read from a file that is none of the six (list<int>) is
   // shown as itself rather than as "string", which it is not.
   if (!PROP_TYPES.includes(prop.type)) type.append(option(prop.type, prop.type, true));

@@ -116,3 +116,16 @@ test('a free name is kept when the field is left, and a flow name taken by anoth
   assert.deepEqual(await ed.run((m) => m.state.flows.map((f) => f.name)), ['Paint', 'Print']);
   assert.deepEqual(ed.errors, []);
 });
+
+test('a prop name holding ":" is refused when its field is left', async () => {
+  const ed = await editor.open();
+  await ed.load(`${SHAPES}\n## Block: Order\nposition: 400, 520\nprops:\n- id: string\n`);
+  await nameFieldOf(ed, 'Order');
+  const field = ed.page.locator('#inspector-body input[data-key="prop-name:0"]');
+  await typeInto(ed, field, 'id: number');
+  await ed.page.keyboard.press('Escape');
+  assert.equal(await ed.toast(), 'Refused: "id: number" cannot be read back as one name (a prop name cannot hold ":")');
+  assert.deepEqual(await ed.run((m) => m.state.blocks.find((b) => b.name === 'Order').props.map((p) => p.name)), ['id']);
+  assert.equal(await field.inputValue(), 'id');
+  assert.deepEqual(ed.errors, []);
+});
