@@ -56,8 +56,14 @@ function typing(label, write, begin = null, leave = null) {
   let visit = null;
   let context = null;
   const start = (e) => {
-    visit = `field:${++typingVisits}`;
-    context = begin?.(e.target.value) ?? null;
+    if (carried) {
+      ({ visit, context } = carried);
+      carried = null;
+    } else {
+      visit = `field:${++typingVisits}`;
+      context = begin?.(e.target.value) ?? null;
+    }
+    e.target[VISIT] = { visit, context };
   };
   const on = {
     focus: start,
@@ -67,16 +73,34 @@ function typing(label, write, begin = null, leave = null) {
     },
   };
   // WHY: `leave` closes the visit's step (a refused name put back), which
-  // the view then shows, hence no origin.
-  if (leave) on.change = (e) => { if (visit !== null) transact(label, () => leave(e.target, context), { merge: visit }); };
+  // the view then shows, hence no origin. A field taken out by a rebuild
+  // (the browser blurs it as it goes) is not left: its visit goes on in the
+  // field that replaces it, whose value then differs from nothing.
+  if (leave) {
+    on.blur = (e) => {
+      if (visit !== null && !rebuilding) transact(label, () => leave(e.target, context), { merge: visit });
+    };
+  }
   return on;
 }
+
+/** Where a text field keeps its typing visit ({visit, context}). */
+const VISIT = Symbol('typing visit');
+
+/**
+ * The visit of a focused field that a rebuild replaced, while the focus
+ * goes to its replacement.
+ * WHY: the checks of a design at rest rebuild the panel while a name is
+ * typed (a name given twice is a problem); the typing goes on as one visit,
+ * from the name the field was entered with.
+ */
+let carried = null;
 
 /**
  * A text field; `key` names it within its panel, so a rebuild can give the
  * focus back. `begin(value)` makes the context of a visit, handed to
  * `write(value, context)` on every input and to `leave(field, context)` when
- * a changed field is left.
+ * the field is left.
  */
 function textField(key, value, label, write, placeholder = '', begin = null, leave = null) {
   return el('input', {
@@ -111,7 +135,8 @@ function nameField(value, label, target, rename, uses = null) {
     (name) => ({ ...target(), name, uses: uses?.() ?? null }),
     (field, from) => {
       const now = from.kind === 'flow' ? findFlow(from.id) : findNode(from.kind, from.id);
-      const refusal = now ? nameRefusal(from.kind, now.name, now) : null;
+      // WHY: a name read from a file that breaks the rules stays until changed.
+      const refusal = now && now.name !== from.name ? nameRefusal(from.kind, now.name, now) : null;
       if (!refusal) return;
       refusedField = field;
       hooks.toast(refusal);
@@ -410,7 +435,19 @@ let parked = new Map();
  * same panel is shown again; its unchanged rows are taken again unless
  * `fresh` (after a refused change, whose field shows what the user chose).
  */
-export function renderInspector({ fresh = false } = {}) {
+export function renderInspector(options = {}) {
+  rebuilding = true;
+  try {
+    rebuild(options);
+  } finally {
+    rebuilding = false;
+  }
+}
+
+/** True while the panel is rebuilt. */
+let rebuilding = false;
+
+function rebuild({ fresh = false }) {
   const body = inspectorBody();
   if (!body) return;
   const before = panelId();
@@ -455,7 +492,9 @@ export function renderInspector({ fresh = false } = {}) {
   if (!body.querySelector(selector)) fillLazyRows(body);
   const again = body.querySelector(selector);
   if (!again) return;
+  carried = again !== active ? active[VISIT] ?? null : null;
   again.focus();
+  carried = null;
   if (range) again.setSelectionRange(...range);
 }
 
@@ -775,7 +814,7 @@ function propRow(prop, index) {
   const on = typing('Rename prop', (v, from) => renameProp(from.blockId, from.index, v),
     (was) => ({ blockId: subject.id, index, name: was }),
     (field, from) => {
-      const refusal = nameRefusal('prop', field.value);
+      const refusal = field.value !== from.name ? nameRefusal('prop', field.value) : null;
       if (!refusal) return;
       refusedField = field;
       hooks.toast(refusal);
@@ -784,7 +823,7 @@ function propRow(prop, index) {
     });
   name.addEventListener('focus', on.focus);
   name.addEventListener('input', on.input);
-  name.addEventListener('change', on.change);
+  name.addEventListener('blur', on.blur);
   // WHY: a type read from a file that is none of the six (list<int>) is
   // shown as itself rather than as "string", which it is not.
   if (!PROP_TYPES.includes(prop.type)) type.append(option(prop.type, prop.type, true));

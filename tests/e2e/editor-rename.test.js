@@ -85,8 +85,11 @@ test('leaving a name field with a taken or unreadable name is refused and puts t
     const before = await design();
     const field = await nameFieldOf(ed, card);
     await typeInto(ed, field, typed);
+    // WHY: the checks run once the design rests and rebuild the panel; the typing goes on.
+    await ed.page.waitForTimeout(800);
+    assert.equal(await field.inputValue(), typed, `${typed}: a pause in the typing refuses nothing`);
     const typing = await design();
-    assert.ok(typing.names.includes(typed), `${typed}: the card follows the typing`);
+    assert.equal(await ed.run((m) => m.findNode(m.selected.kind, m.selected.id).name), typed, `${typed}: the card follows the typing`);
     assert.deepEqual(typing.methods, ['draw(s: Shape): void'], `${typed}: no use is rewritten to a taken name`);
     if (leave === 'click') await ed.clickWorld(1500, 1500);
     else await ed.page.keyboard.press(leave);
