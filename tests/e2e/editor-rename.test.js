@@ -117,6 +117,16 @@ test('a free name is kept when the field is left, and a flow name taken by anoth
   await ed.page.keyboard.press('Escape');
   assert.equal(await ed.toast(), 'Refused: a flow named Print exists');
   assert.deepEqual(await ed.run((m) => m.state.flows.map((f) => f.name)), ['Paint', 'Print']);
+
+  // A name read from a file that breaks the rules stays until it is changed.
+  await ed.page.keyboard.press('a');
+  await ed.load(`${SHAPES}\n## Block: Order Repo\nposition: 400, 520\n`);
+  const legacy = await nameFieldOf(ed, 'Order Repo');
+  await ed.run(() => { document.getElementById('toast').textContent = ''; });
+  await legacy.click();
+  await ed.page.keyboard.press('Escape');
+  assert.doesNotMatch(await ed.toast(), /Refused/);
+  assert.ok(await ed.run((m) => m.state.blocks.some((b) => b.name === 'Order Repo')));
   assert.deepEqual(ed.errors, []);
 });
 
