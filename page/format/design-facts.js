@@ -2,18 +2,18 @@
 // as one fact by names, so that two designs (the one held in memory and the
 // one its written file reads back as) can be compared.
 
-import { state, REF_TYPES, flowCallLabel, findBlock, findCap, findPackage } from '../model/index.js';
-import { withDocument } from './scope.js';
+import { state, REF_TYPES } from '../model/index.js';
+import { withDocument, indexNodes } from './scope.js';
 import { oneLine, formatCoord, extrasEntries } from './text.js';
 
 const at = (node) => `${formatCoord(node.x)}, ${formatCoord(node.y)}`;
 const texts = (node) => [oneLine(node.description), oneLine(node.notes), extrasEntries(node.extras)];
 
 // A prop's type with what it references, as a fact.
-function propType(prop) {
+function propType(idx, prop) {
   if (prop.elem) return [`${prop.type}(${prop.elem})`, null];
   if (REF_TYPES.has(prop.type) && prop.refId) {
-    const target = prop.refKind === 'capability' ? findCap(prop.refId) : findBlock(prop.refId);
+    const target = (prop.refKind === 'capability' ? idx.caps : idx.blocks).get(prop.refId);
     if (target) return [`${prop.type}(${target.name})`, prop.refKind === 'capability' ? 'capability' : 'block'];
   }
   return [prop.type, null];
@@ -26,29 +26,39 @@ function propType(prop) {
  */
 export function designFacts(doc = null) {
   return withDocument(doc, () => {
+    // WHY: maps by id, not the model's lookups, which walk the lists.
+    const idx = indexNodes();
+    const bucket = (node) => idx.packages.get(node.packageId)?.name ?? null;
+    const block = (id) => idx.blocks.get(id)?.name ?? null;
+    const call = (c) => {
+      if (c.raw) return c.raw;
+      const cap = idx.caps.get(c.capabilityId);
+      if (!cap) return null;
+      return c.method ? `${cap.name}.${c.method}` : cap.name;
+    };
     const facts = [];
     const fact = (what, ...parts) => facts.push(`${what} ${JSON.stringify(parts)}`);
     const { project = {} } = state;
     fact('project', project.title || 'Tarvio', oneLine(project.description), oneLine(project.notes));
     for (const p of state.packages) fact('bucket', p.name, at(p), ...texts(p));
     for (const c of state.capabilities) {
-      fact('capability', c.name, findPackage(c.packageId)?.name ?? null, at(c), ...texts(c), c.methods);
+      fact('capability', c.name, bucket(c), at(c), ...texts(c), c.methods);
     }
     for (const b of state.blocks) {
-      fact('block', b.name, findPackage(b.packageId)?.name ?? null, findBlock(b.parentId)?.name ?? null, at(b), ...texts(b));
-      b.props.forEach((prop, i) => fact('prop', b.name, i, prop.name, ...propType(prop)));
+      fact('block', b.name, bucket(b), block(b.parentId), at(b), ...texts(b));
+      b.props.forEach((prop, i) => fact('prop', b.name, i, prop.name, ...propType(idx, prop)));
     }
     for (const pair of state.implementations) {
-      const block = findBlock(pair.blockId);
-      const cap = findCap(pair.capabilityId);
-      if (block && cap) fact('implements', block.name, cap.name);
+      const b = idx.blocks.get(pair.blockId);
+      const cap = idx.caps.get(pair.capabilityId);
+      if (b && cap) fact('implements', b.name, cap.name);
     }
     state.flows.forEach((flow, f) => {
       fact('flow', f, flow.name, flow.color, oneLine(flow.description));
       const place = new Map(flow.steps.map((s, i) => [s.id, i]));
       flow.steps.forEach((s, i) => {
-        const calls = s.calls.map(flowCallLabel).filter((t) => t != null && t !== '');
-        fact('step', flow.name, i, findBlock(s.blockId)?.name ?? null, place.get(s.fromId) ?? null, calls,
+        const calls = s.calls.map(call).filter((t) => t != null && t !== '');
+        fact('step', flow.name, i, block(s.blockId), place.get(s.fromId) ?? null, calls,
           oneLine(s.action), oneLine(s.notes));
       });
     });
