@@ -17,7 +17,7 @@ capabilities drawn as cards and arrows on a zoomable canvas, flows told as
 numbered steps over them, stored as a markdown dialect that people and
 language models read and write by hand. A chat panel lets an AI assistant
 (the separately installed `claude` program) read and edit the design.
-.
+
 The `tarvio` command also checks, formats and exports design files and
 serves one design to agents over the Model Context Protocol, without a
 display.")

@@ -42,6 +42,6 @@ test('the manual page has every command\'s help and reads without a warning', ()
   const groff = spawnSync('groff', ['-man', '-Tutf8', '-ww', manpage],
     { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } });
   assert.deepEqual([groff.status, groff.stderr], [0, '']);
-  assert.match(groff.stdout, /COMMANDS/);
+  assert.match(groff.stdout, /tarvio mcp FILE/);
   assert.ok(fs.existsSync(`${manpage}.gz`), 'the compressed page the install takes');
 });

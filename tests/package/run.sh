@@ -74,9 +74,11 @@ check "the package is named tarvio, for this machine's architecture" \
   test "$(dpkg-deb -f "$pkgfile" Package) $(dpkg-deb -f "$pkgfile" Architecture)" = "tarvio $(dpkg --print-architecture)"
 
 # The libraries the programs link, as dpkg-shlibdeps declares them.
-for lib in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libjavascriptcoregtk-4.1-0 libglib2.0-0 libssl3; do
-  check "it depends on $lib, which its programs link" grep -Eq "(^|, )$lib( |,|$)" <<<"$depends"
+depends_names="$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")"
+for lib in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libjavascriptcoregtk-4.1-0 libglib2.0-0; do
+  check "it depends on $lib, which its programs link" grep -qxF "$lib" <<<"$depends_names"
 done
+check "it depends on the HTTP library the bridge links" grep -qE '^libcpp-httplib[0-9.]+$' <<<"$depends_names"
 
 files=(
   usr/bin/tarvio
