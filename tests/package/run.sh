@@ -142,7 +142,13 @@ check "tarvio --version prints the version" test "$(/usr/bin/tarvio --version 2>
 for f in usr/bin/tarvio usr/libexec/tarvio/tarvio-{cli,desktop,serve}; do
   check "every library /$f links is installed" bash -c "! ldd /$f | grep -F 'not found'"
 done
-check "tarvio check passes the worked example" bash -c "/usr/bin/tarvio check '$example'"
+# The worked example calls a capability it lacks, to show what check reports.
+check "tarvio check reports the worked example's broken call, with status 1" bash -c '
+  out="$(/usr/bin/tarvio check "$1")"; status=$?
+  echo "$out"
+  test $status = 1 && grep -Eq "^$1:[0-9]+: error: call Cache\.flush: no capability named Cache$" <<<"$out"' _ "$example"
+check "tarvio check passes the worked example without that call" bash -c '
+  sed "s/ \[Cache\.flush\]//" "$1" >"$2/fixed.md" && /usr/bin/tarvio check "$2/fixed.md"' _ "$example" "$work"
 check "tarvio check fails a design with a broken name, with status 1" bash -c '
   printf "## Block: A\nextends: Nowhere\n" >"$1/broken.md"
   /usr/bin/tarvio check "$1/broken.md"; test $? = 1' _ "$work"

@@ -42,7 +42,8 @@ try {
     const g = Object.fromEntries(sh('xdotool', 'getwindowgeometry', '--shell', id).split('\n')
       .map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
     await sleep(500);
-    const shot = `${work}/installed-window.png`;
+    // WHY: SHOT_DIR keeps the screenshot for a person to look at.
+    const shot = `${process.env.SHOT_DIR || work}/installed-window.png`;
     sh('import', '-window', 'root', shot);
     // The blank document's bucket "Zero" sits at (40, 40) of the canvas with
     // its coloured header; the menu bar sits above the page.
