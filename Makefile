@@ -6,7 +6,7 @@ HEADLESS ?= build-headless
 JOBS  ?= $(shell nproc)
 TARVIO = $(BUILD)/shell/tarvio
 
-.PHONY: all deps build build-headless run test test-page test-e2e test-shell test-cli test-window bench install clean
+.PHONY: all deps build build-headless run test test-page test-e2e test-shell test-cli test-window test-package bench install package clean
 
 all: build
 
@@ -29,7 +29,7 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(TARVIO); else exec $(TARVIO) serve; fi
 
 test: build build-headless
-	$(MAKE) -k --no-print-directory test-page test-shell test-cli test-e2e test-window
+	$(MAKE) -k --no-print-directory test-page test-shell test-cli test-e2e test-window test-package
 
 test-page:
 	node --test tests/page/
@@ -49,11 +49,20 @@ test-cli:
 test-window:
 	@if [ -x tests/window/run.sh ]; then tests/window/run.sh $(TARVIO); fi
 
+# The Debian package installed, used from the installed paths and removed
+# again (as root, or with sudo without a password; skipped otherwise).
+test-package: package
+	tests/package/run.sh $$(ls -t $(BUILD)/tarvio_*.deb | head -1)
+
 bench: build
 	@for b in bench/*.bench.js; do [ -e "$$b" ] && node --expose-gc "$$b"; done; true
 
 install: build
 	cmake --install $(BUILD)
+
+# The Debian package of the desktop program: $(BUILD)/tarvio_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(HEADLESS)

@@ -8,11 +8,30 @@
 #include "serve/bridge_server.h"
 
 namespace tarvio {
+namespace {
+
+constexpr const char* kHelp = R"(usage: tarvio serve [--port N]
+
+Serves the editor to a browser on 127.0.0.1 and runs the assistant's chat
+turns for it; prints the address to open and runs until stopped. Only
+requests addressed to that address, from the editor's own page, are
+answered.
+
+  --port N   listen on port N (default 8787; 0 takes any free port)
+
+Exit status: 1 the port cannot be listened on, 2 bad usage.
+)";
+
+}  // namespace
 
 int serve_main(int argc, char** argv) {
   ServeOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
     if (arg == "--port" && i + 1 < argc) {
       char* end = nullptr;
       const long port = std::strtol(argv[++i], &end, 10);
