@@ -23,9 +23,10 @@
 //             button exists only in browser mode (the shell's menu has it)
 //   tooltip   the button's tooltip (the key is added when there is one)
 //   section   the overlay section it is listed in, or absent
-//   menu      {card, canvas}: its entry in the canvas's context menu, by
-//             place (card: the selection; canvas: empty canvas); the menu
-//             lists the entries that can run, with their keys
+//   menu      {card, canvas, order}: its entry in the canvas's context menu,
+//             by place (card: the selection; canvas: empty canvas), and its
+//             place in the menu (the tens are groups, kept apart by a
+//             line); the menu lists the entries that can run, with their keys
 //   why()     when it cannot run (enabled() false): the toast that says why,
 //             or null
 //   hint      the hint line's item, a text or {arch, flow}
@@ -159,7 +160,7 @@ export const COMMANDS = [
   {
     id: 'delete_selection', label: 'Remove selected', keys: [{ key: 'Delete' }, { key: 'Backspace' }],
     keyText: { mac: 'Del', other: 'Del' }, section: 'Canvas', when: { focus: CANVAS, selection: true },
-    hint: { arch: 'del = remove', flow: 'del = remove step' }, menu: { card: 'Delete' }, run: deleteSelection,
+    hint: { arch: 'del = remove', flow: 'del = remove step' }, menu: { card: 'Delete', order: 14 }, run: deleteSelection,
   },
   {
     id: 'context_menu', label: 'Menu of the selection (right click: of what is under the pointer)',
@@ -199,31 +200,31 @@ export const COMMANDS = [
   },
   {
     id: 'copy', label: 'Copy cards (as text)', keys: [{ key: 'c', mod: true, shift: false }], section: 'Selection',
-    when: { focus: CANVAS }, clipboard: 'copy', enabled: canCopyCards, menu: { card: 'Copy' }, run: copyCards,
+    when: { focus: CANVAS }, clipboard: 'copy', enabled: canCopyCards, menu: { card: 'Copy', order: 10 }, run: copyCards,
   },
   {
     id: 'cut', label: 'Cut cards', keys: [{ key: 'x', mod: true, shift: false }], section: 'Selection',
-    when: { focus: CANVAS, mode: 'arch' }, clipboard: 'cut', enabled: canCopyCards, menu: { card: 'Cut' }, run: cutCards,
+    when: { focus: CANVAS, mode: 'arch' }, clipboard: 'cut', enabled: canCopyCards, menu: { card: 'Cut', order: 11 }, run: cutCards,
   },
   {
     id: 'paste', label: 'Paste cards (any text in the format)', keys: [{ key: 'v', mod: true, shift: false }],
-    section: 'Selection', when: { focus: CANVAS, mode: 'arch' }, clipboard: 'paste', menu: { canvas: 'Paste' },
+    section: 'Selection', when: { focus: CANVAS, mode: 'arch' }, clipboard: 'paste', menu: { canvas: 'Paste', order: 12 },
     run: pasteFromClipboard,
   },
   {
     id: 'duplicate', label: 'Duplicate cards', keys: [{ key: 'd', mod: true, shift: false }], section: 'Selection',
-    when: { focus: CANVAS, mode: 'arch' }, enabled: hasCards, menu: { card: 'Duplicate' }, run: duplicateCards,
+    when: { focus: CANVAS, mode: 'arch' }, enabled: hasCards, menu: { card: 'Duplicate', order: 13 }, run: duplicateCards,
   },
 
   // ---- editing the selected block or capability ----
   {
     id: 'add_prop', label: 'Add a prop', keys: [{ key: 'p' }], section: 'Edit (block / capability selected)',
-    when: { focus: CANVAS }, hint: { arch: 'p/m = add prop/method' }, prevent: 'ifDone', menu: { card: 'Add prop' },
+    when: { focus: CANVAS }, hint: { arch: 'p/m = add prop/method' }, prevent: 'ifDone', menu: { card: 'Add prop', order: 40 },
     enabled: oneSelected('block'), run: addPropRow,
   },
   {
     id: 'add_method', label: 'Add a method', keys: [{ key: 'm' }], section: 'Edit (block / capability selected)',
-    when: { focus: CANVAS }, prevent: 'ifDone', menu: { card: 'Add method' }, enabled: oneSelected('capability'),
+    when: { focus: CANVAS }, prevent: 'ifDone', menu: { card: 'Add method', order: 41 }, enabled: oneSelected('capability'),
     run: addMethodRow,
   },
   {
@@ -266,11 +267,11 @@ export const COMMANDS = [
   },
   {
     id: 'zoom_fit', label: 'Zoom to fit', keys: [{ code: 'Digit1', shift: true }], section: 'View',
-    when: { focus: CANVAS }, button: 'btn-zoom-fit', tooltip: 'Zoom to fit', menu: { canvas: 'Zoom to fit' }, run: zoomToFit,
+    when: { focus: CANVAS }, button: 'btn-zoom-fit', tooltip: 'Zoom to fit', menu: { canvas: 'Zoom to fit', order: 31 }, run: zoomToFit,
   },
   {
     id: 'zoom_selection', label: 'Zoom to selection', keys: [{ code: 'Digit2', shift: true }], section: 'View',
-    when: { focus: CANVAS }, menu: { card: 'Zoom to selection' }, run: zoomToSelection,
+    when: { focus: CANVAS }, menu: { card: 'Zoom to selection', order: 30 }, run: zoomToSelection,
   },
   {
     id: 'zoom_100', label: 'Zoom to 100%', keys: [{ code: 'Digit0', shift: true }], section: 'View',
@@ -312,23 +313,23 @@ export const COMMANDS = [
   // ---- creating ----
   {
     id: 'add_block', label: 'New block', keys: [{ key: 'b' }], section: 'Create', when: { mode: 'arch', focus: CANVAS },
-    button: 'btn-add-block', tooltip: 'Add a block', menu: { canvas: 'New block here' },
+    button: 'btn-add-block', tooltip: 'Add a block', menu: { canvas: 'New block here', order: 20 },
     run: (_e, ctx) => addNodeAtCentre('block', ctx?.at),
   },
   {
     id: 'add_capability', label: 'New capability', keys: [{ key: 'c' }], section: 'Create',
     when: { mode: 'arch', focus: CANVAS }, button: 'btn-add-cap', tooltip: 'Add a capability',
-    menu: { canvas: 'New capability here' }, run: (_e, ctx) => addNodeAtCentre('capability', ctx?.at),
+    menu: { canvas: 'New capability here', order: 21 }, run: (_e, ctx) => addNodeAtCentre('capability', ctx?.at),
   },
   {
     id: 'add_bucket', label: 'New bucket', keys: [{ key: 'v' }], section: 'Create', when: { mode: 'arch', focus: CANVAS },
-    button: 'btn-add-pkg', tooltip: 'Add a bucket', menu: { canvas: 'New bucket here' },
+    button: 'btn-add-pkg', tooltip: 'Add a bucket', menu: { canvas: 'New bucket here', order: 22 },
     run: (_e, ctx) => addNodeAtCentre('package', ctx?.at),
   },
   {
     id: 'add_step', label: 'New step on the picked block, after the selected step', keys: [{ key: 's' }],
     section: 'Create', when: { mode: 'flow', focus: CANVAS }, button: 'btn-add-step',
-    tooltip: 'Add a step (needs a selected block)', hint: { flow: 's = next step' }, menu: { card: 'Add step here' },
+    tooltip: 'Add a step (needs a selected block)', hint: { flow: 's = next step' }, menu: { card: 'Add step here', order: 42 },
     enabled: () => !!ui.activeFlowId && selected?.kind === 'block', why: whyNoStep, run: addStepOnSelection,
   },
   // WHY: S in architecture mode would otherwise do nothing without a word.
@@ -340,7 +341,7 @@ export const COMMANDS = [
   {
     id: 'tidy_layout', label: 'Tidy layout', keys: [{ key: 'l' }], section: 'Canvas', when: { mode: 'arch', focus: CANVAS },
     button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected ones',
-    menu: { card: 'Tidy selection', canvas: 'Tidy layout' }, run: tidyLayout,
+    menu: { card: 'Tidy selection', canvas: 'Tidy layout', order: 32 }, run: tidyLayout,
   },
 
   // ---- the document ----

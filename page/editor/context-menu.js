@@ -18,12 +18,13 @@ const wrap = () => document.getElementById('canvas-wrap');
 
 /**
  * The entries for `where` ('card': the selection; 'canvas': empty canvas) in
- * the context `ctx`: [{id, label, keys}], in the table's order.
+ * the context `ctx`: [{id, label, keys, group}], in their menu order.
  */
 export function menuEntries(where, ctx = currentContext()) {
   return COMMANDS
     .filter((c) => c.run && c.menu?.[where] && applies(c, ctx, true) && (!c.enabled || c.enabled()))
-    .map((c) => ({ id: c.id, label: c.menu[where], keys: keysText(c) }));
+    .sort((a, b) => a.menu.order - b.menu.order)
+    .map((c) => ({ id: c.id, label: c.menu[where], keys: keysText(c), group: Math.floor(c.menu.order / 10) }));
 }
 
 export function contextMenuOpen() {
@@ -66,10 +67,13 @@ export function openContextMenu(where, px, py, at, { keyboard = false } = {}) {
     closeContextMenu();
     return;
   }
-  m.replaceChildren(...entries.map((e) => el('button', {
-    type: 'button', className: 'cm-item', role: 'menuitem', 'data-command': e.id,
-    on: { click: () => runEntry(e.id, at) },
-  }, el('span', {}, e.label), e.keys ? el('kbd', {}, e.keys) : '')));
+  m.replaceChildren(...entries.flatMap((e, i) => [
+    ...(i > 0 && entries[i - 1].group !== e.group ? [el('div', { className: 'cm-sep', role: 'separator' })] : []),
+    el('button', {
+      type: 'button', className: 'cm-item', role: 'menuitem', 'data-command': e.id,
+      on: { click: () => runEntry(e.id, at) },
+    }, el('span', {}, e.label), e.keys ? el('kbd', {}, e.keys) : ''),
+  ]));
   m.classList.add('open');
   // Kept inside the canvas area.
   const w = wrap();

@@ -80,6 +80,9 @@ export function zoomText(scale) {
 export function initZoomControl() {
   const pct = document.getElementById('btn-zoom-pct');
   if (!pct) return;
+  // WHY: the control's buttons keep no keyboard focus, so the canvas's keys
+  // go on working right after a click on them.
+  for (const b of document.querySelectorAll('#zoom-control button')) b.addEventListener('mousedown', (e) => e.preventDefault());
   let shown = null;
   const follow = () => {
     // WHY: the view changes in many places (wheel, keys, fit, open); reading
