@@ -169,7 +169,7 @@ export const COMMANDS = [
     when: { focus: CANVAS }, run: openMenuFromKeys,
   },
   {
-    id: 'close_menu', label: 'Close the menu', keys: [{ key: 'Escape' }], when: { focus: ['menu'] },
+    id: 'close_menu', label: 'Close the menu', keys: [{ key: 'Escape' }], when: { focus: ['menu'], overlay: false },
     run: () => {
       closeContextMenu();
       for (const id of ['flow-menu', 'export-menu']) document.getElementById(id)?.classList.remove('open');
@@ -177,8 +177,10 @@ export const COMMANDS = [
   },
   // WHY: after a press on a panel's background the letters do nothing; Esc
   // gives them back to the canvas.
-  { id: 'back_to_canvas', label: 'Back to the canvas', keys: [{ key: 'Escape' }], when: { focus: ['panel'] }, prevent: false, run: keysToCanvas },
-
+  {
+    id: 'back_to_canvas', label: 'Back to the canvas', keys: [{ key: 'Escape' }], when: { focus: ['panel'], overlay: false },
+    prevent: false, run: keysToCanvas,
+  },
   // ---- several cards ----
   { id: 'select_toggle', label: 'Add to or take from the selection', gesture: 'shift + click', section: 'Selection' },
   { id: 'select_band', label: 'Select the cards inside', gesture: 'drag on empty canvas', section: 'Selection' },
