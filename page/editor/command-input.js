@@ -191,10 +191,12 @@ export function initCommands() {
     // WHY: a label opens its own file field; a click handler would open it twice.
     if (b.tagName !== 'LABEL') b.addEventListener('click', (e) => runCommand(cmd.id, e));
   }
+  // WHY: first, so that the key scope knows a key is being pressed when a
+  // command's key leaves a field.
+  initKeyScope();
   // WHY: capture, so a command key is handled before the element under focus
   // (the chat's text area, say) acts on it.
   window.addEventListener('keydown', onKeyDown, true);
-  initKeyScope();
   for (const type of ['copy', 'cut', 'paste']) {
     document.addEventListener(type, onClipboard);
     document.addEventListener(`before${type}`, onBeforeClipboard);

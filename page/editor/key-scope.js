@@ -32,12 +32,22 @@ export function keysToCanvas() {
   pressedIn = 'canvas';
 }
 
-/** Registers the press and pointer watchers once. */
+/** The last input came from the keyboard (true) or the mouse (false). */
+let lastByKey = false;
+
+/** Registers the press, key, focus and pointer watchers once. */
 export function initKeyScope() {
   // WHY: capture, so a handler that stops the press cannot hide it.
   window.addEventListener('mousedown', (e) => {
+    lastByKey = false;
     const t = e.target;
     if (t instanceof Element) pressedIn = t.closest(KEEPS_CANVAS) ? 'canvas' : 'panel';
+  }, true);
+  window.addEventListener('keydown', () => { lastByKey = true; }, true);
+  // A field left from the keyboard (Enter or Esc in the inspector) with the
+  // focus going nowhere gives the keys to the canvas, as a press there would.
+  document.addEventListener('focusout', (e) => {
+    if (lastByKey && !e.relatedTarget) pressedIn = 'canvas';
   }, true);
   window.addEventListener('mouseover', (e) => {
     pointerOnCanvas = e.target instanceof Element && e.target.id === 'canvas';
