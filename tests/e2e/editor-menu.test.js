@@ -253,6 +253,12 @@ test('letters act on the canvas only: not after a press on a panel, not in a sel
   await kb.press('Escape');
   await kb.press('b');
   assert.equal(await blocks(), 4);
+  await kb.press('Escape');
+  // A field clicked into and left with Esc: the pointer still over the panel, the keys are the canvas's.
+  await ed.page.locator('#inspector-body input[type="text"]').first().click();
+  await kb.press('Escape');
+  await kb.press('b');
+  assert.equal(await blocks(), 5);
 
   // A select of the inspector has the focus: letters go to it.
   await ed.page.locator('#inspector-body select').first().focus();
