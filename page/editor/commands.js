@@ -181,6 +181,7 @@ export const COMMANDS = [
     id: 'back_to_canvas', label: 'Back to the canvas', keys: [{ key: 'Escape' }], when: { focus: ['panel'], overlay: false },
     prevent: false, run: keysToCanvas,
   },
+
   // ---- several cards ----
   { id: 'select_toggle', label: 'Add to or take from the selection', gesture: 'shift + click', section: 'Selection' },
   { id: 'select_band', label: 'Select the cards inside', gesture: 'drag on empty canvas', section: 'Selection' },

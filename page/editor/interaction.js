@@ -1,6 +1,8 @@
 // Pointer input on the canvas: the press–drag–release gesture machine
-// (select, move, link, chain steps, pan), wheel zoom, the hover tip, and the
-// space bar held for panning. Keys reach commands through the command table.
+// (select, move, link, chain steps, pan), the wheel (zoom, or pan for a
+// trackpad), the right click (select, then the context menu), the hover tip,
+// and the space bar held for panning. Keys reach commands through the
+// command table.
 //
 // Gesture states (the `drag` record's mode; null is idle):
 //
