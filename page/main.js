@@ -9,7 +9,7 @@ import { attachCanvas, resizeCanvas, drawAll, loop } from './canvas/index.js';
 import {
   toast, setCurrentFile, initViews, initCommands, initInspector, initInteraction, initToolbar, initSearch,
   initProblems, initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
-  flushViews, refreshViews, outside, restoreRecovery, documentOpened,
+  flushViews, refreshViews, outside, restoreRecovery, documentOpened, initContextMenu, initZoomControl,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';
 
@@ -32,6 +32,8 @@ function start() {
   initCommands();
   initInteraction();
   initSearch();
+  initContextMenu();
+  initZoomControl();
   initProblems();
   initShortcuts();
   initFileButtons();

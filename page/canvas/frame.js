@@ -3,17 +3,17 @@
 // opacity of flow mode and the focus view; and the redraw loop.
 
 import {
-  state, ui, view, dirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey,
+  state, ui, view, dirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey, searchQuery,
 } from '../model/index.js';
 import { ctx, plain, drawingSize, useContext } from './surface.js';
-import { detailFor, setDetail } from './detail.js';
+import { detailFor, setDetail, DETAIL_SCALE } from './detail.js';
 import { canKeepBitmaps, drawKept } from './tiles.js';
 import { sceneIndex, eachMeeting } from './scene-index.js';
 import { THEME } from './theme.js';
 import {
   NODE_W, recordRect, nodeRect, cardRecord, withFrameRects, rectCenter,
 } from './geometry.js';
-import { drawNode, setRowBand } from './cards.js';
+import { drawNode, setRowBand, matchesSearch } from './cards.js';
 import { strokeEdge, setEdgeClip, solidLines } from './edges.js';
 import { drawFlowOverlay, badgeRects } from './flow-overlay.js';
 
@@ -188,7 +188,47 @@ function drawUnder(vis, { arch, archEnds, packageDeps }, d, index, each, { base,
   ctx.globalAlpha = 1;
 }
 
-function drawPreviews(scale) {
+/** The smallest search mark on screen, in CSS pixels, and how far it stands off its card. */
+export const SEARCH_MARK_MIN_PX = 16;
+const SEARCH_MARK_PAD_PX = 4;
+
+/**
+ * Far out, where the cards' own search rings grow too thin to see, each
+ * shown match gets a mark of its own: its card outlined a few screen pixels
+ * out, never smaller than SEARCH_MARK_MIN_PX, its inside tinted.
+ */
+function drawSearchMarks(scale, vis) {
+  if (searchQuery === '' || !(scale < DETAIL_SCALE)) return;
+  const pad = SEARCH_MARK_PAD_PX / scale;
+  const half = SEARCH_MARK_MIN_PX / 2 / scale;
+  ctx.save();
+  ctx.globalAlpha = 1;
+  ctx.setLineDash([]);
+  ctx.strokeStyle = THEME.accent;
+  ctx.fillStyle = THEME.accent;
+  ctx.lineWidth = 2.5 / scale;
+  const mark = (kind, rec) => {
+    if (!matchesSearch(rec.name)) return;
+    if (kind !== 'package' && isCollapsed(rec.packageId)) return;
+    const r = recordRect(kind, rec);
+    const cx = r.x + r.w / 2;
+    const cy = r.y + r.h / 2;
+    const hw = Math.max(r.w / 2 + pad, half);
+    const hh = Math.max(r.h / 2 + pad, half);
+    if (vis && (cx + hw < vis.left || cx - hw > vis.right || cy + hh < vis.top || cy - hh > vis.bottom)) return;
+    ctx.globalAlpha = 0.18;
+    ctx.fillRect(cx - hw, cy - hh, 2 * hw, 2 * hh);
+    ctx.globalAlpha = 1;
+    ctx.strokeRect(cx - hw, cy - hh, 2 * hw, 2 * hh);
+  };
+  for (const p of state.packages) mark('package', p);
+  for (const b of state.blocks) mark('block', b);
+  for (const c of state.capabilities) mark('capability', c);
+  ctx.restore();
+}
+
+function drawPreviews(scale, vis) {
+  drawSearchMarks(scale, vis);
   if (selectBand) {
     const { x, y, w, h } = selectBand;
     ctx.fillStyle = THEME.accent;
@@ -277,7 +317,7 @@ export function paintScene(context, options = {}) {
       }
       if (options.overlay !== false) {
         if (ui.mode === 'flow') drawFlowOverlay(vis);
-        if (!options.plain) drawPreviews(v.scale);
+        if (!options.plain) drawPreviews(v.scale, vis);
       }
     });
   } finally {

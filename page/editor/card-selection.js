@@ -3,10 +3,11 @@
 // into a bucket, removing them; and where new cards find a free place.
 
 import {
-  state, selection, selectionVersion, setSelection, isSelected, isCollapsed, findNode, transact,
+  state, selection, selectionVersion, setSelection, isSelected, isCollapsed, findNode, transact, lastStepId,
   moveNode, removeNode, assignPackage, freeShift, rectsBounds, PLACE_RINGS, PLACE_STEP,
 } from '../model/index.js';
 import { recordRect, NODE_W } from '../canvas/index.js';
+import { toast } from './toast.js';
 
 const CARD_KINDS = new Set(['block', 'capability', 'package']);
 
@@ -85,14 +86,58 @@ export function arrowStep(key, by) {
 
 // ---- all selected at once ----
 
-/** Removes the selected cards (members before buckets): one undo step. */
-export function removeCards(cards = selectedCards()) {
+/** Removes the selected cards (members before buckets): one undo step, named `label`. */
+export function removeCards(cards = selectedCards(), label = null) {
   if (cards.length === 0) return;
   const order = { block: 0, capability: 1, package: 2 };
   const sorted = cards.slice().sort((a, b) => order[a.kind] - order[b.kind]);
-  transact(cards.length > 1 ? `Remove ${cards.length} cards` : 'Remove', () => {
+  transact(label ?? (cards.length > 1 ? `Remove ${cards.length} cards` : 'Remove'), () => {
     for (const { kind, id } of sorted) removeNode(kind, id);
   });
+}
+
+/** "a", "a and b", "a, b and c". */
+export function listText(parts) {
+  if (parts.length <= 1) return parts[0] ?? '';
+  return `${parts.slice(0, -1).join(', ')} and ${parts.at(-1)}`;
+}
+
+const counted = (n, word) => (n === 1 ? `1 ${word}` : `${n} ${word}s`);
+
+/**
+ * What removing the cards takes, in words: their names (two at most, else
+ * their count) and the flow steps that go with the blocks ("Order and 2 steps").
+ */
+export function removalText(cards) {
+  const names = cards.map(({ kind, id }) => findNode(kind, id)?.name || 'an unnamed card');
+  const blocks = new Set(cards.filter((c) => c.kind === 'block').map((c) => c.id));
+  let steps = 0;
+  for (const flow of state.flows) for (const s of flow.steps) if (blocks.has(s.blockId)) steps += 1;
+  const parts = names.length <= 2 ? names : [counted(names.length, 'card')];
+  if (steps > 0) parts.push(counted(steps, 'step'));
+  return listText(parts);
+}
+
+/**
+ * Delete: removes the selected cards as one undo step named after what it
+ * takes, and says so ("Deleted Order and 2 steps"); a refused removal says
+ * only why (the model's toast).
+ */
+export function deleteCards(cards = selectedCards()) {
+  if (cards.length === 0) return false;
+  const what = removalText(cards);
+  const gone = new Set(cards.map((c) => c.id));
+  const buckets = new Set(cards.filter((c) => c.kind === 'package').map((c) => c.id));
+  let moved = 0;
+  for (const list of [state.blocks, state.capabilities]) {
+    for (const n of list) if (buckets.has(n.packageId) && !gone.has(n.id)) moved += 1;
+  }
+  const before = lastStepId();
+  removeCards(cards, `Delete ${what}`);
+  if (lastStepId() === before) return false;
+  const home = state.packages[0]?.name;
+  toast(moved > 0 && home ? `Deleted ${what}; ${counted(moved, 'member')} moved to ${home}` : `Deleted ${what}`);
+  return true;
 }
 
 /** Moves every selected block and capability into the bucket: one undo step. */

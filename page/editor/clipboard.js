@@ -30,8 +30,12 @@ export function pageTextSelected() {
 /** Copy applies: cards are selected and no text of the page is. */
 export const canCopyCards = () => selectedCards().length > 0 && !pageTextSelected();
 
+/** The text the page last put on the clipboard (what the context menu's Paste falls back on). */
+let lastCopied = '';
+
 /** Puts the text on the clipboard: the event's data when there is an event, else the async clipboard. */
 function writeClipboard(e, text) {
+  lastCopied = text;
   if (e?.clipboardData) {
     e.clipboardData.setData('text/plain', text);
     return;
@@ -89,6 +93,22 @@ export function pasteFromClipboard(e) {
   const text = e?.clipboardData?.getData('text/plain') ?? '';
   pasteText(text);
   return true;
+}
+
+/**
+ * Pastes at world point `at` (the context menu's Paste): the clipboard's
+ * text where the web view lets a script read it, else the text the page
+ * copied last.
+ */
+export async function pasteAt(at) {
+  let text = '';
+  try {
+    text = (await globalThis.navigator?.clipboard?.readText()) ?? '';
+  } catch {
+    // WHY: reading the clipboard needs a permission the page may not have.
+    text = '';
+  }
+  pasteText(text || lastCopied, { at });
 }
 
 /** Copies of the selected cards beside them, selected: one undo step. */

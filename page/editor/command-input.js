@@ -8,6 +8,8 @@ import { pressed, keyText } from './keys.js';
 import { shell, isShellMode } from './bridge.js';
 import { shortcutsOpen } from './shortcuts.js';
 import { addView } from './views.js';
+import { toast } from './toast.js';
+import { keysOnCanvas, menuOpen, initKeyScope } from './key-scope.js';
 
 const TEXT_INPUTS = /^(text|search|url|email|password|tel|number)$/;
 
@@ -17,10 +19,19 @@ export function isTextField(a) {
     || (a instanceof HTMLElement && a.isContentEditable);
 }
 
-/** Where the keyboard focus is: {focus: 'canvas'|'search'|'inspector'|'other', text}. */
+/**
+ * Where the keyboard focus is: {focus: 'canvas'|'search'|'inspector'|'menu'|'panel'|'other', text}.
+ * 'canvas': the canvas or, with no control focused, the pointer on the canvas
+ * or the last press there; 'menu': a menu is open; 'panel': no control
+ * focused, the last press on a panel and the pointer away from the canvas.
+ */
 function focusContext() {
+  if (menuOpen()) return { focus: 'menu', text: false };
   const a = document.activeElement;
-  if (!a || a === document.body || a === document.documentElement || a.id === 'canvas') return { focus: 'canvas', text: false };
+  if (a?.id === 'canvas') return { focus: 'canvas', text: false };
+  if (!a || a === document.body || a === document.documentElement) {
+    return { focus: keysOnCanvas() ? 'canvas' : 'panel', text: false };
+  }
   if (a.id === 'search') return { focus: 'search', text: true };
   const inspector = document.getElementById('inspector-body');
   return { focus: inspector?.contains(a) ? 'inspector' : 'other', text: isTextField(a) };
@@ -70,13 +81,27 @@ export function commandForKey(e, ctx) {
   return null;
 }
 
-/** Runs a command by id (buttons, menu, other callers), if it applies now; its result. */
-export function runCommand(id, event = null) {
+/**
+ * Runs a command by id (buttons, menu, other callers), if it applies now; its
+ * result. `extra` joins the context (the context menu's `at`: the world point
+ * it was opened on). A command that cannot run says why when it can.
+ */
+export function runCommand(id, event = null, extra = {}) {
   const cmd = command(id);
   if (!cmd?.run) return undefined;
-  const ctx = currentContext();
-  if (!applies(cmd, ctx, true) || (cmd.enabled && !cmd.enabled())) return undefined;
+  const ctx = { ...currentContext(), ...extra };
+  if (!applies(cmd, ctx, true)) return undefined;
+  if (cmd.enabled && !cmd.enabled()) {
+    sayWhy(cmd);
+    return undefined;
+  }
   return cmd.run(event, ctx);
+}
+
+/** A command that cannot run now says why in a toast, when its entry knows. */
+function sayWhy(cmd) {
+  const why = cmd.why?.();
+  if (why) toast(why);
 }
 
 function onKeyDown(e) {
@@ -88,6 +113,7 @@ function onKeyDown(e) {
   if (!cmd || cmd.clipboard) return;
   if (cmd.enabled && !cmd.enabled()) {
     if (cmd.prevent !== false) e.preventDefault();
+    sayWhy(cmd);
     return;
   }
   const done = cmd.run(e, ctx);
@@ -165,6 +191,9 @@ export function initCommands() {
     // WHY: a label opens its own file field; a click handler would open it twice.
     if (b.tagName !== 'LABEL') b.addEventListener('click', (e) => runCommand(cmd.id, e));
   }
+  // WHY: first, so that the key scope knows a key is being pressed when a
+  // command's key leaves a field.
+  initKeyScope();
   // WHY: capture, so a command key is handled before the element under focus
   // (the chat's text area, say) acts on it.
   window.addEventListener('keydown', onKeyDown, true);

@@ -15,12 +15,20 @@
 //   when      {mode: 'arch'|'flow', focus: [...], text: bool, overlay: bool,
 //             selection: bool, shell: bool}; what is absent does not matter.
 //             focus lists where the keyboard focus may be: 'canvas' (no
-//             field), 'search', 'inspector', 'other'; text tells whether it
-//             is in a text field
+//             field, and the pointer or the last press on the canvas),
+//             'search', 'inspector', 'menu' (a menu is open), 'panel' (no
+//             field, the last press on a panel), 'other'; text tells
+//             whether it is in a text field
 //   button    id of the toolbar button that runs it; with browserButton the
 //             button exists only in browser mode (the shell's menu has it)
 //   tooltip   the button's tooltip (the key is added when there is one)
 //   section   the overlay section it is listed in, or absent
+//   menu      {card, canvas, order}: its entry in the canvas's context menu,
+//             by place (card: the selection; canvas: empty canvas), and its
+//             place in the menu (the tens are groups, kept apart by a
+//             line); the menu lists the entries that can run, with their keys
+//   why()     when it cannot run (enabled() false): the toast that says why,
+//             or null
 //   hint      the hint line's item, a text or {arch, flow}
 //   prevent   for keys: true (default) suppresses the key's default action,
 //             'ifDone' only when run answers true
@@ -28,17 +36,19 @@
 //             run gets the clipboard event that follows it (or the one the
 //             shell's Edit menu raises), whose data it reads or writes
 //   enabled() whether it can run now (buttons are disabled otherwise)
-//   run(event, context)   the key event (or null) and the context it ran in
+//   run(event, context)   the key event (or null) and the context it ran in;
+//             from the context menu the context has `at`, the world point
+//             the menu was opened on
 // }
 
 import {
-  ui, selected, undo, redo, undoLabel, redoLabel, removeStep,
+  ui, selected, undo, redo, undoLabel, redoLabel, removeStep, transact, findFlow, flowLabels,
 } from '../model/index.js';
 import { newDocument, serializeMarkdown, serializeBrief } from '../format/index.js';
 import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from './toolbar.js';
 import { setInspector, inspectorOpen } from './inspector.js';
 import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from './inspector-keys.js';
-import { openSearch, clearSearch } from './search.js';
+import { openSearch, clearSearch, nextMatch, previousMatch } from './search.js';
 import { toggleShortcuts, closeShortcuts } from './shortcuts.js';
 import { holdSpace } from './interaction.js';
 import { exportFile, chooseImport } from './files.js';
@@ -46,10 +56,13 @@ import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './nativ
 import { reloadPage, documentOpened } from './document-status.js';
 import { tidyLayout } from './auto-layout.js';
 import { exportPicture } from './picture-export.js';
-import { zoomToFit, zoomToSelection, zoomTo100 } from './zoom.js';
+import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from './zoom.js';
 import {
-  selectedCards, selectAllCards, clearSelection, nudgeSelection, arrowStep, removeCards,
+  selectedCards, selectAllCards, clearSelection, nudgeSelection, arrowStep, deleteCards,
 } from './card-selection.js';
+import { openMenuFromKeys, closeContextMenu } from './context-menu.js';
+import { keysToCanvas } from './key-scope.js';
+import { toast } from './toast.js';
 import { canCopyCards, copyCards, cutCards, pasteFromClipboard, duplicateCards } from './clipboard.js';
 
 /** The overlay's sections, in order. */
@@ -78,10 +91,37 @@ function startNewDocument() {
   documentOpened(serializeMarkdown());
 }
 
+/** Delete: the selected step (flow mode) or cards, one undo step named after what went, and a toast that says it. */
 function deleteSelection() {
   const sel = selected;
-  if (sel?.kind === 'step') removeStep(ui.activeFlowId, sel.id);
-  else if (ui.mode !== 'flow') removeCards();
+  if (sel?.kind === 'step') {
+    const label = flowLabels(findFlow(ui.activeFlowId)).get(sel.id);
+    const what = label ? `step ${label}` : 'step';
+    transact(`Delete ${what}`, () => removeStep(ui.activeFlowId, sel.id));
+    toast(`Deleted ${what}`);
+  } else if (ui.mode !== 'flow') {
+    deleteCards();
+  }
+}
+
+/** Undo or redo of the document, said in a toast with the step's label ("Undid Move Order"). */
+function undoStep() {
+  const label = undoLabel();
+  if (undo()) toast(`Undid ${label}`);
+}
+
+function redoStep() {
+  const label = redoLabel();
+  if (redo()) toast(`Redid ${label}`);
+}
+
+/** Exactly one block (for Add prop) or capability (Add method) selected, in architecture mode. */
+const oneSelected = (kind) => () => ui.mode === 'arch' && selectedCards().length === 1 && selected?.kind === kind;
+
+/** Why S added no step: no flow, or no block picked. */
+function whyNoStep() {
+  if (!ui.activeFlowId) return 'No flow to add a step to: make one with "＋ New flow" in the flow menu';
+  return 'Select a block first: S adds a step on it';
 }
 
 const ARROWS = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'];
@@ -109,7 +149,10 @@ export const COMMANDS = [
     when: { mode: 'arch' }, hint: 'drag handle (right edge) = link',
   },
   { id: 'collapse_bucket', label: 'Collapse bucket / focus deps', gesture: 'click eye', section: 'Canvas', when: { mode: 'arch' } },
-  { id: 'zoom', label: 'Zoom', gesture: 'wheel', section: 'Canvas', hint: { arch: 'wheel = zoom' } },
+  {
+    id: 'zoom', label: 'Zoom (a trackpad\'s two-finger scroll pans)', gesture: 'wheel / pinch', section: 'Canvas',
+    hint: { arch: 'wheel = zoom' },
+  },
   {
     id: 'pan', label: 'Pan', keys: [{ code: 'Space' }], keyText: { mac: 'space + drag', other: 'space + drag' },
     section: 'Canvas', when: { focus: CANVAS }, hint: { arch: 'space+drag or middle-drag = pan' }, run: holdSpace,
@@ -117,7 +160,26 @@ export const COMMANDS = [
   {
     id: 'delete_selection', label: 'Remove selected', keys: [{ key: 'Delete' }, { key: 'Backspace' }],
     keyText: { mac: 'Del', other: 'Del' }, section: 'Canvas', when: { focus: CANVAS, selection: true },
-    hint: { arch: 'del = remove', flow: 'del = remove step' }, run: deleteSelection,
+    hint: { arch: 'del = remove', flow: 'del = remove step' }, menu: { card: 'Delete', order: 14 }, run: deleteSelection,
+  },
+  {
+    id: 'context_menu', label: 'Menu of the selection (right click: of what is under the pointer)',
+    keys: [{ key: 'ContextMenu' }, { key: 'F10', shift: true }],
+    keyText: { mac: 'right click / ⇧F10', other: 'right click / Shift+F10 / Menu' }, section: 'Canvas',
+    when: { focus: CANVAS }, run: openMenuFromKeys,
+  },
+  {
+    id: 'close_menu', label: 'Close the menu', keys: [{ key: 'Escape' }], when: { focus: ['menu'], overlay: false },
+    run: () => {
+      closeContextMenu();
+      for (const id of ['flow-menu', 'export-menu']) document.getElementById(id)?.classList.remove('open');
+    },
+  },
+  // WHY: after a press on a panel's background the letters do nothing; Esc
+  // gives them back to the canvas.
+  {
+    id: 'back_to_canvas', label: 'Back to the canvas', keys: [{ key: 'Escape' }], when: { focus: ['panel'], overlay: false },
+    prevent: false, run: keysToCanvas,
   },
 
   // ---- several cards ----
@@ -141,29 +203,32 @@ export const COMMANDS = [
   },
   {
     id: 'copy', label: 'Copy cards (as text)', keys: [{ key: 'c', mod: true, shift: false }], section: 'Selection',
-    when: { focus: CANVAS }, clipboard: 'copy', enabled: canCopyCards, run: copyCards,
+    when: { focus: CANVAS }, clipboard: 'copy', enabled: canCopyCards, menu: { card: 'Copy', order: 10 }, run: copyCards,
   },
   {
     id: 'cut', label: 'Cut cards', keys: [{ key: 'x', mod: true, shift: false }], section: 'Selection',
-    when: { focus: CANVAS, mode: 'arch' }, clipboard: 'cut', enabled: canCopyCards, run: cutCards,
+    when: { focus: CANVAS, mode: 'arch' }, clipboard: 'cut', enabled: canCopyCards, menu: { card: 'Cut', order: 11 }, run: cutCards,
   },
   {
     id: 'paste', label: 'Paste cards (any text in the format)', keys: [{ key: 'v', mod: true, shift: false }],
-    section: 'Selection', when: { focus: CANVAS, mode: 'arch' }, clipboard: 'paste', run: pasteFromClipboard,
+    section: 'Selection', when: { focus: CANVAS, mode: 'arch' }, clipboard: 'paste', menu: { canvas: 'Paste', order: 12 },
+    run: pasteFromClipboard,
   },
   {
     id: 'duplicate', label: 'Duplicate cards', keys: [{ key: 'd', mod: true, shift: false }], section: 'Selection',
-    when: { focus: CANVAS, mode: 'arch' }, enabled: hasCards, run: duplicateCards,
+    when: { focus: CANVAS, mode: 'arch' }, enabled: hasCards, menu: { card: 'Duplicate', order: 13 }, run: duplicateCards,
   },
 
   // ---- editing the selected block or capability ----
   {
     id: 'add_prop', label: 'Add a prop', keys: [{ key: 'p' }], section: 'Edit (block / capability selected)',
-    when: { focus: CANVAS }, hint: { arch: 'p/m = add prop/method' }, prevent: 'ifDone', run: addPropRow,
+    when: { focus: CANVAS }, hint: { arch: 'p/m = add prop/method' }, prevent: 'ifDone', menu: { card: 'Add prop', order: 40 },
+    enabled: oneSelected('block'), run: addPropRow,
   },
   {
     id: 'add_method', label: 'Add a method', keys: [{ key: 'm' }], section: 'Edit (block / capability selected)',
-    when: { focus: CANVAS }, prevent: 'ifDone', run: addMethodRow,
+    when: { focus: CANVAS }, prevent: 'ifDone', menu: { card: 'Add method', order: 41 }, enabled: oneSelected('capability'),
+    run: addMethodRow,
   },
   {
     id: 'inspector_enter', label: 'Name → prop, prop → type, type → next', keys: [{ key: 'Enter' }],
@@ -179,7 +244,11 @@ export const COMMANDS = [
   },
   {
     id: 'leave_field', label: 'Back to canvas', keys: [{ key: 'Escape' }], section: 'Edit (block / capability selected)',
-    when: { focus: INSPECTOR, overlay: false }, prevent: false, run: inspectorEscape,
+    when: { focus: INSPECTOR, overlay: false }, prevent: false,
+    run: (e, ctx) => {
+      keysToCanvas();
+      return inspectorEscape(e, ctx);
+    },
   },
 
   // ---- view ----
@@ -201,15 +270,23 @@ export const COMMANDS = [
   },
   {
     id: 'zoom_fit', label: 'Zoom to fit', keys: [{ code: 'Digit1', shift: true }], section: 'View',
-    when: { focus: CANVAS }, run: zoomToFit,
+    when: { focus: CANVAS }, button: 'btn-zoom-fit', tooltip: 'Zoom to fit', menu: { canvas: 'Zoom to fit', order: 31 }, run: zoomToFit,
   },
   {
     id: 'zoom_selection', label: 'Zoom to selection', keys: [{ code: 'Digit2', shift: true }], section: 'View',
-    when: { focus: CANVAS }, run: zoomToSelection,
+    when: { focus: CANVAS }, menu: { card: 'Zoom to selection', order: 30 }, run: zoomToSelection,
   },
   {
     id: 'zoom_100', label: 'Zoom to 100%', keys: [{ code: 'Digit0', shift: true }], section: 'View',
-    when: { focus: CANVAS }, run: zoomTo100,
+    when: { focus: CANVAS }, button: 'btn-zoom-pct', tooltip: 'Zoom to 100%', run: zoomTo100,
+  },
+  {
+    id: 'zoom_in', label: 'Zoom in', keys: [{ key: '+' }, { key: '=' }], section: 'View',
+    when: { focus: CANVAS }, button: 'btn-zoom-in', tooltip: 'Zoom in', run: zoomIn,
+  },
+  {
+    id: 'zoom_out', label: 'Zoom out', keys: [{ key: '-' }], section: 'View',
+    when: { focus: CANVAS }, button: 'btn-zoom-out', tooltip: 'Zoom out', run: zoomOut,
   },
   {
     id: 'search', label: 'Search nodes', keys: [{ key: '/' }], section: 'View', when: { focus: CANVAS },
@@ -218,6 +295,14 @@ export const COMMANDS = [
   {
     id: 'clear_search', label: 'Clear the search', keys: [{ key: 'Escape' }], when: { focus: ['search'], overlay: false },
     prevent: false, run: clearSearch,
+  },
+  {
+    id: 'search_next', label: 'Next match: select it and show it (in the search box)', keys: [{ key: 'Enter', shift: false }],
+    section: 'View', when: { focus: ['search'] }, run: nextMatch,
+  },
+  {
+    id: 'search_previous', label: 'Previous match (in the search box)', keys: [{ key: 'Enter', shift: true }],
+    section: 'View', when: { focus: ['search'] }, run: previousMatch,
   },
   {
     id: 'shortcuts', label: 'Keyboard shortcuts', keys: [{ key: '?' }], section: 'View', when: { focus: CANVAS },
@@ -231,39 +316,47 @@ export const COMMANDS = [
   // ---- creating ----
   {
     id: 'add_block', label: 'New block', keys: [{ key: 'b' }], section: 'Create', when: { mode: 'arch', focus: CANVAS },
-    button: 'btn-add-block', tooltip: 'Add a block', run: () => addNodeAtCentre('block'),
+    button: 'btn-add-block', tooltip: 'Add a block', menu: { canvas: 'New block here', order: 20 },
+    run: (_e, ctx) => addNodeAtCentre('block', ctx?.at),
   },
   {
     id: 'add_capability', label: 'New capability', keys: [{ key: 'c' }], section: 'Create',
     when: { mode: 'arch', focus: CANVAS }, button: 'btn-add-cap', tooltip: 'Add a capability',
-    run: () => addNodeAtCentre('capability'),
+    menu: { canvas: 'New capability here', order: 21 }, run: (_e, ctx) => addNodeAtCentre('capability', ctx?.at),
   },
   {
     id: 'add_bucket', label: 'New bucket', keys: [{ key: 'v' }], section: 'Create', when: { mode: 'arch', focus: CANVAS },
-    button: 'btn-add-pkg', tooltip: 'Add a bucket', run: () => addNodeAtCentre('package'),
+    button: 'btn-add-pkg', tooltip: 'Add a bucket', menu: { canvas: 'New bucket here', order: 22 },
+    run: (_e, ctx) => addNodeAtCentre('package', ctx?.at),
   },
   {
     id: 'add_step', label: 'New step on the picked block, after the selected step', keys: [{ key: 's' }],
     section: 'Create', when: { mode: 'flow', focus: CANVAS }, button: 'btn-add-step',
-    tooltip: 'Add a step (needs a selected block)', hint: { flow: 's = next step' },
-    enabled: () => !!ui.activeFlowId && selected?.kind === 'block', run: addStepOnSelection,
+    tooltip: 'Add a step (needs a selected block)', hint: { flow: 's = next step' }, menu: { card: 'Add step here', order: 42 },
+    enabled: () => !!ui.activeFlowId && selected?.kind === 'block', why: whyNoStep, run: addStepOnSelection,
+  },
+  // WHY: S in architecture mode would otherwise do nothing without a word.
+  {
+    id: 'add_step_arch', label: 'Steps are added in flow mode', keys: [{ key: 's' }], when: { mode: 'arch', focus: CANVAS },
+    run: () => toast('Steps belong to flows: press F for flow mode, pick a block, then S'),
   },
   { id: 'collapse_all', label: 'Collapse or open all buckets', when: { mode: 'arch' }, button: 'btn-collapse-all', run: collapseAll },
   {
     id: 'tidy_layout', label: 'Tidy layout', keys: [{ key: 'l' }], section: 'Canvas', when: { mode: 'arch', focus: CANVAS },
-    button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected ones', run: tidyLayout,
+    button: 'btn-tidy', tooltip: 'Tidy layout: place every card, or only the selected ones',
+    menu: { card: 'Tidy selection', canvas: 'Tidy layout', order: 32 }, run: tidyLayout,
   },
 
   // ---- the document ----
   {
     id: 'undo', label: 'Undo', keys: [{ key: 'z', mod: true, shift: false }], section: 'Document',
     when: { text: false }, button: 'btn-undo', browserButton: true, tooltip: 'Undo', enabled: () => undoLabel() !== null,
-    run: () => fieldEdit('undo') || undo(),
+    run: () => fieldEdit('undo') || undoStep(),
   },
   {
     id: 'redo', label: 'Redo', keys: [{ key: 'z', mod: true, shift: true }, { key: 'y', mod: true, shift: false }],
     section: 'Document', when: { text: false }, button: 'btn-redo', browserButton: true, tooltip: 'Redo', enabled: () => redoLabel() !== null,
-    run: () => fieldEdit('redo') || redo(),
+    run: () => fieldEdit('redo') || redoStep(),
   },
   // WHY: the desktop's web view gives its text fields no undo key of their own.
   {

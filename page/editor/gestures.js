@@ -83,6 +83,57 @@ export function tryConnect(fromKind, fromId, toKind, toId) {
   if (msg) hooks.toast(msg);
 }
 
+/** One notch of a mouse wheel as Chromium and WebKit report it (deltaY), the step of the zoom keys. */
+export const WHEEL_STEP = 100;
+/** Wheel events closer together than this belong to one gesture (one flick, one pinch). */
+export const WHEEL_GESTURE_MS = 200;
+/** Lines and pages of a wheel in pixels, for panning. */
+const LINE_PX = 16;
+
+/**
+ * What one wheel event means: 'zoom' (a mouse wheel, a pinch, Ctrl+wheel)
+ * or 'pan' (a trackpad's two-finger scroll, a tilted wheel). `e` has the
+ * event's deltaX, deltaY, deltaMode, ctrlKey and wheelDeltaY (a WebKit and
+ * Chromium field, absent elsewhere) and `time`; `previous` is the last
+ * event's {time, intent} or null.
+ *   1. Ctrl held: zoom (a trackpad's pinch arrives as a Ctrl wheel).
+ *   2. A horizontal delta: pan (no mouse wheel turns sideways by itself).
+ *   3. Lines or pages: zoom (only wheels count in lines).
+ *   4. Within one gesture: what its first event meant (a trackpad's flick
+ *      speeds up into deltas as large as a notch).
+ *   5. A notch: a delta of 50 or more, or wheelDeltaY a multiple of 120
+ *      that is not three times the delta (Chromium's mark of a trackpad on
+ *      a Mac): zoom. Anything finer is a trackpad: pan.
+ * ASSUMES: a mouse wheel's notch is 50 pixels or more, or says so in
+ * wheelDeltaY, in every web view the page runs in.
+ */
+export function wheelIntent(e, previous) {
+  if (e.ctrlKey) return 'zoom';
+  if (e.deltaX !== 0) return 'pan';
+  if (e.deltaMode !== 0) return 'zoom';
+  if (previous && e.time - previous.time < WHEEL_GESTURE_MS) return previous.intent;
+  const wd = e.wheelDeltaY;
+  const notch = Math.abs(e.deltaY) >= 50
+    || (typeof wd === 'number' && wd !== 0 && wd % 120 === 0 && wd !== -3 * e.deltaY);
+  return notch ? 'zoom' : 'pan';
+}
+
+/**
+ * The deltaY a zoom uses: a pinch's deltas are small (a few pixels each), so
+ * they count about seven times as much as a wheel's; a wheel notch (even with
+ * Ctrl held) counts as it is.
+ */
+export function zoomDelta(e) {
+  return e.ctrlKey && Math.abs(e.deltaY) < 50 ? e.deltaY * 7 : e.deltaY;
+}
+
+/** The view after a pan by the wheel event's deltas (pixels, lines or pages of a `pageW` × `pageH` canvas). */
+export function panView(v, e, pageW, pageH) {
+  const kx = e.deltaMode === 1 ? LINE_PX : e.deltaMode === 2 ? pageW : 1;
+  const ky = e.deltaMode === 1 ? LINE_PX : e.deltaMode === 2 ? pageH : 1;
+  return { tx: v.tx - e.deltaX * kx, ty: v.ty - e.deltaY * ky, scale: v.scale };
+}
+
 /**
  * The view after one wheel turn of `deltaY` with the pointer at canvas pixel
  * (px, py): the world point under the pointer stays put.

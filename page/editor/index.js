@@ -1,6 +1,6 @@
 // The editor in one import: the command table and its inputs, the element
 // builder, toasts, selection, the inspector, the toolbar and modes, search,
-// the shortcuts overlay and hint, file actions, the document's saved state,
+// the shortcuts overlay and hint, the context menu, zoom, file actions, the document's saved state,
 // the automatic layout, pictures of the design, and the canvas input handlers.
 
 export { el } from './el.js';
@@ -12,7 +12,9 @@ export { COMMANDS, SECTIONS, command, outside } from './commands.js';
 export { initCommands, runCommand, commandForKey, applies, currentContext } from './command-input.js';
 export { overlaySections, hintText, refreshHint, renderShortcuts, keysText } from './command-help.js';
 export { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
-export { stepLinkDrop, tryConnect, zoomView, MIN_SCALE, MAX_SCALE } from './gestures.js';
+export {
+  stepLinkDrop, tryConnect, zoomView, wheelIntent, panView, zoomDelta, MIN_SCALE, MAX_SCALE, WHEEL_STEP,
+} from './gestures.js';
 export { initInteraction, showNodeTip, hideNodeTip, gestureState } from './interaction.js';
 export { renderInspector, setInspector, inspectorOpen, initInspector } from './inspector.js';
 export { addPropRow, addMethodRow, cyclePropType } from './inspector-keys.js';
@@ -21,7 +23,11 @@ export {
   ARCH_BUTTONS, setMode, renderToolbar, refreshFlowPick, refreshCollapseBtn, toggleCollapse, addNodeAtCentre,
   initToolbar,
 } from './toolbar.js';
-export { openSearch, clearSearch, initSearch } from './search.js';
+export {
+  openSearch, clearSearch, initSearch, searchMatches, nextMatch, previousMatch, countText,
+} from './search.js';
+export { menuEntries, openContextMenu, closeContextMenu, contextMenuOpen, initContextMenu } from './context-menu.js';
+export { keysToCanvas } from './key-scope.js';
 export { toggleShortcuts, closeShortcuts, initShortcuts } from './shortcuts.js';
 export { downloadText, downloadBlob, initFileButtons } from './files.js';
 export { tidyLayout, loadDocument } from './auto-layout.js';
@@ -32,5 +38,7 @@ export {
   initDocumentStatus,
 } from './document-status.js';
 export { initShellMode } from './shell-mode.js';
-export { zoomToFit, zoomToSelection, zoomTo100, offerZoomToFit } from './zoom.js';
+export {
+  zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut, zoomText, initZoomControl, offerZoomToFit,
+} from './zoom.js';
 export { problemsSuffix, goToProblem, initProblems } from './problems-view.js';

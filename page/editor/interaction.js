@@ -1,6 +1,8 @@
 // Pointer input on the canvas: the press–drag–release gesture machine
-// (select, move, link, chain steps, pan), wheel zoom, the hover tip, and the
-// space bar held for panning. Keys reach commands through the command table.
+// (select, move, link, chain steps, pan), the wheel (zoom, or pan for a
+// trackpad), the right click (select, then the context menu), the hover tip,
+// and the space bar held for panning. Keys reach commands through the
+// command table.
 //
 // Gesture states (the `drag` record's mode; null is idle):
 //
@@ -24,8 +26,12 @@ import {
 } from '../canvas/index.js';
 import { selectedCards, toggleCard, cardsInRect } from './card-selection.js';
 import { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
-import { stepLinkDrop, tryConnect, zoomView, tipPlacement, DRAG_THRESHOLD_SQ } from './gestures.js';
+import {
+  stepLinkDrop, tryConnect, zoomView, wheelIntent, zoomDelta, panView, tipPlacement, DRAG_THRESHOLD_SQ,
+} from './gestures.js';
 import { select } from './selection.js';
+import { openContextMenu } from './context-menu.js';
+import { IS_MAC } from './keys.js';
 import { toggleCollapse } from './toolbar.js';
 
 /** The gesture under way between a press and the next release, or null (idle). */
@@ -104,6 +110,8 @@ function onPress(e) {
     return;
   }
   if (e.button !== 0) return;
+  // WHY: on a Mac Ctrl+click is the right click; its context-menu event follows.
+  if (e.ctrlKey && IS_MAC) return;
 
   // A left press on the canvas takes the keyboard focus from any field.
   e.preventDefault();
@@ -156,7 +164,9 @@ function onPress(e) {
   });
   // A click (no move) on one card of several selects it alone.
   const alone = !e.shiftKey && cards.length > 1 ? hit : null;
-  drag = { mode: 'move', cards, step: `drag:${drags}`, alone, moved: false };
+  // The undo step says what moved ("Move Order", "Move 3 cards").
+  const label = cards.length === 1 ? `Move ${findNode(hit.kind, hit.id).name || 'card'}` : `Move ${cards.length} cards`;
+  drag = { mode: 'move', cards, step: `drag:${drags}`, alone, moved: false, label };
 }
 
 /** The rectangle between two world points, as {x, y, w, h}. */
@@ -175,7 +185,7 @@ const DRAG_MOVES = {
   move(d, _px, _py, w) {
     // A whole drag is one undo step: each move grows the drag's step.
     d.moved = true;
-    transact('Move', () => {
+    transact(d.label, () => {
       for (const c of d.cards) moveNode(c.kind, c.id, w.x - c.ox, w.y - c.oy);
     }, { merge: d.step });
   },
@@ -284,6 +294,49 @@ function onRelease(e) {
   drag = null;
 }
 
+// ---- right click ----
+
+/**
+ * A right click selects the card under the pointer (unless it is already
+ * selected; in flow mode a step badge first) and opens the menu of the
+ * selection; on empty canvas it clears the selection and opens the canvas's
+ * menu, whose new cards go where the click was.
+ */
+function onContextMenu(e) {
+  e.preventDefault();
+  if (drag) return;
+  const { px, py } = canvasPos(e);
+  const w = screenToWorld(px, py);
+  hideNodeTip();
+  const stepId = ui.mode === 'flow' ? badgeAt(w.x, w.y) : null;
+  const hit = stepId ? { kind: 'step', id: stepId } : nodeAt(w.x, w.y);
+  if (hit && !isSelected(hit.kind, hit.id)) select(hit.kind, hit.id);
+  if (!hit) select(null);
+  openContextMenu(hit ? 'card' : 'canvas', px, py, w);
+}
+
+// ---- wheel ----
+
+/** The last wheel event's {time, intent}, so that one gesture keeps one meaning. */
+let lastWheel = null;
+
+/** A wheel turn zooms around the pointer; a trackpad's scroll and horizontal deltas pan (gestures.js tells them apart). */
+function onWheel(e) {
+  e.preventDefault();
+  const w = { deltaX: e.deltaX, deltaY: e.deltaY, deltaMode: e.deltaMode, ctrlKey: e.ctrlKey, wheelDeltaY: e.wheelDeltaY, time: e.timeStamp };
+  const intent = wheelIntent(w, lastWheel);
+  lastWheel = { time: w.time, intent };
+  if (intent === 'pan') {
+    const c = canvas();
+    Object.assign(view, panView(view, w, c.clientWidth, c.clientHeight));
+  } else {
+    const { px, py } = canvasPos(e);
+    noteZooming();
+    Object.assign(view, zoomView(view, px, py, zoomDelta(w)));
+  }
+  markDirty();
+}
+
 // ---- keyboard ----
 
 /** The space bar went down with the canvas focused: a left press now pans. */
@@ -308,12 +361,7 @@ export function initInteraction() {
     hideNodeTip();
     pointer = null;
   });
-  c.addEventListener('wheel', (e) => {
-    e.preventDefault();
-    const { px, py } = canvasPos(e);
-    noteZooming();
-    Object.assign(view, zoomView(view, px, py, e.deltaY));
-    markDirty();
-  }, { passive: false });
+  c.addEventListener('wheel', onWheel, { passive: false });
+  c.addEventListener('contextmenu', onContextMenu);
   window.addEventListener('keyup', onKeyUp);
 }

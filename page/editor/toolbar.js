@@ -58,12 +58,17 @@ function activateFlow(flowId) {
   closeFlowMenu();
 }
 
+/** "＋ New flow": adds a flow, makes it the active one and puts the cursor into its name field. */
 function addFlowFromMenu() {
   transact('Add flow', () => {
     const flow = addFlow(`Flow ${state.flows.length + 1}`);
     setActiveFlow(flow.id);
   });
   closeFlowMenu();
+  // The flow's own panel shows while nothing is selected; its first field is the name.
+  select(null);
+  if (!inspectorOpen()) setInspector(true);
+  focusNameInput();
 }
 
 const dot = (color) => el('span', { className: 'dot', style: `background: ${color}` });
@@ -122,12 +127,13 @@ const ADDERS = {
 };
 
 /**
- * Adds a node of `kind` centred on the visible canvas (or at the nearest
- * free place when a card is there), selects it and focuses its name.
+ * Adds a node of `kind` centred on the visible canvas, or on the world point
+ * `at` (the context menu's), or at the nearest free place when a card is
+ * there; selects it and focuses its name.
  */
-export function addNodeAtCentre(kind) {
+export function addNodeAtCentre(kind, at = null) {
   const canvas = $('canvas');
-  const centre = screenToWorld(canvas.clientWidth / 2, canvas.clientHeight / 2);
+  const centre = at ?? screenToWorld(canvas.clientWidth / 2, canvas.clientHeight / 2);
   const adder = ADDERS[kind];
   transact(`Add ${adder.word.toLowerCase()}`, () => {
     const node = adder.add(`${adder.word}${adder.count() + 1}`, centre.x - NODE_W / 2, centre.y - 30);

@@ -1,10 +1,11 @@
 // Finding one's way in a large design: zoom to fit the whole design, zoom to
-// the selection, zoom to 100 %, and the one-time hint after a file is opened
-// that the whole design is one key away.
+// the selection, zoom to 100 %, zoom in and out by one wheel step, the zoom
+// control's percentage, and the one-time hint after a file is opened that the
+// whole design is one key away.
 
 import { state, ui, view, selection, markDirty, findNode, findStep } from '../model/index.js';
 import { cardsBounds, fitView, screenToWorld } from '../canvas/index.js';
-import { MIN_SCALE, MAX_SCALE } from './gestures.js';
+import { MIN_SCALE, MAX_SCALE, WHEEL_STEP, zoomView } from './gestures.js';
 import { refreshHint, keysText } from './command-help.js';
 import { command } from './commands.js';
 
@@ -58,6 +59,41 @@ export function zoomTo100() {
   const { w, h } = canvasSize();
   const c = screenToWorld(w / 2, h / 2);
   show({ tx: w / 2 - c.x, ty: h / 2 - c.y, scale: 1 });
+}
+
+/** Zooms by `steps` wheel steps (positive: in) around the centre of the view. */
+export function zoomBy(steps) {
+  const { w, h } = canvasSize();
+  show(zoomView(view, w / 2, h / 2, -WHEEL_STEP * steps));
+}
+
+export const zoomIn = () => zoomBy(1);
+export const zoomOut = () => zoomBy(-1);
+
+/** The zoom as the control shows it: "100%", "1.5%" below 10 %. */
+export function zoomText(scale) {
+  const pct = scale * 100;
+  return `${pct < 9.95 ? pct.toFixed(1) : Math.round(pct)}%`;
+}
+
+/** Keeps the zoom control's percentage in line with the view, checked once a display frame. */
+export function initZoomControl() {
+  const pct = document.getElementById('btn-zoom-pct');
+  if (!pct) return;
+  // WHY: the control's buttons keep no keyboard focus, so the canvas's keys
+  // go on working right after a click on them.
+  for (const b of document.querySelectorAll('#zoom-control button')) b.addEventListener('mousedown', (e) => e.preventDefault());
+  let shown = null;
+  const follow = () => {
+    // WHY: the view changes in many places (wheel, keys, fit, open); reading
+    // one number a frame follows them all without a notice of its own.
+    if (view.scale !== shown) {
+      shown = view.scale;
+      pct.textContent = zoomText(shown);
+    }
+    globalThis.requestAnimationFrame(follow);
+  };
+  follow();
 }
 
 let fitOffered = false;

@@ -104,7 +104,7 @@ test('typing is undone in its field first, then as one step from the canvas', as
   await kb.press('Control+Shift+z');
   const r = await ed.rect('Block1');
   await ed.dragWorld({ x: r.x + 30, y: r.y + 10 }, { x: r.x + 230, y: r.y + 110 });
-  assert.equal(await ed.run((m) => m.undoLabel()), 'Move');
+  assert.equal(await ed.run((m) => m.undoLabel()), 'Move Block1', 'one step, named after the card');
   await kb.press('Control+z');
   assert.deepEqual(await ed.rect('Block1'), r);
   assert.equal(await unrecorded(ed), false);

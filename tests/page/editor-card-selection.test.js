@@ -8,8 +8,9 @@ import {
 } from '../../page/model/index.js';
 import { fresh } from './model-fixture.js';
 import {
-  cardsInRect, toggleCard, selectAllCards, nudgeSelection, removeCards, NUDGE_BURST_MS,
+  cardsInRect, toggleCard, selectAllCards, nudgeSelection, removeCards, NUDGE_BURST_MS, removalText, listText,
 } from '../../page/editor/card-selection.js';
+import { addFlow, addStep } from '../../page/model/index.js';
 
 let n;
 beforeEach(() => {
@@ -83,4 +84,22 @@ test('selected cards go together in one step, members before their bucket', () =
   undo();
   assert.deepEqual([state.blocks.length, state.capabilities.length, state.packages.length], [2, 1, 1]);
   assert.deepEqual(names(selection), ['A', 'B', 'Cap', 'Zero'], 'undo brings the selection back');
+});
+
+test('what a removal takes, in words: names (two at most), then the steps of the blocks', () => {
+  const flow = addFlow('F');
+  addStep(flow.id, n.a.id);
+  addStep(flow.id, n.a.id);
+  addStep(flow.id, n.b.id);
+  const card = (r, kind = 'block') => ({ kind, id: r.id });
+  const cases = [
+    [[card(n.a)], 'A and 2 steps'],
+    [[card(n.b)], 'B and 1 step'],
+    [[card(n.cap, 'capability')], 'Cap'],
+    [[card(n.a), card(n.cap, 'capability')], 'A, Cap and 2 steps'],
+    [[card(n.zero, 'package'), card(n.cap, 'capability')], 'Zero and Cap'],
+    [[card(n.a), card(n.b), card(n.cap, 'capability')], '3 cards and 3 steps'],
+  ];
+  for (const [cards, want] of cases) assert.equal(removalText(cards), want);
+  assert.deepEqual([[], ['x'], ['x', 'y'], ['x', 'y', 'z']].map(listText), ['', 'x', 'x and y', 'x, y and z']);
 });

@@ -74,6 +74,26 @@ test('each key runs the command meant for the situation, or none', () => {
     [key('Enter'), ctx(field), 'inspector_enter'],
     [key('ArrowUp', { alt: true }), ctx(field), 'cycle_type'],
     [{ key: ' ', code: 'Space', meta: false, ctrl: false, alt: false, shift: false }, ctx(), 'pan'],
+    // Zoom keys on the canvas; Enter and Shift+Enter in the search box go through the matches.
+    [key('+', { shift: true }), ctx(), 'zoom_in'],
+    [key('='), ctx(), 'zoom_in'],
+    [key('-'), ctx(), 'zoom_out'],
+    [key('-'), ctx(field), null],
+    [key('Enter'), ctx({ focus: 'search', text: true }), 'search_next'],
+    [key('Enter', { shift: true }), ctx({ focus: 'search', text: true }), 'search_previous'],
+    // The context menu: its keys open it, Esc closes it, and while it is open no letter acts.
+    [{ ...key('F10'), code: 'F10', shift: true }, ctx({ selection: true }), 'context_menu'],
+    [{ ...key('ContextMenu'), code: 'ContextMenu' }, ctx(), 'context_menu'],
+    [key('Escape'), ctx({ focus: 'menu' }), 'close_menu'],
+    [key('l'), ctx({ focus: 'menu' }), null],
+    // After a press on a panel's background: no letter acts, Esc gives them back.
+    [key('l'), ctx({ focus: 'panel' }), null],
+    [key('Delete'), ctx({ focus: 'panel', selection: true }), null],
+    [key('Escape'), ctx({ focus: 'panel' }), 'back_to_canvas'],
+    [key('z', { ctrl: true }), ctx({ focus: 'panel' }), 'undo'],
+    // S says why in architecture mode.
+    [key('s'), ctx(), 'add_step_arch'],
+    [key('s'), ctx({ mode: 'flow' }), 'add_step'],
   ];
   for (const [k, c, want] of cases) {
     assert.equal(commandForKey(k, c)?.id ?? null, want, `${JSON.stringify(k)} in ${JSON.stringify(c)}`);
@@ -83,7 +103,8 @@ test('each key runs the command meant for the situation, or none', () => {
 test('no two commands answer one key in one situation', () => {
   const situations = [];
   for (const mode of ['arch', 'flow']) {
-    for (const [focus, text] of [['canvas', false], ['search', true], ['inspector', true], ['inspector', false], ['other', true], ['other', false]]) {
+    for (const [focus, text] of [['canvas', false], ['search', true], ['inspector', true], ['inspector', false], ['other', true], ['other', false],
+      ['menu', false], ['panel', false]]) {
       for (const overlay of [false, true]) {
         for (const selection of [false, true]) {
           for (const shell of [false, true]) situations.push({ mode, focus, text, overlay, selection, shell });

@@ -1,5 +1,6 @@
 // Decisions behind the canvas gestures: badge drops, link drops (tryConnect),
-// wheel zoom and the hover tip's placement.
+// wheel zoom, what a wheel event means (zoom or pan) and the hover tip's
+// placement.
 
 import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -8,7 +9,7 @@ import {
   addPackage, addBlock, addCapability, setParent,
 } from '../../page/model/index.js';
 import {
-  stepLinkDrop, tryConnect, zoomView, tipPlacement, MIN_SCALE,
+  stepLinkDrop, tryConnect, zoomView, tipPlacement, MIN_SCALE, wheelIntent, zoomDelta, panView, WHEEL_GESTURE_MS,
 } from '../../page/editor/gestures.js';
 
 test('stepLinkDrop: click, drag onto another badge, drag onto itself, drag off', () => {
@@ -112,6 +113,43 @@ test('zoomView keeps the world point under the pointer and stops at MIN_SCALE (0
   for (const { start, delta } of limits) assert.deepEqual(zoomView(start, 300, 300, delta), start);
   assert.equal(MIN_SCALE, 0.01);
   assert.equal(zoomView({ tx: 0, ty: 0, scale: 0.012 }, 0, 0, 1000).scale, MIN_SCALE);
+});
+
+test('wheelIntent: a mouse wheel and a pinch zoom, a trackpad scroll and sideways deltas pan, one gesture keeps its meaning', () => {
+  const wheel = (over) => ({ deltaX: 0, deltaY: 0, deltaMode: 0, ctrlKey: false, wheelDeltaY: undefined, time: 1000, ...over });
+  const soon = (intent) => ({ time: 1000 - WHEEL_GESTURE_MS / 2, intent });
+  const long = (intent) => ({ time: 1000 - WHEEL_GESTURE_MS * 2, intent });
+  const cases = [
+    // [what, event, previous, want]
+    ['a Chromium notch', wheel({ deltaY: 100, wheelDeltaY: -120 }), null, 'zoom'],
+    ['a Linux Chromium notch', wheel({ deltaY: 53.33, wheelDeltaY: -120 }), null, 'zoom'],
+    ['a notch without wheelDeltaY', wheel({ deltaY: -100 }), null, 'zoom'],
+    ['a wheel in lines', wheel({ deltaY: 3, deltaMode: 1 }), null, 'zoom'],
+    ['a pinch (Ctrl)', wheel({ deltaY: 2.5, ctrlKey: true }), soon('pan'), 'zoom'],
+    ['Ctrl + a notch', wheel({ deltaY: 100, wheelDeltaY: -120, ctrlKey: true }), null, 'zoom'],
+    ['a trackpad scroll', wheel({ deltaY: 4, wheelDeltaY: -5 }), null, 'pan'],
+    ['a trackpad scroll, no wheelDeltaY', wheel({ deltaY: 12.5 }), null, 'pan'],
+    ['a Mac trackpad, wheelDeltaY three times the delta', wheel({ deltaY: 40, wheelDeltaY: -120 }), null, 'pan'],
+    ['a sideways delta', wheel({ deltaX: 8, deltaY: 100, wheelDeltaY: -120 }), soon('zoom'), 'pan'],
+    ['a tilted wheel in lines', wheel({ deltaX: 3, deltaMode: 1 }), null, 'pan'],
+    ['a flick speeding up within a pan', wheel({ deltaY: 120, wheelDeltaY: -144 }), soon('pan'), 'pan'],
+    ['a fine delta within a zoom', wheel({ deltaY: 4, wheelDeltaY: -5 }), soon('zoom'), 'zoom'],
+    ['a notch after a pan long ago', wheel({ deltaY: 100, wheelDeltaY: -120 }), long('pan'), 'zoom'],
+  ];
+  for (const [what, e, previous, want] of cases) assert.equal(wheelIntent(e, previous), want, what);
+});
+
+test('zoomDelta makes a pinch count like a wheel; panView moves by pixels, lines and pages', () => {
+  assert.equal(zoomDelta({ deltaY: 100, ctrlKey: false }), 100);
+  assert.equal(zoomDelta({ deltaY: 100, ctrlKey: true }), 100, 'Ctrl + a wheel notch is one notch');
+  assert.equal(zoomDelta({ deltaY: -5, ctrlKey: true }), -35);
+  const v = { tx: 10, ty: 20, scale: 2 };
+  const cases = [
+    [{ deltaX: 5, deltaY: -7, deltaMode: 0 }, { tx: 5, ty: 27, scale: 2 }],
+    [{ deltaX: 0, deltaY: 2, deltaMode: 1 }, { tx: 10, ty: -12, scale: 2 }],
+    [{ deltaX: 1, deltaY: 0, deltaMode: 2 }, { tx: -790, ty: 20, scale: 2 }],
+  ];
+  for (const [e, want] of cases) assert.deepEqual(panView(v, e, 800, 600), want, JSON.stringify(e));
 });
 
 test('tipPlacement: beside the pointer, flipped left at the right edge, pulled up at the bottom', () => {

@@ -1,8 +1,10 @@
 // The chat panel in the desktop window with the fake assistant: availability,
-// a streamed turn through `chat` and `chat-event`, an edit of the current
-// file that reloads the diagram, and a refused request.
+// the closed panel's tab as a strip at the canvas's edge, a streamed turn
+// through `chat` and `chat-event`, an edit of the current file that reloads
+// the diagram, and a refused request.
 // Usage: node chat-shell.mjs <tarvio binary>
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -49,6 +51,31 @@ async function send(text) {
 
 try {
   await page.until(() => document.getElementById('hint')?.textContent.length > 0 && document.readyState === 'complete', 'the page');
+
+  await check('the closed chat\'s tab is a strip at the canvas\'s left edge, clear of the first card', async () => {
+    await page.until(() => document.body.classList.contains('chat-ready'), 'the chat tab');
+    await page.until(() => document.getElementById('toast').textContent === 'Recovered unsaved changes', 'the recovery');
+    const box = await page.run(() => {
+      const tab = document.getElementById('chat-tab').getBoundingClientRect();
+      const canvas = document.getElementById('canvas').getBoundingClientRect();
+      return { x: tab.x - canvas.x, w: tab.width, h: tab.height, canvasX: canvas.x, canvasY: canvas.y, innerH: innerHeight };
+    });
+    // The recovered document's bucket Zero lies at (40, 40) of the canvas.
+    expect(box.x === 0 && box.w <= 30 && box.h > 2 * box.w && box.x + box.w < 40, `tab ${JSON.stringify(box)}`);
+    const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
+    const [id] = sh('xdotool', 'search', '--onlyvisible', '--classname', 'tarvio').split('\n');
+    const g = Object.fromEntries(sh('xdotool', 'getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+    await new Promise((r) => setTimeout(r, 500));
+    // WHY: SHOT_DIR keeps the screenshot for a person to look at.
+    const shot = path.join(process.env.SHOT_DIR || work, 'chat-tab.png');
+    sh('import', '-window', 'root', shot);
+    const top = g.Y + (g.HEIGHT - box.innerH);
+    const rgb = (x, y) => sh('convert', shot, '-format', `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, 'info:')
+      .split(',').map(Number);
+    // The bucket's coloured header shows where the tab once lay across it.
+    const header = rgb(g.X + box.canvasX + 40 + 30, top + box.canvasY + 40 + 12);
+    expect(header[0] > header[2] + 40 && header[0] > 180, `bucket header pixel ${header}`);
+  });
 
   await check('the assistant is found and the panel opens', async () => {
     await page.until(() => document.body.classList.contains('chat-ready'), 'the chat tab');
