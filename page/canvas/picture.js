@@ -1,25 +1,42 @@
 // A picture of the whole design as the canvas draws it in the current mode,
 // cropped to what is drawn with a margin: as SVG text, through the recorder,
-// or painted into any 2D context (for PNG).
+// or painted into any 2D context (for PNG). A picture shows the design, not
+// the editor: no handles, eyes, selection or hover marks, problem marks only
+// when asked for, and in flow mode the flow's legend beside the drawing.
 
+import { ui, findFlow } from '../model/index.js';
 import { paintScene } from './frame.js';
 import { SvgContext, roughMeasure } from './svg-context.js';
 import { THEME } from './theme.js';
+import { drawFlowLegend } from './flow-legend.js';
 
 /** Room around the drawn content, in world units. */
 export const PICTURE_MARGIN = 24;
+/** Room between the drawing and a flow's legend, in world units. */
+export const LEGEND_GAP = 40;
 
-/** A picture is drawn in world units, whatever the canvas's pan and zoom. */
-const WORLD = Object.freeze({ tx: 0, ty: 0, scale: 1 });
+/** The flow a picture tells: the active flow in flow mode, else none. */
+export function pictureFlow() {
+  return ui.mode === 'flow' ? findFlow(ui.activeFlowId) : null;
+}
 
 /**
- * The design recorded as SVG: {svg, box}, box being the picture's area
- * {x, y, w, h} in world units (whole numbers). `measure` lays text out (see
- * SvgContext); `title` becomes the picture's title.
+ * The design recorded as SVG: {svg, box, legend, problems}. box is the
+ * picture's area {x, y, w, h} in world units (whole numbers); legend the
+ * top-left corner {x, y} of the flow's legend, or null; problems whether the
+ * problem marks are drawn. `measure` lays text out (see SvgContext); `title`
+ * becomes the picture's title.
  */
-export function svgPicture({ measure = roughMeasure, title = '' } = {}) {
+export function svgPicture({ measure = roughMeasure, title = '', problems = false } = {}) {
   const rec = new SvgContext({ measure });
-  paintScene(rec, { view: WORLD, region: null, full: true, plain: true });
+  paintScene(rec, { view: { tx: 0, ty: 0, scale: 1 }, region: null, full: true, plain: true, problems });
+  let legend = null;
+  const flow = pictureFlow();
+  if (flow) {
+    const scene = rec.bounds();
+    legend = scene ? { x: Math.ceil(scene.x + scene.w + LEGEND_GAP), y: Math.floor(scene.y) } : { x: 0, y: 0 };
+    drawFlowLegend(rec, flow, legend.x, legend.y);
+  }
   const drawn = rec.bounds() ?? { x: 0, y: 0, w: 0, h: 0 };
   // WHY: arcs leave rounding dust (-2.0000000001); it must not add a pixel.
   const down = (v) => Math.floor(v + 1e-6);
@@ -32,21 +49,32 @@ export function svgPicture({ measure = roughMeasure, title = '' } = {}) {
     w: up(drawn.x + drawn.w) + PICTURE_MARGIN - x,
     h: up(drawn.y + drawn.h) + PICTURE_MARGIN - y,
   };
-  return { svg: rec.toSvg(box, { background: THEME.canvas, title }), box };
+  return { svg: rec.toSvg(box, { background: THEME.canvas, title }), box, legend, problems };
 }
 
 /**
- * Paints the picture of area `box` (from svgPicture) into `context` at
- * `scale` device pixels per world unit, over the canvas's ground; the
- * context's surface should be box.w × scale by box.h × scale pixels.
+ * Paints `picture` (from svgPicture) into `context` at `scale` device pixels
+ * per world unit, over the canvas's ground; the context's surface should be
+ * box.w × scale by box.h × scale pixels. `rows` {y, h}, in device pixels,
+ * paints only that band of the picture, its top at the surface's top (a
+ * strip of a picture painted piece by piece).
  */
-export function paintPicture(context, box, scale) {
+export function paintPicture(context, picture, scale, rows = null) {
+  const { box, legend = null, problems = false } = picture.box ? picture : { box: picture };
+  const top = rows ? rows.y / scale : 0;
+  const height = rows ? rows.h / scale : box.h;
   context.save();
   try {
-    context.setTransform(scale, 0, 0, scale, 0, 0);
+    context.setTransform(scale, 0, 0, scale, 0, -top * scale);
     paintScene(context, {
-      view: { tx: -box.x, ty: -box.y, scale: 1 }, region: { x: 0, y: 0, w: box.w, h: box.h }, full: true, plain: true,
+      view: { tx: -box.x, ty: -box.y, scale: 1 },
+      region: { x: 0, y: top, w: box.w, h: height },
+      full: true,
+      plain: true,
+      problems,
     });
+    const flow = pictureFlow();
+    if (flow && legend) drawFlowLegend(context, flow, legend.x - box.x, legend.y - box.y);
   } finally {
     context.restore();
   }
