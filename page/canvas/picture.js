@@ -6,7 +6,7 @@
 
 import { ui, findFlow } from '../model/index.js';
 import { paintScene } from './frame.js';
-import { SvgContext, roughMeasure } from './svg-context.js';
+import { SvgContext, BoundsContext, roughMeasure } from './svg-context.js';
 import { THEME } from './theme.js';
 import { drawFlowLegend } from './flow-legend.js';
 
@@ -20,6 +20,28 @@ export function pictureFlow() {
   return ui.mode === 'flow' ? findFlow(ui.activeFlowId) : null;
 }
 
+/** Draws the picture into the recorder `rec`: the scene, then a flow's legend; answers the legend's corner or null. */
+function record(rec, problems) {
+  paintScene(rec, { view: { tx: 0, ty: 0, scale: 1 }, region: null, full: true, plain: true, problems });
+  const flow = pictureFlow();
+  if (!flow) return null;
+  const scene = rec.bounds();
+  const legend = scene ? { x: Math.ceil(scene.x + scene.w + LEGEND_GAP), y: Math.floor(scene.y) } : { x: 0, y: 0 };
+  drawFlowLegend(rec, flow, legend.x, legend.y);
+  return legend;
+}
+
+/** The picture's area around what the recorder drew: whole numbers, with the margin. */
+function cropBox(rec) {
+  const drawn = rec.bounds() ?? { x: 0, y: 0, w: 0, h: 0 };
+  // WHY: arcs leave rounding dust (-2.0000000001); it must not add a pixel.
+  const down = (v) => Math.floor(v + 1e-6);
+  const up = (v) => Math.ceil(v - 1e-6);
+  const x = down(drawn.x) - PICTURE_MARGIN;
+  const y = down(drawn.y) - PICTURE_MARGIN;
+  return { x, y, w: up(drawn.x + drawn.w) + PICTURE_MARGIN - x, h: up(drawn.y + drawn.h) + PICTURE_MARGIN - y };
+}
+
 /**
  * The design recorded as SVG: {svg, box, legend, problems}. box is the
  * picture's area {x, y, w, h} in world units (whole numbers); legend the
@@ -29,27 +51,19 @@ export function pictureFlow() {
  */
 export function svgPicture({ measure = roughMeasure, title = '', problems = false } = {}) {
   const rec = new SvgContext({ measure });
-  paintScene(rec, { view: { tx: 0, ty: 0, scale: 1 }, region: null, full: true, plain: true, problems });
-  let legend = null;
-  const flow = pictureFlow();
-  if (flow) {
-    const scene = rec.bounds();
-    legend = scene ? { x: Math.ceil(scene.x + scene.w + LEGEND_GAP), y: Math.floor(scene.y) } : { x: 0, y: 0 };
-    drawFlowLegend(rec, flow, legend.x, legend.y);
-  }
-  const drawn = rec.bounds() ?? { x: 0, y: 0, w: 0, h: 0 };
-  // WHY: arcs leave rounding dust (-2.0000000001); it must not add a pixel.
-  const down = (v) => Math.floor(v + 1e-6);
-  const up = (v) => Math.ceil(v - 1e-6);
-  const x = down(drawn.x) - PICTURE_MARGIN;
-  const y = down(drawn.y) - PICTURE_MARGIN;
-  const box = {
-    x,
-    y,
-    w: up(drawn.x + drawn.w) + PICTURE_MARGIN - x,
-    h: up(drawn.y + drawn.h) + PICTURE_MARGIN - y,
-  };
+  const legend = record(rec, problems);
+  const box = cropBox(rec);
   return { svg: rec.toSvg(box, { background: THEME.canvas, title }), box, legend, problems };
+}
+
+/**
+ * The picture's layout without its SVG text, as svgPicture answers it
+ * (box, legend, problems): what a PNG needs before it is painted.
+ */
+export function pictureLayout({ measure = roughMeasure, problems = false } = {}) {
+  const rec = new BoundsContext({ measure });
+  const legend = record(rec, problems);
+  return { box: cropBox(rec), legend, problems };
 }
 
 /**
@@ -57,9 +71,10 @@ export function svgPicture({ measure = roughMeasure, title = '', problems = fals
  * per world unit, over the canvas's ground; the context's surface should be
  * box.w × scale by box.h × scale pixels. `rows` {y, h}, in device pixels,
  * paints only that band of the picture, its top at the surface's top (a
- * strip of a picture painted piece by piece).
+ * strip of a picture painted piece by piece). `indexed`: find what shows
+ * through the kept scene index (as paintScene takes it).
  */
-export function paintPicture(context, picture, scale, rows = null) {
+export function paintPicture(context, picture, scale, rows = null, { indexed = false } = {}) {
   const { box, legend = null, problems = false } = picture.box ? picture : { box: picture };
   const top = rows ? rows.y / scale : 0;
   const height = rows ? rows.h / scale : box.h;
@@ -72,6 +87,7 @@ export function paintPicture(context, picture, scale, rows = null) {
       full: true,
       plain: true,
       problems,
+      indexed,
     });
     const flow = pictureFlow();
     if (flow && legend) drawFlowLegend(context, flow, legend.x - box.x, legend.y - box.y);
