@@ -24,7 +24,7 @@ export const PNG_SCALE = 2;
 export const PNG_MAX_PIXELS = 24_000_000;
 export const PNG_MAX_SIDE = 16384;
 /** Pixels painted between two frames of the page while a PNG is made. */
-const STRIP_PIXELS = 2_000_000;
+const STRIP_PIXELS = 1_000_000;
 /** The worker that assembles and encodes a PNG, at the page's top (see its own note). */
 export const PNG_WORKER_URL = new URL('../png-worker.js', import.meta.url);
 
@@ -178,8 +178,9 @@ export async function designPng({ onProgress = () => {}, signal = null } = {}) {
   settleNow();
   const picture = pictureLayout({ measure: measure(), problems: withProblems });
   const scale = pngScale(picture.box);
-  const width = Math.max(1, Math.round(picture.box.w * scale));
-  const height = Math.max(1, Math.round(picture.box.h * scale));
+  // WHY floor: a scaled-down picture must not pass the limit by a rounding.
+  const width = Math.max(1, Math.floor(picture.box.w * scale + 1e-6));
+  const height = Math.max(1, Math.floor(picture.box.h * scale + 1e-6));
   const reduced = scale < PNG_SCALE;
   const stripH = Math.max(16, Math.min(height, Math.floor(STRIP_PIXELS / width)));
   const asked = revision;
