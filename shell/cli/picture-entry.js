@@ -52,10 +52,13 @@ function nativeMeasure() {
       if (known.size > 100_000) known.clear();
       known.set(key, m);
     }
-    // The canvas's baselines, from the font's extent (as contextMeasure
-    // estimates them where an engine gives no offsets).
+    // The canvas's baselines: top, middle and bottom on the em box, which
+    // spans the font size and divides it as the font's ascent and descent
+    // divide their sum (as Chromium places them).
+    const size = parseFont(font).size;
+    const emTop = (size * m.ascent) / (m.ascent + m.descent || 1);
     const shift = {
-      top: m.ascent, hanging: 0.8 * m.ascent, middle: (m.ascent - m.descent) / 2, bottom: -m.descent, ideographic: -m.descent,
+      top: emTop, hanging: 0.8 * emTop, middle: emTop - size / 2, bottom: emTop - size, ideographic: emTop - size,
     }[baseline] ?? 0;
     return { width: m.width, shift, ascent: m.ascent, descent: m.descent };
   };
