@@ -255,6 +255,7 @@ export function drawAll() {
  *                  selection, the hovered step, search rings, drag
  *                  previews, connect handles and eye toggles
  *   problems       with plain: draw the cards' problem marks all the same
+ *   ground         false: leave out the ground under the region
  *   architecture   false: leave out ground, grid, edges and cards
  *   layer          'under': only ground, grid, buckets and edges; 'cards':
  *                  only the block and capability cards drawn over them
@@ -277,7 +278,7 @@ export function paintScene(context, options = {}) {
   try {
     ctx.globalAlpha = 1;
     ctx.setLineDash([]);
-    if (options.architecture !== false && region && options.layer !== 'cards') {
+    if (options.architecture !== false && region && options.layer !== 'cards' && options.ground !== false) {
       ctx.fillStyle = THEME.canvas;
       ctx.fillRect(region.x, region.y, region.w, region.h);
       if (!options.plain) drawGrid(v, region);

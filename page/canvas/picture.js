@@ -9,6 +9,7 @@ import { paintScene } from './frame.js';
 import { SvgContext, BoundsContext, roughMeasure } from './svg-context.js';
 import { THEME } from './theme.js';
 import { drawFlowLegend } from './flow-legend.js';
+import { cardsBounds } from './geometry.js';
 
 /** Room around the drawn content, in world units. */
 export const PICTURE_MARGIN = 24;
@@ -23,6 +24,11 @@ export function pictureFlow() {
 /** Draws the picture into the recorder `rec`: the scene, then a flow's legend; answers the legend's corner or null. */
 function record(rec, problems) {
   paintScene(rec, { view: { tx: 0, ty: 0, scale: 1 }, region: null, full: true, plain: true, problems });
+  return recordLegend(rec);
+}
+
+/** Draws the flow's legend beside what `rec` holds; answers its corner, or null without a flow. */
+function recordLegend(rec) {
   const flow = pictureFlow();
   if (!flow) return null;
   const scene = rec.bounds();
@@ -63,6 +69,39 @@ export function svgPicture({ measure = roughMeasure, title = '', problems = fals
 export function pictureLayout({ measure = roughMeasure, problems = false } = {}) {
   const rec = new BoundsContext({ measure });
   const legend = record(rec, problems);
+  return { box: cropBox(rec), legend, problems };
+}
+
+// A layout made band by band: world bands this tall, the outer two reaching
+// as far as anything could be drawn.
+const LAYOUT_BAND = 600;
+const FAR = 1e7;
+
+/**
+ * pictureLayout made in horizontal bands of the world, with `pause()`
+ * awaited between two (the page's next frame), so a large design does not
+ * hold the page for the whole of it. Answers the same layout.
+ * WHY the same: every band draws what may show in it (edges cut to it with a
+ * margin, rows inside it), and the bands together cover the world.
+ */
+export async function pictureLayoutInBands({
+  measure = roughMeasure, problems = false, pause = async () => {}, indexed = false, band = LAYOUT_BAND,
+} = {}) {
+  const cards = cardsBounds();
+  if (!cards) return pictureLayout({ measure, problems });
+  const rec = new BoundsContext({ measure });
+  const view = { tx: 0, ty: 0, scale: 1 };
+  const last = cards.y + cards.h;
+  for (let top = cards.y; ; top += band) {
+    const y0 = top === cards.y ? -FAR : top;
+    const y1 = top + band >= last ? FAR : top + band;
+    paintScene(rec, {
+      view, region: { x: -FAR, y: y0, w: 2 * FAR, h: y1 - y0 }, ground: false, full: true, plain: true, problems, indexed,
+    });
+    if (y1 === FAR) break;
+    await pause();
+  }
+  const legend = recordLegend(rec);
   return { box: cropBox(rec), legend, problems };
 }
 

@@ -7,7 +7,7 @@
 import { state, revision } from '../model/index.js';
 import { slugify } from '../format/index.js';
 import {
-  svgPicture, pictureLayout, paintPicture, contextMeasure,
+  svgPicture, pictureLayoutInBands, paintPicture, contextMeasure,
 } from '../canvas/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { downloadBlob } from './files.js';
@@ -24,7 +24,7 @@ export const PNG_SCALE = 2;
 export const PNG_MAX_PIXELS = 24_000_000;
 export const PNG_MAX_SIDE = 16384;
 /** Pixels painted between two frames of the page while a PNG is made. */
-const STRIP_PIXELS = 1_000_000;
+const STRIP_PIXELS = 500_000;
 /** The worker that assembles and encodes a PNG, at the page's top (see its own note). */
 export const PNG_WORKER_URL = new URL('../png-worker.js', import.meta.url);
 
@@ -68,9 +68,26 @@ export function togglePictureProblems() {
 
 let measuring = null;
 
+/**
+ * The canvas's text measure for one picture, each font, baseline and text
+ * measured once.
+ * WHY: a large design repeats the same rows, labels and names thousands of
+ * times, and setting a canvas's font anew for each costs more than the
+ * measuring.
+ */
 function measure() {
   measuring ??= document.createElement('canvas').getContext('2d');
-  return contextMeasure(measuring);
+  const measured = contextMeasure(measuring);
+  const known = new Map();
+  return (font, text, baseline) => {
+    const key = `${font}\u0000${baseline}\u0000${text}`;
+    let m = known.get(key);
+    if (m === undefined) {
+      m = measured(font, text, baseline);
+      known.set(key, m);
+    }
+    return m;
+  };
 }
 
 /** The design as SVG: {svg, box, legend}; text laid out by the page's own canvas text measure. */
@@ -176,14 +193,17 @@ function stripSurface(width, height) {
  */
 export async function designPng({ onProgress = () => {}, signal = null } = {}) {
   settleNow();
-  const picture = pictureLayout({ measure: measure(), problems: withProblems });
+  const asked = revision;
+  const picture = await pictureLayoutInBands({
+    measure: measure(), problems: withProblems, indexed: true, pause: nextFrame,
+  });
+  if (signal?.aborted) throw cancelled();
   const scale = pngScale(picture.box);
   // WHY floor: a scaled-down picture must not pass the limit by a rounding.
   const width = Math.max(1, Math.floor(picture.box.w * scale + 1e-6));
   const height = Math.max(1, Math.floor(picture.box.h * scale + 1e-6));
   const reduced = scale < PNG_SCALE;
   const stripH = Math.max(16, Math.min(height, Math.floor(STRIP_PIXELS / width)));
-  const asked = revision;
   const sink = await pngSink(width, height);
   try {
     const { surface, context } = stripSurface(width, stripH);

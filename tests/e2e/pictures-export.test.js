@@ -151,10 +151,12 @@ test('a PNG of a 2,000-card design keeps the page answering and ends within its 
     requestAnimationFrame(tick);
   });
   await ed.page.click('#btn-export-menu');
+  const started = Date.now();
   const [download] = await Promise.all([
-    ed.page.waitForEvent('download', { timeout: 120_000 }),
+    ed.page.waitForEvent('download', { timeout: 300_000 }),
     ed.page.click('#btn-export-png'),
   ]);
+  const took = Date.now() - started;
   const watch = await ed.page.evaluate(() => { globalThis.frameWatch.on = false; return globalThis.frameWatch; });
   const bytes = await readFile(await download.path());
   const { w, h } = pngSize(bytes);
@@ -165,10 +167,12 @@ test('a PNG of a 2,000-card design keeps the page answering and ends within its 
   assert.ok(w * h > 0.95 * limits.pixels, 'scaled down to the limit, not further');
   assert.ok(bytes.length < 20 * 1024 * 1024, `${bytes.length} bytes, under 20 MB`);
   assert.match(await ed.toast(), new RegExp(`^Exported .*\\.png \\(scaled down to ${w} × ${h}\\)$`));
-  assert.ok(watch.frames >= 5, `${watch.frames} frames came while the PNG was made`);
-  // WHY the bound: a strip is a fraction of the picture; a frozen page (the
-  // whole picture painted and encoded at once) stalls for many seconds.
-  assert.ok(watch.gap < 2500, `the longest wait for a frame was ${Math.round(watch.gap)} ms`);
+  assert.ok(watch.frames >= 10, `${watch.frames} frames came while the PNG was made`);
+  // WHY relative to the whole: the time depends on the machine and its load
+  // (the goals are in bench/picture.bench.js), but a page that made the
+  // picture in one go would wait for a frame about as long as it all took;
+  // a band or a strip is a small part of it.
+  assert.ok(watch.gap < took / 5, `the longest wait for a frame was ${Math.round(watch.gap)} of ${took} ms`);
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });

@@ -219,10 +219,10 @@ test('a picture draws the whole scene without the selection, search rings or dra
   }
 });
 
-test('a PNG\'s layout crops as its SVG does, in either mode, for the worked example and a large design', async () => {
+test('a PNG\'s layout, whole or band by band, crops as its SVG does, in either mode, for the worked example and a large design', async () => {
   const { applyDocument, settleProblems } = await import('../../page/format/index.js');
   const { state, setViewMode, setActiveFlow } = await import('../../page/model/index.js');
-  const { pictureLayout } = await import('../../page/canvas/index.js');
+  const { pictureLayout, pictureLayoutInBands } = await import('../../page/canvas/index.js');
   const { makeDesign } = await import('../../bench/fixtures/design.js');
   const { fixture } = await import('./format-support.js');
   freshCanvas();
@@ -239,6 +239,10 @@ test('a PNG\'s layout crops as its SVG does, in either mode, for the worked exam
         const svg = svgPicture({ measure, problems });
         const layout = pictureLayout({ measure, problems });
         assert.deepEqual(layout, { box: svg.box, legend: svg.legend, problems }, `${name}, ${mode}, problems ${problems}`);
+        let pauses = 0;
+        const banded = await pictureLayoutInBands({ measure, problems, band: 200, pause: async () => { pauses += 1; } });
+        assert.deepEqual(banded, layout, `${name}, ${mode}, problems ${problems}: made in bands`);
+        if (name === 'large') assert.ok(pauses > 0, 'the large design takes several bands');
         assert.equal(!!svg.legend, mode === 'flow', `${name}: a legend only for a flow`);
       }
     }
