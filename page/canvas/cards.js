@@ -6,7 +6,7 @@ import {
   state, ui, isSelected, searchQuery, findBlock, findCap,
   resolveProps, resolveMethods, packageMembers, propTypeLabel, isCollapsed,
 } from '../model/index.js';
-import { ctx, plain } from './surface.js';
+import { ctx, plain, problemMarks } from './surface.js';
 import { THEME, FONTS, PKG_COLORS, pkgColor } from './theme.js';
 import {
   NODE_W, HEADER_H, ROW_H, PAD_Y, HANDLE_R, TEXT_MAX, METHOD_GAP,
@@ -175,7 +175,7 @@ export function drawNode(kind, node) {
   const kindLabel = isCap ? 'CAPABILITY' : 'BLOCK';
   if (labels) drawText(kindLabel, x + 10, y + 8, FONTS.kind, isCap ? THEME.impl : THEME.muted);
   ctx.font = FONTS.kind;
-  const marked = cardProblems(node).length > 0;
+  const marked = problemMarks && cardProblems(node).length > 0;
   if (marked) drawProblemMark(x + 10 + textWidth(FONTS.kind, kindLabel) + 4, y + 7);
 
   const pkg = cardRecord('package', node.packageId);
@@ -235,7 +235,9 @@ function nameText(text, x, y, max) {
   }
 }
 
+/** Whether the editor's own controls (connect handle, eye) are drawn: on the canvas, when big enough to see. */
 function handleShows() {
+  if (plain) return false;
   return !detail || HANDLE_R * detail.scale >= 1;
 }
 
@@ -286,7 +288,7 @@ export function drawPackageNode(p) {
   const label = collapsed ? `BUCKET · ${members.length} HIDDEN` : 'BUCKET';
   if (!detail || detail.text(9) === 'text') drawText(label, x + 10, y + 8, FONTS.kind, THEME.ink);
   ctx.font = FONTS.kind;
-  if (cardProblems(p).length > 0) drawProblemMark(x + 10 + textWidth(FONTS.kind, label) + 4, y + 7);
+  if (problemMarks && cardProblems(p).length > 0) drawProblemMark(x + 10 + textWidth(FONTS.kind, label) + 4, y + 7);
   nameText(p.name ?? '', x + 10, y + 17, BUCKET_NAME_MAX);
 
   const rowLook = detail ? detail.text(12) : 'text';

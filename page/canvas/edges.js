@@ -112,8 +112,11 @@ export function drawArrow(fromKind, fromId, toKind, toId, kind, red = false) {
   solidLines();
 }
 
-/** drawArrow between two card rectangles. */
-export function strokeEdge(ra, rb, kind, red = false) {
+/**
+ * drawArrow between two card rectangles; `label` false leaves out the
+ * circular label (its reverse edge, on the same line, carries it).
+ */
+export function strokeEdge(ra, rb, kind, red = false, label = true) {
   const style = EDGE_STYLES[kind];
   const { a, b } = edgeEnds(ra, rb);
   const color = red ? THEME.circular : style.color;
@@ -155,7 +158,7 @@ export function strokeEdge(ra, rb, kind, red = false) {
     }
   }
 
-  if (kind === 'pkgdep-circ') {
+  if (kind === 'pkgdep-circ' && label) {
     const mid = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
     if (!near(mid, LABEL_REACH) || (detail && detail.text(10) !== 'text')) return;
     ctx.font = FONTS.edge;

@@ -5,7 +5,7 @@
 import {
   state, ui, view, dirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey, searchQuery,
 } from '../model/index.js';
-import { ctx, plain, drawingSize, useContext } from './surface.js';
+import { ctx, plain, problemMarks, drawingSize, useContext } from './surface.js';
 import { detailFor, setDetail, DETAIL_SCALE } from './detail.js';
 import { canKeepBitmaps, drawKept } from './tiles.js';
 import { sceneIndex, eachMeeting } from './scene-index.js';
@@ -148,8 +148,22 @@ function drawArchitecture(vis, lists, d, index, layer) {
   ctx.globalAlpha = 1;
 }
 
+/**
+ * Which circular bucket dependencies carry the "⚠ circular" label: a
+ * dependency and its reverse lie on one line, so only one of the two does
+ * (the one from the lower id).
+ * WHY: two labels on one spot print the text twice, visibly so in a picture.
+ */
+function circularLabels(packageDeps) {
+  let pairs = null;
+  for (const e of packageDeps) if (e.circular) (pairs ??= new Set()).add(`${e.from}\u0000${e.to}`);
+  if (!pairs) return () => true;
+  return (e) => e.from < e.to || !pairs.has(`${e.to}\u0000${e.from}`);
+}
+
 /** What lies under the block and capability cards: bucket dependencies, buckets, edges. */
 function drawUnder(vis, { arch, archEnds, packageDeps }, d, index, each, { base, factor, active }) {
+  const labelled = circularLabels(packageDeps);
   each('packageDeps', packageDeps, (e) => {
     const a = cardRecord('package', e.from);
     const b = cardRecord('package', e.to);
@@ -158,7 +172,8 @@ function drawUnder(vis, { arch, archEnds, packageDeps }, d, index, each, { base,
     const fb = factor('package', b);
     if (fa === undefined || fb === undefined) return;
     ctx.globalAlpha = base * Math.min(fa, fb);
-    strokeEdge(recordRect('package', a), recordRect('package', b), e.circular ? 'pkgdep-circ' : 'pkgdep');
+    strokeEdge(recordRect('package', a), recordRect('package', b), e.circular ? 'pkgdep-circ' : 'pkgdep', false,
+      !e.circular || labelled(e));
   });
   solidLines();
 
@@ -277,7 +292,10 @@ export function drawAll() {
  *                  null: the whole scene, nothing skipped and no ground
  *   full           true: every detail whatever the zoom (an export)
  *   plain          true: a picture of the design, without the grid, the
- *                  selection, the hovered step, search rings and drag previews
+ *                  selection, the hovered step, search rings, drag
+ *                  previews, connect handles and eye toggles
+ *   problems       with plain: draw the cards' problem marks all the same
+ *   ground         false: leave out the ground under the region
  *   architecture   false: leave out ground, grid, edges and cards
  *   layer          'under': only ground, grid, buckets and edges; 'cards':
  *                  only the block and capability cards drawn over them
@@ -291,8 +309,8 @@ export function paintScene(context, options = {}) {
   const region = options.region !== undefined ? options.region
     : { x: 0, y: 0, w: options.width ?? 0, h: options.height ?? 0 };
   const d = detailFor(v.scale, !!options.full);
-  const previous = { context: ctx, plain };
-  useContext(context, { plain: !!options.plain });
+  const previous = { context: ctx, plain, problems: problemMarks };
+  useContext(context, { plain: !!options.plain, problems: !!options.problems });
   setDetail(d);
   ctx.save();
   // WHY: a failure inside one frame must not leave the view transform or the
@@ -300,7 +318,7 @@ export function paintScene(context, options = {}) {
   try {
     ctx.globalAlpha = 1;
     ctx.setLineDash([]);
-    if (options.architecture !== false && region && options.layer !== 'cards') {
+    if (options.architecture !== false && region && options.layer !== 'cards' && options.ground !== false) {
       ctx.fillStyle = THEME.canvas;
       ctx.fillRect(region.x, region.y, region.w, region.h);
       if (!options.plain) drawGrid(v, region);
@@ -325,7 +343,7 @@ export function paintScene(context, options = {}) {
     setRowBand(null);
     setDetail(null);
     ctx.restore();
-    useContext(previous.context, { plain: previous.plain });
+    useContext(previous.context, { plain: previous.plain, problems: previous.problems });
   }
 }
 

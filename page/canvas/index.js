@@ -15,3 +15,4 @@ export * from './tiles.js';
 export * from './card-grid.js';
 export * from './svg-context.js';
 export * from './picture.js';
+export * from './flow-legend.js';

@@ -18,17 +18,26 @@ export function attachCanvas(el) {
 
 /**
  * True while a picture of the design is drawn: no selection, hovered step,
- * search rings or drag previews, only what the design itself holds.
+ * search rings, drag previews, connect handles or eye toggles, only what the
+ * design itself holds.
  */
 export let plain = false;
 
 /**
- * Uses `context` directly as the drawing context (a picture's recorder,
- * recording contexts in tests); `plain` as above.
+ * Whether cards carry their problem marks: always on the canvas; in a
+ * picture only when the user asked for them.
  */
-export function useContext(context, { plain: plainDrawing = false } = {}) {
+export let problemMarks = true;
+
+/**
+ * Uses `context` directly as the drawing context (a picture's recorder,
+ * recording contexts in tests); `plain` as above, `problems` whether a
+ * plain picture shows the problem marks.
+ */
+export function useContext(context, { plain: plainDrawing = false, problems = false } = {}) {
   ctx = context;
   plain = plainDrawing;
+  problemMarks = !plainDrawing || problems;
 }
 
 export function pixelRatio() {

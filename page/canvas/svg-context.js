@@ -58,7 +58,21 @@ function lengthScale(m) {
  * {family, size, weight, style}; sizes in px (pt converted).
  */
 export function parseFont(font) {
-  const text = String(font ?? '').trim();
+  const key = String(font ?? '');
+  let parsed = fontCache.get(key);
+  if (!parsed) {
+    if (fontCache.size > 256) fontCache.clear();
+    parsed = Object.freeze(readFont(key));
+    fontCache.set(key, parsed);
+  }
+  return parsed;
+}
+
+// WHY: a picture sets the same few fonts for each of thousands of texts.
+const fontCache = new Map();
+
+function readFont(font) {
+  const text = font.trim();
   const m = /^((?:(?:italic|oblique|normal|small-caps|bold|bolder|lighter|\d{3})\s+)*)(\d*\.?\d+)(px|pt)?(?:\/\S+)?\s+(.+)$/.exec(text);
   if (!m) return { family: 'sans-serif', size: 10, weight: 'normal', style: 'normal' };
   let weight = 'normal';
@@ -120,6 +134,15 @@ function arcSweep(a0, a1, ccw) {
   if (!ccw && sweep < 0) sweep += TAU;
   if (ccw && sweep > 0) sweep -= TAU;
   return sweep;
+}
+
+/** The advance box of a text from the font's extent, through the transform: {left, top, right, bottom}. */
+function textBox(transform, start, base, m) {
+  const corners = [[start, base - m.ascent], [start + m.width, base - m.ascent], [start, base + m.descent], [start + m.width, base + m.descent]]
+    .map(([px, py]) => apply(transform, px, py));
+  const xs = corners.map((p) => p[0]);
+  const ys = corners.map((p) => p[1]);
+  return { left: Math.min(...xs), right: Math.max(...xs), top: Math.min(...ys), bottom: Math.max(...ys) };
 }
 
 const ANCHORS = { left: 'start', start: 'start', right: 'end', end: 'end', center: 'middle' };
@@ -503,12 +526,7 @@ export class SvgContext {
     const paint = paintKind === 'fill'
       ? this.paintAttr('fill', st.fillStyle)
       : `fill="none" ${this.strokeAttrs()}`;
-    // Bounds: the advance box from the font's extent, through the transform.
-    const corners = [[start, base - m.ascent], [start + m.width, base - m.ascent], [start, base + m.descent], [start + m.width, base + m.descent]]
-      .map(([px, py]) => apply(st.transform, px, py));
-    const xs = corners.map((p) => p[0]);
-    const ys = corners.map((p) => p[1]);
-    const box = { left: Math.min(...xs), right: Math.max(...xs), top: Math.min(...ys), bottom: Math.max(...ys) };
+    const box = textBox(st.transform, start, base, m);
     this.paint(`text ${place} font-family="${xmlText(f.family)}"${weight}${italic}${anchorAttr} ${paint}`, box, s);
   }
 
@@ -554,4 +572,57 @@ for (const key of ['fillStyle', 'strokeStyle', 'lineWidth', 'lineDashOffset', 'g
       this.st[key] = typeof this.st[key] === 'number' ? Number(v) : v;
     },
   });
+}
+
+/**
+ * The recorder's bounds alone: the same drawing state, transforms, clips and
+ * text measure, without writing any SVG, for the size of a picture that is
+ * painted rather than recorded (a PNG).
+ */
+export class BoundsContext extends SvgContext {
+  push(_cmd, ...pts) {
+    for (let i = 0; i < pts.length; i += 2) this.grow(pts[i], pts[i + 1]);
+    this.path.push('');
+    this.current = [pts[pts.length - 2], pts[pts.length - 1]];
+  }
+
+  paint(_attrs, box) {
+    const clip = this.st.clip;
+    const b = clip ? {
+      left: Math.max(box.left, clip.box.left), top: Math.max(box.top, clip.box.top),
+      right: Math.min(box.right, clip.box.right), bottom: Math.min(box.bottom, clip.box.bottom),
+    } : box;
+    if (b.left <= b.right && b.top <= b.bottom) {
+      this.box.left = Math.min(this.box.left, b.left);
+      this.box.top = Math.min(this.box.top, b.top);
+      this.box.right = Math.max(this.box.right, b.right);
+      this.box.bottom = Math.max(this.box.bottom, b.bottom);
+    }
+  }
+
+  paintAttr() { return ''; }
+
+  text(text, x, y) {
+    const s = String(text);
+    if (s === '') return;
+    const st = this.st;
+    const m = this.measure(st.font, s, st.textBaseline);
+    const anchor = ANCHORS[st.textAlign] ?? 'start';
+    const start = anchor === 'start' ? x : anchor === 'end' ? x - m.width : x - m.width / 2;
+    this.paint('', textBox(st.transform, start, y + m.shift, m));
+  }
+
+  strokeAttrs() { return ''; }
+
+  clip() {
+    const parent = this.st.clip;
+    const b = this.pathBox ?? { left: 0, top: 0, right: 0, bottom: 0 };
+    this.st.clip = {
+      id: '',
+      box: parent ? {
+        left: Math.max(b.left, parent.box.left), top: Math.max(b.top, parent.box.top),
+        right: Math.min(b.right, parent.box.right), bottom: Math.min(b.bottom, parent.box.bottom),
+      } : { ...b },
+    };
+  }
 }

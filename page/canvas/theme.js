@@ -31,7 +31,7 @@ export const PKG_COLORS = Object.freeze(['#dfa88f', '#9fc9a2', '#9fbbe0', '#c0a8
 // WHY: system-ui first. A family the system lacks costs the desktop web view
 // a font search of about 6 ms for every new size and weight; -apple-system
 // (older Safari's name for the same font) missed on every other platform.
-const UI_FAMILIES = 'system-ui, -apple-system, sans-serif';
+export const UI_FAMILIES = 'system-ui, -apple-system, sans-serif';
 
 export const FONTS = Object.freeze({
   kind: `600 9px ${UI_FAMILIES}`,

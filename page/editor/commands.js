@@ -55,7 +55,7 @@ import { exportFile, chooseImport } from './files.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
 import { reloadPage, documentOpened } from './document-status.js';
 import { tidyLayout } from './auto-layout.js';
-import { exportPicture } from './picture-export.js';
+import { exportPicture, togglePictureProblems } from './picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from './zoom.js';
 import {
   selectedCards, selectAllCards, clearSelection, nudgeSelection, arrowStep, deleteCards,
@@ -397,7 +397,11 @@ export const COMMANDS = [
   },
   {
     id: 'export_png', label: 'Export PNG', button: 'btn-export-png', browserButton: true,
-    tooltip: 'A picture of the design as PNG, at twice the screen\'s sharpness', run: () => exportPicture('png'),
+    tooltip: 'A picture of the design as PNG, at twice its size on the canvas', run: () => exportPicture('png'),
+  },
+  {
+    id: 'picture_problems', label: 'Problem marks in pictures', button: 'btn-picture-problems', browserButton: true,
+    tooltip: 'Whether exported pictures show the cards\' problem marks (for this session)', run: togglePictureProblems,
   },
   {
     id: 'reload', label: 'Reload the page', keys: [{ key: 'r', mod: true, shift: true }], section: 'Document',

@@ -3,12 +3,16 @@
 // Tests and benchmarks outside a browser hand in a worker of their own.
 
 /** Where the page serves the engine's worker script (mapped from the npm package at build time). */
-export const ENGINE_URL = new URL('../vendor/elkjs/elk-worker.min.js', import.meta.url);
+export function engineUrl() {
+  // WHY a function: the command line's engine has no URL and no module
+  // address; it runs the engine in place and never asks for this.
+  return new URL('../vendor/elkjs/elk-worker.min.js', import.meta.url);
+}
 
 /** The engine's layout algorithms that the graphs use. */
-const ALGORITHMS = ['layered', 'rectpacking'];
+export const ALGORITHMS = ['layered', 'rectpacking'];
 
-let makeWorker = () => new Worker(ENGINE_URL);
+let makeWorker = () => new Worker(engineUrl());
 let worker = null;
 let nextId = 1;
 /** Request id -> {resolve, reject}. */

@@ -28,17 +28,9 @@ function snapshot(movable) {
   });
 }
 
-/**
- * Lays the design out and answers where cards should go: [{kind, id,
- * record, fromX, fromY, x, y}] for each card that `movable(key)` allows to move and whose
- * place changes (all cards when `movable` is omitted). The answer comes from
- * the design as it was when asked; the caller checks it still holds.
- */
-export async function planLayout(movable = () => true) {
-  const { cards, links, graph } = snapshot(movable);
-  if (!cards.some((c) => c.movable)) return [];
-  const laid = laidPositions(await runLayout(graph));
-  const places = placeCards(cards, laid, links);
+/** The moves that bring the snapshot's movable cards to their places in the laid-out graph `laidGraph`. */
+function movesOf({ cards, links }, laidGraph) {
+  const places = placeCards(cards, laidPositions(laidGraph), links);
   const moves = [];
   for (const c of cards) {
     const p = places.get(c.key);
@@ -47,4 +39,26 @@ export async function planLayout(movable = () => true) {
     }
   }
   return moves;
+}
+
+/**
+ * Lays the design out and answers where cards should go: [{kind, id,
+ * record, fromX, fromY, x, y}] for each card that `movable(key)` allows to move and whose
+ * place changes (all cards when `movable` is omitted). The answer comes from
+ * the design as it was when asked; the caller checks it still holds.
+ */
+export async function planLayout(movable = () => true) {
+  const snap = snapshot(movable);
+  if (!snap.cards.some((c) => c.movable)) return [];
+  return movesOf(snap, await runLayout(snap.graph));
+}
+
+/**
+ * planLayout with the engine called in place: `layNow(graph)` answers the
+ * laid-out graph at once (the command line, which has no worker to wait for).
+ */
+export function planLayoutNow(layNow, movable = () => true) {
+  const snap = snapshot(movable);
+  if (!snap.cards.some((c) => c.movable)) return [];
+  return movesOf(snap, layNow(snap.graph));
 }

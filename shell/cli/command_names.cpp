@@ -17,7 +17,8 @@ const char* commands_help() {
   return "       tarvio check [--format json] FILE...   report what a design's reading drops or cannot resolve\n"
          "       tarvio brief FILE [-o OUT]             the design's brief for language models\n"
          "       tarvio fmt [--check] [--force] FILE... rewrite designs in the editor's form\n"
-         "       tarvio export --svg FILE [-o OUT]      a picture of the design\n"
+         "       tarvio export FILE [-o OUT] [--svg|--png] [--flow NAME] [--problems] [--scale N]\n"
+         "                                              a picture of the design, as SVG or PNG\n"
          "       tarvio mcp FILE                        an MCP server for one design over standard input and output\n";
 }
 

@@ -7,6 +7,8 @@
 #include <jsc/jsc.h>  // jsc_options_set_boolean: WebKitGTK's engine options
 #endif
 
+#include <list>
+#include <stdexcept>
 #include <vector>
 
 #include "cli/utf16.h"
@@ -53,12 +55,37 @@ std::string thrown_text(JSContextRef ctx, JSValueRef thrown) {
   return value_text(ctx, thrown);
 }
 
+// The call of a host function: its arguments as texts, its answer as a
+// string, an exception as an Error.
+JSValueRef call_host(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t argc, const JSValueRef argv[],
+                     JSValueRef* exception) {
+  const auto* fn = static_cast<const HostFunction*>(JSObjectGetPrivate(function));
+  std::vector<std::string> args;
+  args.reserve(argc);
+  for (size_t i = 0; i < argc; ++i) args.push_back(value_text(ctx, argv[i]));
+  try {
+    JSStringRef s = make_string((*fn)(args));
+    JSValueRef out = JSValueMakeString(ctx, s);
+    JSStringRelease(s);
+    return out;
+  } catch (const std::exception& err) {
+    JSStringRef s = make_string(err.what());
+    JSValueRef message = JSValueMakeString(ctx, s);
+    JSStringRelease(s);
+    *exception = JSObjectMakeError(ctx, 1, &message, nullptr);
+    return JSValueMakeUndefined(ctx);
+  }
+}
+
 }  // namespace
 
 struct CoreEngine::Impl {
   JSGlobalContextRef ctx = nullptr;
   JSObjectRef core = nullptr;
   std::string start_error;
+  JSClassRef host_class = nullptr;
+  // WHY: a list, so the functions stay where the engine's objects point.
+  std::list<HostFunction> hosts;
 };
 
 CoreEngine::CoreEngine(std::string_view script, EngineRun run) : impl_(std::make_unique<Impl>()) {
@@ -98,6 +125,22 @@ CoreEngine::CoreEngine(std::string_view script, EngineRun run) : impl_(std::make
 CoreEngine::~CoreEngine() {
   if (impl_->core != nullptr) JSValueUnprotect(impl_->ctx, impl_->core);
   JSGlobalContextRelease(impl_->ctx);
+  if (impl_->host_class != nullptr) JSClassRelease(impl_->host_class);
+}
+
+void CoreEngine::define(const char* name, HostFunction fn) {
+  if (impl_->host_class == nullptr) {
+    JSClassDefinition def = kJSClassDefinitionEmpty;
+    def.className = "HostFunction";
+    def.callAsFunction = call_host;
+    impl_->host_class = JSClassCreate(&def);
+  }
+  HostFunction& kept = impl_->hosts.emplace_back(std::move(fn));
+  JSContextRef ctx = impl_->ctx;
+  JSObjectRef object = JSObjectMake(ctx, impl_->host_class, &kept);
+  JSStringRef key = JSStringCreateWithUTF8CString(name);
+  JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), key, object, kJSPropertyAttributeNone, nullptr);
+  JSStringRelease(key);
 }
 
 bool CoreEngine::ready() const { return impl_->core != nullptr; }

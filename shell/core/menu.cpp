@@ -26,6 +26,7 @@ const std::vector<Submenu>& menu_bar() {
            {K::own, "export_brief", "Export Brief\u2026", "", S::none, true},
            {K::own, "export_svg", "Export SVG\u2026", "", S::none, true},
            {K::own, "export_png", "Export PNG\u2026", "", S::none, true},
+           {K::own, "picture_problems", "Problem Marks in Pictures", "", S::none, true},
        }},
       {"Edit",
        {

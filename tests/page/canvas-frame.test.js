@@ -103,8 +103,8 @@ test('each edge kind has its colour, width, dash and head', () => {
   assert.deepEqual([hollow.op, hollow.fillStyle, hollow.path.at(-1).t], ['fill', THEME.canvas, 'Z']);
   assert.ok(ctx.ops.filter((o) => o.op === 'stroke' && o.path.length === 3).every((o) => o.dash.length === 0), 'heads are solid');
   const labels = ctx.ops.filter((o) => o.text === '⚠ circular');
-  assert.equal(labels.length, 2, 'one label per direction');
-  assert.deepEqual([labels[0].x, labels[0].y], [labels[1].x, labels[1].y], 'both on the same spot');
+  // Both directions run on one line: the label is printed once, not twice over itself.
+  assert.equal(labels.length, 1, 'one label for the pair of directions');
   assert.deepEqual([labels[0].fillStyle, labels[0].font], [THEME.circular, FONTS.edge]);
   assert.deepEqual(labels[0].transform, [1, 0, 0, 1, 7, 0]);
 });

@@ -218,3 +218,34 @@ test('a picture draws the whole scene without the selection, search rings or dra
     setSearchQuery('');
   }
 });
+
+test('a PNG\'s layout, whole or band by band, crops as its SVG does, in either mode, for the worked example and a large design', async () => {
+  const { applyDocument, settleProblems } = await import('../../page/format/index.js');
+  const { state, setViewMode, setActiveFlow } = await import('../../page/model/index.js');
+  const { pictureLayout, pictureLayoutInBands } = await import('../../page/canvas/index.js');
+  const { makeDesign } = await import('../../bench/fixtures/design.js');
+  const { fixture } = await import('./format-support.js');
+  freshCanvas();
+  for (const [name, text] of [
+    ['sketch pad', fixture('sketch-pad.md')],
+    ['large', makeDesign({ blocks: 60, capabilities: 15, buckets: 4, flows: 2, stepsPerFlow: 12 })],
+  ]) {
+    applyDocument(text);
+    settleProblems();
+    for (const mode of ['arch', 'flow']) {
+      setViewMode(mode);
+      setActiveFlow(state.flows[0]?.id ?? null);
+      for (const problems of [false, true]) {
+        const svg = svgPicture({ measure, problems });
+        const layout = pictureLayout({ measure, problems });
+        assert.deepEqual(layout, { box: svg.box, legend: svg.legend, problems }, `${name}, ${mode}, problems ${problems}`);
+        let pauses = 0;
+        const banded = await pictureLayoutInBands({ measure, problems, band: 200, pause: async () => { pauses += 1; } });
+        assert.deepEqual(banded, layout, `${name}, ${mode}, problems ${problems}: made in bands`);
+        if (name === 'large') assert.ok(pauses > 0, 'the large design takes several bands');
+        assert.equal(!!svg.legend, mode === 'flow', `${name}: a legend only for a flow`);
+      }
+    }
+    setViewMode('arch');
+  }
+});

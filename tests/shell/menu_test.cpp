@@ -45,6 +45,7 @@ TEST(MenuBar, SubmenusAndEntriesInOrder) {
                                   "export_brief|Export Brief\u2026|",
                                   "export_svg|Export SVG\u2026|",
                                   "export_png|Export PNG\u2026|",
+                                  "picture_problems|Problem Marks in Pictures|",
                               }));
   EXPECT_EQ(describe(bar[2]),
             (std::vector<std::string>{"undo|Undo|CmdOrCtrl+Z", "redo|Redo|Shift+CmdOrCtrl+Z", "-", "Cut", "Copy",
