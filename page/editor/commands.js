@@ -43,7 +43,7 @@ import { toggleShortcuts, closeShortcuts } from './shortcuts.js';
 import { holdSpace } from './interaction.js';
 import { exportFile, chooseImport } from './files.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
-import { reloadPage, documentOpened } from './document-status.js';
+import { reloadPage, documentOpened, replacingDocument } from './document-status.js';
 import { tidyLayout } from './auto-layout.js';
 import { exportPicture } from './picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100 } from './zoom.js';
@@ -74,7 +74,7 @@ function fieldEdit(command) {
 
 /** New: the blank document, which counts as saved (there is nothing in it to lose). */
 function startNewDocument() {
-  newDocument();
+  replacingDocument(newDocument);
   documentOpened(serializeMarkdown());
 }
 
@@ -291,12 +291,12 @@ export const COMMANDS = [
   { id: 'import', label: 'Import .md', when: { shell: false }, button: 'btn-import-wrap', run: chooseImport },
   {
     id: 'export_md', label: 'Export .md', when: { shell: false }, button: 'btn-export',
-    run: () => exportFile('.md', serializeMarkdown()),
+    run: () => exportFile('.md', serializeMarkdown),
   },
   {
     id: 'export_brief', label: 'Export Brief', button: 'btn-export-brief', browserButton: true,
     tooltip: 'LLM-optimized: no positions, resolved views, reverse refs',
-    run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportFile('-brief.md', serializeBrief())),
+    run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportFile('-brief.md', serializeBrief)),
   },
   {
     id: 'export_svg', label: 'Export SVG', button: 'btn-export-svg', browserButton: true,

@@ -9,6 +9,7 @@ import { shell, isShellMode } from './bridge.js';
 import { downloadBlob } from './files.js';
 import { toast } from './toast.js';
 import { settleNow } from './problems-view.js';
+import { commitFocusedField } from './field-commit.js';
 
 /** A PNG has this many pixels for each device pixel of the canvas at zoom 1. */
 export const PNG_SCALE = 2;
@@ -69,6 +70,7 @@ function base64Of(blob) {
  * download in a browser.
  */
 export async function exportPicture(kind) {
+  commitFocusedField();
   const name = `${slugify(state.project.title)}.${kind}`;
   let picture;
   try {

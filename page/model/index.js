@@ -16,3 +16,4 @@ export * from './kept.js';
 export * from './renames.js';
 export * from './placement.js';
 export * from './paste.js';
+export * from './words.js';

@@ -112,6 +112,24 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the window goes once the page has answered
 }
 
+// WHY: typed keys reach the page through the web view's own queue, one after
+// the other; a menu key that the window took first would run its command
+// (Save, Quit) before the characters typed just before it reached the page,
+// and the file would hold a name cut short. With the focus in the web view,
+// a menu key goes to the page first, in its place in the queue; the page
+// leaves it alone, and the web view hands it back to the window, which then
+// runs the menu item (the class handler after this one).
+// ASSUMES: the web view hands back the keys the page did not take through
+// the window again, and takes only the next one as handed back; only keys
+// the menu binds come this way, so a key handed back always ends in its
+// menu item and never goes round again.
+gboolean on_window_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_get_focus(window) != GTK_WIDGET(shell->web_view()) || !shell->is_menu_key(*event)) return FALSE;
+  return gtk_window_propagate_key_event(window, event);
+}
+
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   static_cast<GtkShell*>(data)->remember_press(*event);
   return FALSE;  // the page still gets the press
@@ -236,6 +254,7 @@ bool GtkShell::open_window() {
   }
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_window_key), this);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menu = build_menu_bar(*this);
@@ -248,6 +267,15 @@ bool GtkShell::open_window() {
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   return true;
+}
+
+bool GtkShell::is_menu_key(const GdkEventKey& event) const {
+  const guint key = gdk_keyval_to_lower(event.keyval);
+  const auto mods = static_cast<GdkModifierType>(event.state & gtk_accelerator_get_default_mod_mask());
+  for (const auto& [k, m] : menu_keys_) {
+    if (k == key && m == mods) return true;
+  }
+  return false;
 }
 
 void GtkShell::remember_press(const GdkEventButton& press) {

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -30,6 +32,10 @@ class GtkShell final : public Shell {
 
   // The press that may start a window drag (kept from the web view).
   void remember_press(const GdkEventButton& press);
+
+  // A key the menu bar binds (its accelerator), and whether a key press is one.
+  void add_menu_key(guint key, GdkModifierType mods) { menu_keys_.push_back({key, mods}); }
+  bool is_menu_key(const GdkEventKey& event) const;
 
   // A request to close the window (its close button, Quit): the page first
   // writes what it must keep, then the window goes. False once closing.
@@ -57,6 +63,7 @@ class GtkShell final : public Shell {
   guint32 press_time_ = 0;
   bool closing_ = false;
   bool closed_ = false;
+  std::vector<std::pair<guint, GdkModifierType>> menu_keys_;
 };
 
 // The body of an async function that resolves once the page has loaded and
