@@ -133,7 +133,7 @@ test('a reload with unsaved work asks first, and the work comes back', async () 
   assert.equal(await text(ed), work);
   await exported(ed);
   assert.equal(await ed.page.title(), 'Tarvio');
-  await ed.page.waitForFunction(() => localStorage.getItem('tarvio.recovery') === null);
+  await ed.page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.startsWith('tarvio.recovery.')));
   await ed.page.reload();
   await ed.page.waitForFunction(() => document.getElementById('hint')?.textContent.length > 0);
   assert.equal(await ed.run((m) => m.state.blocks.length), 0, 'a clean document is not recovered');
