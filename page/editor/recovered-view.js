@@ -99,7 +99,8 @@ export function recoveredRows() {
   if (entries.length === 0) return [];
   const rows = entries.map((entry) => el('div', { className: 'recovered', 'data-id': entry.id },
     el('button', {
-      type: 'button', className: 'recovered-open', title: 'Open this design (undo brings back the one shown now)',
+      type: 'button', className: 'recovered-open',
+      title: `${entry.path ?? recoveredName(entry)}\nOpen this design (undo brings back the one shown now)`,
       on: { click: () => openRecovered(entry) },
     }, el('span', { className: 'recovered-name' }, recoveredName(entry)),
     el('span', { className: 'recovered-time' }, timeText(entry.time))),
