@@ -83,9 +83,9 @@ int check_main(int argc, char** argv) {
     // WHY: a file that could not be read was not checked; counting it among
     // the files checked would read as "no error in it".
     std::string summary;
-    const std::size_t read = files.size() - unreadable;
-    if (read > 0) {
-      summary = plural(errors, "error") + ", " + plural(warnings, "warning") + " in " + plural(read, "file");
+    const std::size_t checked = files.size() - unreadable;
+    if (checked > 0) {
+      summary = plural(errors, "error") + ", " + plural(warnings, "warning") + " in " + plural(checked, "file");
     }
     if (unreadable > 0) {
       if (!summary.empty()) summary += "; ";
