@@ -7,8 +7,9 @@
 //   id        the shell's menu ids are command ids ('new', 'save_as', ...)
 //   label     what it does, as the overlay and the button tooltips say it
 //   keys      [key] (see keys.js); a key may add menu: true when the shell's
-//             native menu owns it (listed in the shell, never dispatched by
-//             the page), or only: 'shell' | 'browser'
+//             native menu shows it (listed in the shell; the page runs it
+//             there, after the keys typed before it, and never in a
+//             browser), or only: 'shell' | 'browser'
 //   keyText   {mac, other} spelling for the overlay, when the keys' own
 //             spelling would not say it well (one line for Alt ↑ and Alt ↓)
 //   gesture   for pointer gestures: the overlay's key column ("drag")
@@ -42,6 +43,7 @@ import { openSearch, clearSearch } from './search.js';
 import { toggleShortcuts, closeShortcuts } from './shortcuts.js';
 import { holdSpace } from './interaction.js';
 import { exportFile, chooseImport } from './files.js';
+import { shell } from './bridge.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
 import { reloadPage, documentOpened, replacingDocument } from './document-status.js';
 import { tidyLayout } from './auto-layout.js';
@@ -277,6 +279,10 @@ export const COMMANDS = [
   {
     id: 'new', label: 'New document', keys: [{ key: 'n', mod: true, menu: true }], section: 'Document',
     button: 'btn-new', browserButton: true, tooltip: 'New empty document', run: startNewDocument,
+  },
+  {
+    id: 'quit', label: 'Quit', keys: [{ key: 'q', mod: true, shift: false, menu: true }], when: { shell: true },
+    run: () => shell.invoke('close_window', {}).catch(() => {}),
   },
   { id: 'open', label: 'Open…', keys: [{ key: 'o', mod: true, menu: true }], section: 'Document', when: { shell: true }, run: nativeOpen },
   { id: 'save', label: 'Save', keys: [{ key: 's', mod: true, shift: false, menu: true }], section: 'Document', when: { shell: true }, run: nativeSave },

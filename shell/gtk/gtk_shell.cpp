@@ -116,18 +116,16 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 // the other; a menu key that the window took first would run its command
 // (Save, Quit) before the characters typed just before it reached the page,
 // and the file would hold a name cut short. With the focus in the web view,
-// a menu key goes to the page first, in its place in the queue; the page
-// leaves it alone, and the web view hands it back to the window, which then
-// runs the menu item (the class handler after this one).
-// ASSUMES: the web view hands back the keys the page did not take through
-// the window again, and takes only the next one as handed back; only keys
-// the menu binds come this way, so a key handed back always ends in its
-// menu item and never goes round again.
+// a menu key goes into that queue instead, and the page runs its command
+// (the page's command table has every key the menu binds); the window's
+// accelerator does not run. With the focus elsewhere (the menu bar) the
+// accelerator runs as usual.
 gboolean on_window_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   GtkWindow* window = GTK_WINDOW(widget);
   if (gtk_window_get_focus(window) != GTK_WIDGET(shell->web_view()) || !shell->is_menu_key(*event)) return FALSE;
-  return gtk_window_propagate_key_event(window, event);
+  gtk_window_propagate_key_event(window, event);
+  return TRUE;
 }
 
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {

@@ -49,6 +49,10 @@ class GtkShell final : public Shell {
   void choose_save_path_impl(const FileFilter& filter, const std::string& suggested_name,
                              std::function<void(PathChoice)> done) override;
   std::string start_drag_impl() override;
+  std::string close_window_impl() override {
+    begin_close();
+    return {};
+  }
 
  private:
   WebKitWebContext* make_context();

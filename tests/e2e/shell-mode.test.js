@@ -247,6 +247,23 @@ test('every command that reads the document first takes in what the focused fiel
     if (id === 'chat') await ed.page.evaluate(() => window.__emit('chat-event', { type: 'done' }));
     await ed.frame();
   }
+  // The menu's keys reach the page among the typed ones (the window hands
+  // them over): Ctrl+S from the name field saves once, with every letter;
+  // Ctrl+Q asks the window to close.
+  await ed.answer('open_doc', { value: { path: '/d/shapes.md', text: design } });
+  await ed.menu('open');
+  await ed.run((m, f, e) => e.select('block', m.state.blocks[0].id));
+  const name = ed.page.locator('#inspector-body input[data-key="name"]');
+  await name.click();
+  await name.press('Control+a');
+  await ed.page.evaluate(() => { window.__calls = []; });
+  await ed.page.keyboard.type('Circle');
+  await ed.page.keyboard.press('Control+s');
+  await ed.page.keyboard.press('Control+q');
+  await ed.frame();
+  const calls = await ed.calls();
+  assert.deepEqual(calls.map(([c]) => c).filter((c) => c !== 'save_recovery'), ['save_doc', 'close_window']);
+  assert.match(calls.find(([c]) => c === 'save_doc')[1].text, /## Block: Circle\n/);
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });

@@ -122,12 +122,18 @@ try {
     expect(still[0] === 'tarvio://app/index.html' && still[1] === 1, `the page became ${still}`);
   });
 
-  await check('ctrl+n in the menu reaches the page as File → New', async () => {
+  await check('ctrl+n reaches the page as File → New, and so does the menu\'s item', async () => {
+    const clear = () => { document.getElementById('toast').textContent = ''; };
     await page.run(() => { window.__seen = []; window.tarvioShell.listen('menu', (id) => window.__seen.push(id)); });
+    await page.run(clear);
     xdo('windowfocus', '--sync', mainId);
     xdo('key', 'ctrl+n');
-    const toast = await page.until(() => document.getElementById('toast').textContent === 'New document' && window.__seen.join(), 'the toast');
-    expect(toast === 'new', `menu events ${toast}`);
+    await page.until(() => document.getElementById('toast').textContent === 'New document', 'the toast');
+    await page.run(clear);
+    // File is the second menu; Down from a menu just opened goes to its first item, New.
+    await menuItem(1, 'Down');
+    const seen = await page.until(() => document.getElementById('toast').textContent === 'New document' && window.__seen.join(), 'the menu item');
+    expect(seen === 'new', `menu events ${seen}`);
   });
 
   await check('the usual editing keys work in the page\'s text fields', async () => {
