@@ -205,7 +205,9 @@ const browserStore = {
     const alive = await aliveTabs();
     const out = [];
     for (const e of keptEntries()) {
-      if (e.owner === id || alive.has(e.owner)) continue;
+      // WHY: this tab's own kept copies come from before a reload; the page
+      // lists only when it starts.
+      if (e.owner !== id && alive.has(e.owner)) continue;
       const value = readJson(e.key);
       if (!value) continue;
       out.push({ id: e.id, path: copyOf(value).path, time: e.time, title: titleOf(value.text) });

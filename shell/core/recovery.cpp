@@ -319,9 +319,10 @@ std::vector<RecoveredEntry> RecoveryStore::list() {
   prune_kept(kept());
   std::vector<RecoveredEntry> out;
   for (const KeptFile& f : kept_files(kept())) {
-    if (f.name.owner == id_) continue;
+    // WHY: this window's own kept copies come from its page's previous life
+    // (before a reload); the page lists only when it starts.
     const GoneLock gone(windows() + "/" + f.name.owner + ".lock", false);
-    if (!gone.gone()) continue;
+    if (f.name.owner != id_ && !gone.gone()) continue;
     const std::string stem = kept() + "/" + f.id;
     RecoveredEntry entry{f.id, std::nullopt, f.name.time_ms, title_of(stem + ".md")};
     ReadResult path = read_text_file(stem + ".path");

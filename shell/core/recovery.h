@@ -69,8 +69,9 @@ class RecoveryStore {
 
   /// Keeps a replaced design; the oldest kept copies beyond kRecoveryKept go.
   std::string keep(const RecoveryCopy& copy);
-  /// The kept copies of gone windows, newest first; the copies of gone
-  /// windows are kept first.
+  /// The kept copies of gone windows and of this one, newest first; the
+  /// copies of gone windows are kept first. (The page lists them when it
+  /// starts, so this window's own come from before a reload.)
   std::vector<RecoveredEntry> list();
   /// One kept copy by its id; none when there is none (or the id is not one).
   std::optional<RecoveryCopy> read(const std::string& id);

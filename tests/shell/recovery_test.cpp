@@ -219,11 +219,12 @@ TEST(Recovery, PageCommandsUseTheStateFolder) {
   EXPECT_TRUE(call("clear_recovery", none).ok);
   EXPECT_EQ(call("load_recovery", none).value, nullptr);
 
-  // A replaced design is kept; this window's own kept copies are offered
-  // only at the next start, by another window.
+  // A replaced design is kept; the page lists it when it starts again (after
+  // a reload in this window, or in the next window).
   EXPECT_TRUE(call("keep_recovery", {{"text", "# Kept\n"}, {"path", "/home/u/kept.md"}}).ok);
-  EXPECT_EQ(call("list_recovered", none).value, nlohmann::json::array());
-  const std::string own = std::filesystem::directory_iterator(dir / "tarvio/kept")->path().stem().string();
+  const nlohmann::json own_list = call("list_recovered", none).value;
+  ASSERT_EQ(own_list.size(), 1u);
+  const std::string own = own_list[0]["id"].get<std::string>();
   EXPECT_FALSE(shell.file_allowed("/home/u/kept.md"));
   EXPECT_EQ(call("read_recovered", {{"id", own}}).value, (nlohmann::json{{"text", "# Kept\n"}, {"path", "/home/u/kept.md"}}));
   EXPECT_TRUE(shell.file_allowed("/home/u/kept.md"));
