@@ -306,12 +306,14 @@ try {
       const name = document.querySelector('#inspector-body input[data-key="name"]');
       name.focus();
       name.select();
+      document.getElementById('toast').textContent = '';
     });
     xdo('windowfocus', '--sync', mainId);
     xdo('type', '--delay', '0', 'CircleOfLife');
     xdo('key', 'ctrl+s');
     await page.until(() => document.getElementById('toast').textContent === 'Saved out.md', 'the save');
     const saved = readFileSync(`${work}/out.md`, 'utf8');
+    expect(saved.startsWith('# Typed\n'), 'the save wrote this design');
     expect(saved.includes('## Block: CircleOfLife\n'), `the file holds ${saved.match(/## Block: .*/)}`);
     const shown = await page.run(() => document.querySelector('#inspector-body input[data-key="name"]').value);
     expect(shown === 'CircleOfLife', `the field shows ${shown}`);
