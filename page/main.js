@@ -9,7 +9,8 @@ import { attachCanvas, resizeCanvas, drawAll, loop } from './canvas/index.js';
 import {
   toast, setCurrentFile, initViews, initCommands, initInspector, initInteraction, initToolbar, initSearch,
   initProblems, initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
-  flushViews, refreshViews, outside, restoreRecovery, documentOpened, initContextMenu, initZoomControl,
+  flushViews, refreshViews, outside, restoreRecovery, offerRecovered, documentOpened, initContextMenu,
+  initZoomControl,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';
 
@@ -59,7 +60,9 @@ function start() {
   refreshViews();
   flushViews();
   loop();
-  restoreRecovery();
+  // WHY: in this order: the window takes its own copy first, and only the
+  // copies it did not take are offered.
+  restoreRecovery().then(offerRecovered);
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

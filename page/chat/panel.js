@@ -2,7 +2,8 @@
 // log, attachments, sending a message and showing the streamed answer.
 
 import {
-  el, toast, isShellMode, currentFilePath, documentSaved, loadDocument, problemsSuffix,
+  el, toast, isShellMode, currentFilePath, documentSaved, loadDocument, problemsSuffix, replacingDocument,
+  commitFocusedField,
 } from '../editor/index.js';
 import { revision } from '../model/index.js';
 import { serializeMarkdown } from '../format/index.js';
@@ -86,7 +87,7 @@ export function chatStreamUI({ onFile = false, sentDoc = null, sentRevision = nu
           try {
             // One undo step brings back the document as it was before the
             // turn; cards the assistant gave no position are placed in it.
-            loadDocument(event.doc, 'Assistant edit');
+            replacingDocument(() => loadDocument(event.doc, 'Assistant edit'));
             // WHY: with a current file the turn edited that file in place, so
             // the document now equals the file.
             if (onFile) documentSaved(event.doc);
@@ -197,6 +198,7 @@ export async function sendChat(preset, label) {
     chatAttachments = [];
     renderChatFiles();
 
+    commitFocusedField();
     const sentRevision = revision;
     const payload = {
       message,

@@ -14,6 +14,7 @@ import {
 import { applyDocument } from '../format/index.js';
 import { planLayout } from '../layout/index.js';
 import { toast } from './toast.js';
+import { commitFocusedField } from './field-commit.js';
 
 /** How long a layout may take before the user is told it is under way. */
 const SLOW_MS = 500;
@@ -34,6 +35,7 @@ let tidying = false;
  */
 export async function tidyLayout() {
   if (tidying) return 0;
+  commitFocusedField();
   const cards = selection.filter((s) => s.kind !== 'step');
   const only = cards.length > 0 ? new Set(cards.map((s) => nodeKey(s.kind, s.id))) : null;
   const asked = revision;

@@ -61,8 +61,10 @@ export function applies(cmd, ctx, ignoreFocus = false) {
 export function keyLive(key, shellMode) {
   if (key.only === 'shell' && !shellMode) return false;
   if (key.only === 'browser' && shellMode) return false;
-  // WHY: in the shell the native menu owns these keys and tells the page.
-  if (key.menu) return false;
+  // WHY: the native menu shows these keys, and the window hands them to the
+  // page, which runs them after the keys typed before them; a browser keeps
+  // them for itself.
+  if (key.menu) return shellMode;
   return true;
 }
 

@@ -7,8 +7,9 @@
 //   id        the shell's menu ids are command ids ('new', 'save_as', ...)
 //   label     what it does, as the overlay and the button tooltips say it
 //   keys      [key] (see keys.js); a key may add menu: true when the shell's
-//             native menu owns it (listed in the shell, never dispatched by
-//             the page), or only: 'shell' | 'browser'
+//             native menu shows it (listed in the shell; the page runs it
+//             there, after the keys typed before it, and never in a
+//             browser), or only: 'shell' | 'browser'
 //   keyText   {mac, other} spelling for the overlay, when the keys' own
 //             spelling would not say it well (one line for Alt ↑ and Alt ↓)
 //   gesture   for pointer gestures: the overlay's key column ("drag")
@@ -52,8 +53,9 @@ import { openSearch, clearSearch, nextMatch, previousMatch } from './search.js';
 import { toggleShortcuts, closeShortcuts } from './shortcuts.js';
 import { holdSpace } from './interaction.js';
 import { exportFile, chooseImport } from './files.js';
+import { shell } from './bridge.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
-import { reloadPage, documentOpened } from './document-status.js';
+import { reloadPage, documentOpened, replacingDocument } from './document-status.js';
 import { tidyLayout } from './auto-layout.js';
 import { exportPicture, togglePictureProblems } from './picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from './zoom.js';
@@ -87,7 +89,7 @@ function fieldEdit(command) {
 
 /** New: the blank document, which counts as saved (there is nothing in it to lose). */
 function startNewDocument() {
-  newDocument();
+  replacingDocument(newDocument);
   documentOpened(serializeMarkdown());
 }
 
@@ -371,6 +373,10 @@ export const COMMANDS = [
     id: 'new', label: 'New document', keys: [{ key: 'n', mod: true, menu: true }], section: 'Document',
     button: 'btn-new', browserButton: true, tooltip: 'New empty document', run: startNewDocument,
   },
+  {
+    id: 'quit', label: 'Quit', keys: [{ key: 'q', mod: true, shift: false, menu: true }], when: { shell: true },
+    run: () => shell.invoke('close_window', {}).catch(() => {}),
+  },
   { id: 'open', label: 'Open…', keys: [{ key: 'o', mod: true, menu: true }], section: 'Document', when: { shell: true }, run: nativeOpen },
   { id: 'save', label: 'Save', keys: [{ key: 's', mod: true, shift: false, menu: true }], section: 'Document', when: { shell: true }, run: nativeSave },
   {
@@ -384,12 +390,12 @@ export const COMMANDS = [
   { id: 'import', label: 'Import .md', when: { shell: false }, button: 'btn-import-wrap', run: chooseImport },
   {
     id: 'export_md', label: 'Export .md', when: { shell: false }, button: 'btn-export',
-    run: () => exportFile('.md', serializeMarkdown()),
+    run: () => exportFile('.md', serializeMarkdown),
   },
   {
     id: 'export_brief', label: 'Export Brief', button: 'btn-export-brief', browserButton: true,
     tooltip: 'LLM-optimized: no positions, resolved views, reverse refs',
-    run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportFile('-brief.md', serializeBrief())),
+    run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportFile('-brief.md', serializeBrief)),
   },
   {
     id: 'export_svg', label: 'Export SVG', button: 'btn-export-svg', browserButton: true,

@@ -1,15 +1,17 @@
 // Whether the document is saved: the current file, the page title that
-// names it and marks unsaved changes ("• "), and the recovery copy of unsaved
-// work. The copy is written within a second of a change (a file in the
-// user's state folder through the shell, or the page's own storage in a
-// browser), removed once the document is saved or clean again, and opened
-// at start-up instead of the blank document.
+// names it and marks unsaved changes ("• "), and the recovery copies of
+// unsaved work (recovery-store.js says where they live). The window's (or
+// tab's) copy is written within a second of a change, removed once the
+// document is saved or clean again, and opened at start-up instead of the
+// blank document; an unsaved design that another replaces is kept apart.
 
 import {
   subscribe, isModified, markSaved, markUnsaved, trackValue, resetHistory, hooks,
 } from '../model/index.js';
 import { applyDocument, serializeMarkdown } from '../format/index.js';
-import { shell, isShellMode } from './bridge.js';
+import { isShellMode } from './bridge.js';
+import { recoveryStore as store } from './recovery-store.js';
+import { commitFocusedField } from './field-commit.js';
 
 /** The file that Save writes to and a chat turn edits; null when there is none. */
 export let currentFilePath = null;
@@ -49,20 +51,6 @@ export function documentSaved(text) {
 
 /** How soon after a change the copy is written. */
 export const RECOVERY_DELAY_MS = 500;
-const STORAGE_KEY = 'tarvio.recovery';
-
-/** Where the copy lives: the shell's state folder, or the browser's storage for this page. */
-const store = isShellMode
-  ? {
-    save: (copy) => shell.invoke('save_recovery', copy),
-    load: () => shell.invoke('load_recovery', {}),
-    clear: () => shell.invoke('clear_recovery', {}),
-  }
-  : {
-    save: async (copy) => localStorage.setItem(STORAGE_KEY, JSON.stringify(copy)),
-    load: async () => JSON.parse(localStorage.getItem(STORAGE_KEY) ?? 'null'),
-    clear: async () => localStorage.removeItem(STORAGE_KEY),
-  };
 
 let timer = null;
 /** Writes and removals, one after the other. */
@@ -90,6 +78,7 @@ function scheduleRecovery() {
 export function writeRecovery() {
   clearTimeout(timer);
   timer = null;
+  commitFocusedField();
   if (isModified()) {
     const text = serializeMarkdown();
     // WHY: edits that led back to the saved text make the document clean again.
@@ -104,6 +93,27 @@ export function writeRecovery() {
   if (!copyExists) return queue;
   copyExists = false;
   return enqueue(() => store.clear());
+}
+
+/** The document as a copy to keep when it is unsaved work, else null. */
+function unsavedCopy() {
+  commitFocusedField();
+  if (!isModified()) return null;
+  const text = serializeMarkdown();
+  return text === savedText ? null : { text, path: currentFilePath };
+}
+
+/**
+ * Runs `replace`, which puts another design in place of this one (New, Open,
+ * Import, an assistant's edit, a recovered copy), and returns its result;
+ * when the design it replaced was unsaved, a copy of it is kept, to be
+ * offered after the next start. Nothing is kept when `replace` throws.
+ */
+export function replacingDocument(replace) {
+  const copy = unsavedCopy();
+  const result = replace();
+  if (copy) enqueue(() => store.keep(copy));
+  return result;
 }
 
 /**
@@ -153,9 +163,12 @@ export function initDocumentStatus() {
   } else {
     window.addEventListener('pagehide', () => { if (isModified()) writeRecovery(); });
     // WHY: the browser's own leave-page question; the copy is kept either way.
+    // WHY: the question comes while unsaved work or a kept design exists,
+    // so that closing a tab never surprises; either stays recoverable.
     window.addEventListener('beforeunload', (e) => {
-      if (!isModified()) return;
-      writeRecovery();
+      commitFocusedField();
+      if (!isModified() && !store.hasKept()) return;
+      if (isModified()) writeRecovery();
       e.preventDefault();
       e.returnValue = '';
     });

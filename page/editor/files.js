@@ -1,10 +1,11 @@
 // Browser-mode file actions (Import, Export .md, Export Brief), the download
 // path that the shell's Export Brief shares, and downloads of other data.
 
-import { state, view, markDirty, hooks } from '../model/index.js';
+import { state, view, markDirty, hooks, countText } from '../model/index.js';
 import { slugify, textOfBytes } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
-import { documentOpened, documentSaved } from './document-status.js';
+import { documentOpened, documentSaved, replacingDocument } from './document-status.js';
+import { commitFocusedField } from './field-commit.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
 import { problemsSuffix } from './problems-view.js';
@@ -39,8 +40,14 @@ export function downloadBlob(filename, blob) {
   setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
-/** Downloads a text as the title's file name plus `suffix`; an exported document counts as saved. */
-export function exportFile(suffix, text) {
+/**
+ * Downloads `write()`'s text as the title's file name plus `suffix`, after
+ * the focused field's edit is in the document; an exported document counts
+ * as saved.
+ */
+export function exportFile(suffix, write) {
+  commitFocusedField();
+  const text = write();
   const name = slugify(state.project.title) + suffix;
   downloadText(name, text);
   if (suffix === '.md') documentSaved(text);
@@ -63,14 +70,14 @@ async function importFile(input) {
     // WHY: read as bytes, so an image or other binary is refused instead of
     // being decoded into replacement characters and read as an empty design.
     const text = textOfBytes(new Uint8Array(await reading));
-    const { doc } = loadDocument(text, 'Import');
+    const { doc } = replacingDocument(() => loadDocument(text, 'Import'));
     documentOpened(text);
     view.tx = 0;
     view.ty = 0;
     view.scale = 1;
     markDirty();
-    hooks.toast(`Imported ${doc.packages.length} bucket(s), ${doc.blocks.length} block(s), `
-      + `${doc.capabilities.length} capability/ies${problemsSuffix()}`);
+    hooks.toast(`Imported ${countText(doc.packages.length, 'bucket')}, ${countText(doc.blocks.length, 'block')}, `
+      + `${countText(doc.capabilities.length, 'capability', 'capabilities')}${problemsSuffix()}`);
     offerZoomToFit();
   } catch (err) {
     console.error(err);

@@ -35,8 +35,11 @@ export { exportPicture, designSvg, designPng, pngScale } from './picture-export.
 export { nativeOpen, nativeSave, nativeSaveAs } from './native-files.js';
 export {
   currentFilePath, setCurrentFile, documentOpened, documentSaved, restoreRecovery, writeRecovery,
-  initDocumentStatus,
+  initDocumentStatus, replacingDocument,
 } from './document-status.js';
+export { commitFocusedField, onCommit } from './field-commit.js';
+export { recoveryStore, KEPT_MAX } from './recovery-store.js';
+export { offerRecovered, recoveredRows, openRecovered } from './recovered-view.js';
 export { initShellMode } from './shell-mode.js';
 export {
   zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut, zoomText, initZoomControl, offerZoomToFit,

@@ -13,6 +13,7 @@ import {
   renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod, nameRefusal, hooks,
 } from '../model/index.js';
 import { el } from './el.js';
+import { onCommit } from './field-commit.js';
 import { refPickValue, refPickTarget } from './prop-types.js';
 import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from './step-calls.js';
 import { addPropRow, addMethodRow } from './inspector-keys.js';
@@ -20,6 +21,7 @@ import { focusRowSelect } from './focus.js';
 import { addView } from './views.js';
 import { select } from './selection.js';
 import { problemRows, cardProblemLines } from './problems-view.js';
+import { recoveredRows } from './recovered-view.js';
 import { multiPanel } from './multi-panel.js';
 import { selectedCards } from './card-selection.js';
 
@@ -55,6 +57,8 @@ let typingVisits = 0;
 function typing(label, write, begin = null, leave = null) {
   let visit = null;
   let context = null;
+  /** What the field last wrote into the document (or showed when entered). */
+  let written = null;
   const start = (e) => {
     if (carried) {
       ({ visit, context } = carried);
@@ -64,11 +68,21 @@ function typing(label, write, begin = null, leave = null) {
       context = begin?.(e.target.value) ?? null;
     }
     e.target[VISIT] = { visit, context };
+    written = e.target.value;
+    const field = e.target;
+    // WHY: a command that reads the document takes in what the field shows
+    // first, and a name it cannot keep is refused as leaving the field
+    // would, so no file is written with a name that two nodes hold.
+    onCommit(field, () => {
+      if (field.value !== written) on.input({ target: field });
+      if (leave && visit !== null) transact(label, () => leave(field, context), { merge: visit });
+    });
   };
   const on = {
     focus: start,
     input: (e) => {
       if (visit === null) start(e);
+      written = e.target.value;
       transact(label, () => write(e.target.value, context), { merge: visit, origin: e.target });
     },
   };
@@ -548,6 +562,7 @@ function projectPanel() {
     textArea('description', project.description, 'Edit description', (v) => setProjectText('description', v)),
     label('NOTES'),
     textArea('notes', project.notes, 'Edit notes', (v) => setProjectText('notes', v)),
+    ...recoveredRows(),
     ...problemRows(),
     note('Click a node to edit it, or use the toolbar to add one.'),
   ];
@@ -891,7 +906,30 @@ function capabilityParts(cap) {
 }
 
 /** Starts following the notices that change what the panel shows. */
+/** The field a heading label names: the first field after it, before the next label; or null. */
+function fieldOfLabel(label) {
+  for (let next = label.nextElementSibling; next && next.tagName !== 'LABEL'; next = next.nextElementSibling) {
+    const field = next.matches('input, textarea, select') ? next : next.querySelector('input, textarea, select');
+    if (field) return field;
+  }
+  return null;
+}
+
+/**
+ * A click on a panel's label (NAME, DESCRIPTION, …) gives its field the focus.
+ * WHY: with the focus left on the page, the word typed next ran the letter
+ * commands ("Circle" made a capability "ircle").
+ */
+function onLabelClick(e) {
+  const label = e.target instanceof Element ? e.target.closest('label') : null;
+  if (!label || label.querySelector('input, textarea, select')) return;
+  const field = fieldOfLabel(label);
+  if (!field) return;
+  field.focus();
+}
+
 export function initInspector() {
+  inspectorBody()?.addEventListener('click', onLabelClick);
   addView('inspector', (n) => n.type === 'document' || n.what !== 'search' && n.what !== 'collapsed',
     (notices) => { if (concernsInspector(notices)) renderInspector(); });
 }

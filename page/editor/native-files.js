@@ -4,7 +4,10 @@
 import { state, view, markDirty, hooks, revision } from '../model/index.js';
 import { serializeMarkdown, serializeBrief, slugify, DocumentRefused } from '../format/index.js';
 import { shell } from './bridge.js';
-import { currentFilePath, setCurrentFile, documentOpened, documentSaved } from './document-status.js';
+import {
+  currentFilePath, setCurrentFile, documentOpened, documentSaved, replacingDocument,
+} from './document-status.js';
+import { commitFocusedField } from './field-commit.js';
 import { downloadText } from './files.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
@@ -30,7 +33,7 @@ export async function nativeOpen() {
   if (opened == null) return;
   try {
     if (String(opened.text).includes('\0')) throw new DocumentRefused('not a text file');
-    loadDocument(opened.text, 'Open', () => setCurrentFile(opened.path));
+    replacingDocument(() => loadDocument(opened.text, 'Open', () => setCurrentFile(opened.path)));
   } catch (err) {
     hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${err?.message ?? err}`);
     return;
@@ -45,6 +48,7 @@ export async function nativeOpen() {
 }
 
 async function saveTo(path) {
+  commitFocusedField();
   const text = serializeMarkdown();
   const asked = revision;
   const request = { path, text, suggest: `${slugify(state.project.title)}.md` };
@@ -69,4 +73,7 @@ export const nativeSave = () => saveTo(currentFilePath);
 export const nativeSaveAs = () => saveTo(null);
 
 /** File → Export Brief…: asks for a place for the brief. */
-export const nativeExportBrief = () => downloadText(`${slugify(state.project.title)}-brief.md`, serializeBrief());
+export function nativeExportBrief() {
+  commitFocusedField();
+  return downloadText(`${slugify(state.project.title)}-brief.md`, serializeBrief());
+}

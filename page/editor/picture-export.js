@@ -13,6 +13,7 @@ import { shell, isShellMode } from './bridge.js';
 import { downloadBlob } from './files.js';
 import { toast, progressToast } from './toast.js';
 import { settleNow } from './problems-view.js';
+import { commitFocusedField } from './field-commit.js';
 
 /** A PNG has this many pixels for each world unit of the design (the canvas's units at zoom 100%). */
 export const PNG_SCALE = 2;
@@ -282,6 +283,7 @@ async function pngWithProgress() {
  * download in a browser.
  */
 export async function exportPicture(kind) {
+  commitFocusedField();
   const name = `${slugify(state.project.title)}.${kind}`;
   let picture;
   if (kind === 'png') {

@@ -13,6 +13,7 @@ import { select, storyStep } from './selection.js';
 import { setInspector, inspectorOpen } from './inspector.js';
 import { focusNameInput } from './focus.js';
 import { addView } from './views.js';
+import { onCommit } from './field-commit.js';
 import { moveToFreePlace } from './card-selection.js';
 import { EYE_OPEN, EYE_OFF } from './icons.js';
 
@@ -174,9 +175,11 @@ export function initToolbar() {
   // Typing in the title is one undo step per visit of the field.
   title.addEventListener('focus', () => { titleTyping += 1; });
   title.addEventListener('blur', closeStep);
-  title.addEventListener('input', () => {
+  const write = () => {
     transact('Edit title', () => setProjectText('title', title.value), { merge: `title:${titleTyping}`, origin: title });
-  });
+  };
+  title.addEventListener('input', write);
+  onCommit(title, () => { if (title.value !== state.project.title) write(); });
   $('flow-pick-btn').addEventListener('click', () => $('flow-menu').classList.toggle('open'));
   document.addEventListener('click', (e) => {
     if (!$('flow-pick').contains(e.target)) closeFlowMenu();

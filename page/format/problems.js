@@ -10,7 +10,7 @@
 // user has acted on it). The checks follow every change.
 
 import {
-  state, trackValue, revision, subscribe, keptImplementations, keptPackageDepEdges, findBlock,
+  state, trackValue, revision, subscribe, keptImplementations, keptPackageDepEdges, findBlock, countText,
 } from '../model/index.js';
 import { ReadReport } from './read-report.js';
 import { checkDocument } from './check.js';
@@ -157,5 +157,5 @@ export function cardProblems(record) {
 
 /** "1 problem", "3 problems". */
 export function problemCount(n) {
-  return `${n} ${n === 1 ? 'problem' : 'problems'}`;
+  return countText(n, 'problem');
 }

@@ -17,3 +17,4 @@ export * from './renames.js';
 export * from './placement.js';
 export * from './paste.js';
 export * from './names.js';
+export * from './words.js';

@@ -8,6 +8,7 @@ import {
 import { transact, touch } from './history.js';
 import { wouldCycle } from './inheritance.js';
 import { removeStep } from './flows.js';
+import { countText } from './words.js';
 
 /** Appends a new block to the current bucket and returns it. */
 export function addBlock(name = 'NewBlock', x = 0, y = 0) {
@@ -81,7 +82,7 @@ export function removePackage(id) {
       let moved = 0;
       for (const b of state.blocks) if (b.packageId === id) { touch(b); b.packageId = home.id; moved++; }
       for (const c of state.capabilities) if (c.packageId === id) { touch(c); c.packageId = home.id; moved++; }
-      if (moved > 0) hooks.toast(`${moved} member(s) moved to ${home.name}`);
+      if (moved > 0) hooks.toast(`${countText(moved, 'member')} moved to ${home.name}`);
     }
     deselect('package', id);
     markDirty();

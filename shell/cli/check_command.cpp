@@ -49,13 +49,13 @@ int check_main(int argc, char** argv) {
 
   std::size_t errors = 0;
   std::size_t warnings = 0;
-  bool unreadable = false;
+  std::size_t unreadable = 0;
   nlohmann::json report = nlohmann::json::array();
   for (const std::string& file : files) {
     std::string error;
     const auto text = read_design("check", file, &error);
     if (!text) {
-      unreadable = true;
+      unreadable += 1;
       report.push_back({{"file", file}, {"error", error}});
       continue;
     }
@@ -80,10 +80,20 @@ int check_main(int argc, char** argv) {
     const nlohmann::json out = {{"files", report}, {"errors", errors}, {"warnings", warnings}};
     std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else {
-    std::printf("%s, %s in %s\n", plural(errors, "error").c_str(), plural(warnings, "warning").c_str(),
-                plural(files.size(), "file").c_str());
+    // WHY: a file that could not be read was not checked; counting it among
+    // the files checked would read as "no error in it".
+    std::string summary;
+    const std::size_t checked = files.size() - unreadable;
+    if (checked > 0) {
+      summary = plural(errors, "error") + ", " + plural(warnings, "warning") + " in " + plural(checked, "file");
+    }
+    if (unreadable > 0) {
+      if (!summary.empty()) summary += "; ";
+      summary += plural(unreadable, "file") + " could not be read";
+    }
+    std::printf("%s\n", summary.c_str());
   }
-  if (unreadable) return kExitTrouble;
+  if (unreadable > 0) return kExitTrouble;
   return errors > 0 ? kExitFound : kExitOk;
 }
 

@@ -81,6 +81,11 @@ CommandRegistry builtin_commands() {
                   const std::string error = shell.start_drag();
                   return error.empty() ? CommandResult::success(nullptr) : CommandResult::failure(error);
                 }});
+  // The page's Quit key: the window closes as by its close button.
+  registry.add({"close_window", {}, Runs::at_once, [](const nlohmann::json&, Shell& shell) {
+                  const std::string error = shell.close_window();
+                  return error.empty() ? CommandResult::success(nullptr) : CommandResult::failure(error);
+                }});
 
   // The assistant's commands: its availability, and one turn per call whose
   // progress comes back as `chat-event` events.

@@ -76,7 +76,9 @@ class CommandRegistry {
 };
 
 // The program's commands: open_doc, save_doc, start_drag, claude_available,
-// chat, save_picture, and save_recovery, load_recovery and clear_recovery.
+// chat, save_picture, and the recovery store's save_recovery, load_recovery,
+// clear_recovery, keep_recovery, list_recovered, read_recovered and
+// drop_recovered.
 CommandRegistry builtin_commands();
 
 }  // namespace tarvio

@@ -69,6 +69,10 @@ class Shell {
   // UI thread: begins a native window drag; the empty string, or an error text.
   std::string start_drag() { return start_drag_impl(); }
 
+  // UI thread: closes the window as its close button does (the page first
+  // writes what it must keep); the empty string, or an error text.
+  std::string close_window() { return close_window_impl(); }
+
   // The script put into the page before its own: the global `tarvioShell` object
   // with invoke(cmd, args) -> Promise and listen(event, fn) -> stop function,
   // and `overlayTitleBar`: whether the window's buttons float over the page.
@@ -87,6 +91,7 @@ class Shell {
   virtual void choose_save_path_impl(const FileFilter& filter, const std::string& suggested_name,
                                      std::function<void(PathChoice)> done) = 0;
   virtual std::string start_drag_impl() = 0;
+  virtual std::string close_window_impl() { return "no window to close"; }
   // Runs `task` off the UI thread; by default on a thread of its own.
   virtual void run_in_background_impl(std::function<void()> task);
 

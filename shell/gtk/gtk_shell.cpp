@@ -112,6 +112,22 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the window goes once the page has answered
 }
 
+// WHY: typed keys reach the page through the web view's own queue, one after
+// the other; a menu key that the window took first would run its command
+// (Save, Quit) before the characters typed just before it reached the page,
+// and the file would hold a name cut short. With the focus in the web view,
+// a menu key goes into that queue instead, and the page runs its command
+// (the page's command table has every key the menu binds); the window's
+// accelerator does not run. With the focus elsewhere (the menu bar) the
+// accelerator runs as usual.
+gboolean on_window_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_get_focus(window) != GTK_WIDGET(shell->web_view()) || !shell->is_menu_key(*event)) return FALSE;
+  gtk_window_propagate_key_event(window, event);
+  return TRUE;
+}
+
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   static_cast<GtkShell*>(data)->remember_press(*event);
   return FALSE;  // the page still gets the press
@@ -236,6 +252,7 @@ bool GtkShell::open_window() {
   }
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_window_key), this);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menu = build_menu_bar(*this);
@@ -248,6 +265,15 @@ bool GtkShell::open_window() {
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   return true;
+}
+
+bool GtkShell::is_menu_key(const GdkEventKey& event) const {
+  const guint key = gdk_keyval_to_lower(event.keyval);
+  const auto mods = static_cast<GdkModifierType>(event.state & gtk_accelerator_get_default_mod_mask());
+  for (const auto& [k, m] : menu_keys_) {
+    if (k == key && m == mods) return true;
+  }
+  return false;
 }
 
 void GtkShell::remember_press(const GdkEventButton& press) {

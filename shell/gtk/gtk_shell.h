@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -31,6 +33,10 @@ class GtkShell final : public Shell {
   // The press that may start a window drag (kept from the web view).
   void remember_press(const GdkEventButton& press);
 
+  // A key the menu bar binds (its accelerator), and whether a key press is one.
+  void add_menu_key(guint key, GdkModifierType mods) { menu_keys_.push_back({key, mods}); }
+  bool is_menu_key(const GdkEventKey& event) const;
+
   // A request to close the window (its close button, Quit): the page first
   // writes what it must keep, then the window goes. False once closing.
   bool begin_close();
@@ -43,6 +49,10 @@ class GtkShell final : public Shell {
   void choose_save_path_impl(const FileFilter& filter, const std::string& suggested_name,
                              std::function<void(PathChoice)> done) override;
   std::string start_drag_impl() override;
+  std::string close_window_impl() override {
+    begin_close();
+    return {};
+  }
 
  private:
   WebKitWebContext* make_context();
@@ -57,6 +67,7 @@ class GtkShell final : public Shell {
   guint32 press_time_ = 0;
   bool closing_ = false;
   bool closed_ = false;
+  std::vector<std::pair<guint, GdkModifierType>> menu_keys_;
 };
 
 // The body of an async function that resolves once the page has loaded and

@@ -71,6 +71,7 @@ GtkWidget* build_menu_bar(GtkShell& shell) {
         }
         if (entry.binds_key) {
           gtk_widget_add_accelerator(item, "activate", accels, key, mods, GTK_ACCEL_VISIBLE);
+          shell.add_menu_key(key, mods);
         } else {
           gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), key, mods);
         }

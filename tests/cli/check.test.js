@@ -111,6 +111,17 @@ test('several files, an unreadable one, and the JSON form', (t) => {
   });
   assert.equal(json.stderr, `tarvio check: cannot read ${missing}: No such file or directory\n`);
   assert.equal(tarvio(['check', '--format=json', good]).status, 0);
+
+  // The summary counts a file that could not be read apart from those checked.
+  for (const [args, summary] of [
+    [[missing], '1 file could not be read\n'],
+    [[missing, `${folder.dir}/gone.md`], '2 files could not be read\n'],
+    [[good, missing, bad], `${bad}:2: error: no block named B to extend\n1 error, 0 warnings in 2 files; 1 file could not be read\n`],
+  ]) {
+    const r = tarvio(['check', ...args]);
+    assert.equal(r.status, 2, args.join(' '));
+    assert.equal(r.stdout, summary, args.join(' '));
+  }
 });
 
 test('usage errors and help are one clear text, never a trace', (t) => {

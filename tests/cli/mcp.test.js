@@ -141,7 +141,7 @@ test('edits reach the file on disk in the writer\'s form, and the page\'s reader
   ({ doc } = await edit('remove_flow', { name: 'Persist' }));
   assert.deepEqual(doc.flows.map((f) => f.name), ['Checkout']);
   ({ result, doc } = await edit('remove_node', { kind: 'bucket', name: 'Core' }));
-  assert.deepEqual(result.notes, ['3 member(s) moved to Render']);
+  assert.deepEqual(result.notes, ['3 members moved to Render']);
   ({ result, doc } = await edit('remove_node', { kind: 'capability', name: 'Drawable' }));
   assert.equal(doc.capabilities.length, 1);
   assert.equal(result.errors, 0, 'the result carries the file\'s check');

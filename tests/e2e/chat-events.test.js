@@ -95,3 +95,25 @@ test('done keeps the session when it names none and ignores an empty changed doc
     ['user', 'third'],
   ]);
 });
+
+test('an assistant\'s edit of unsaved work keeps the design it replaced, offered once the tab is gone', async () => {
+  const edited = '# Edited\n\n## Bucket: Zero\nposition: 40, 40\n\n## Block: FromClaude\nbucket: Zero\nposition: 300, 80\n';
+  const { page } = await pageWithBridge([{ body: frame(done({ changed: true, doc: edited })) }]);
+  await page.evaluate(async () => {
+    const m = await import('/model/index.js');
+    m.transact('Add block', () => { m.addBlock('Mine', 300, 300); m.setProjectText('title', 'Mine'); });
+  });
+  await send(page, 'tidy it');
+  assert.equal(await page.textContent('#toast'), 'Diagram updated by Claude');
+  const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('tarvio.recovery.kept.'))
+    .map((k) => JSON.parse(localStorage.getItem(k)).text));
+  assert.equal(kept.length, 1);
+  assert.match(kept[0], /^# Mine\n[\s\S]*## Block: Mine\n/);
+
+  const context = page.context();
+  await page.close();
+  const next = await context.newPage();
+  await next.goto(`${server.url}/index.html`);
+  await next.waitForFunction(() => document.querySelector('#inspector-body .recovered-name')?.textContent === 'Mine');
+  await context.close();
+});

@@ -303,3 +303,30 @@ test('flow panel: name, colour swatches and Delete flow', async () => {
   assert.equal(await body.locator('input[type="text"]').inputValue(), 'Imported');
   await ed.close();
 });
+
+test('a click on a label gives its field the focus, so the words typed next go into it', async () => {
+  const ed = await editor.open();
+  await openDesign(ed);
+  await ed.run((m, f, e) => e.select('block', m.state.blocks.find((b) => b.name === 'Shape').id));
+  const cases = [
+    // label text, the field's data-key, what typing "Circle" leaves in the document
+    ['DESCRIPTION', 'description', (m) => m.state.blocks.find((b) => b.name === 'Shape').description],
+    ['BLOCK NAME', 'name', (m) => m.state.blocks[1].name],
+  ];
+  for (const [text, key, read] of cases) {
+    await ed.page.locator('#canvas').click({ position: { x: 900, y: 700 } });
+    await ed.run((m, f, e) => e.select('block', m.state.blocks[1].id));
+    await ed.page.locator('#inspector-body label', { hasText: new RegExp(`^${text}$`) }).click();
+    assert.equal(await ed.page.evaluate(() => document.activeElement?.dataset?.key), key, text);
+    await ed.page.keyboard.type('Circle');
+    assert.match(await ed.run(read), /Circle$/, text);
+    assert.deepEqual(await ed.run((m) => m.state.capabilities.map((c) => c.name)), ['Drawer', 'Ticker'], `${text}: no letter command ran`);
+    await ed.page.keyboard.press('Escape');
+  }
+  // A label with no field of its own (a list's heading) leaves the focus alone.
+  await ed.run((m, f, e) => e.select('package', m.state.packages[0].id));
+  await ed.page.locator('#inspector-body label', { hasText: /^MEMBERS$/ }).click();
+  assert.notEqual(await ed.page.evaluate(() => document.activeElement?.tagName), 'INPUT');
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});

@@ -76,7 +76,7 @@ async function importFile(ed, name, content) {
 
 test('a misspelt extends: counted, listed, and a click selects the block, whose card is marked', async () => {
   const ed = await editor.open();
-  assert.equal(await importFile(ed, 'shop.md', SHOP), 'Imported 1 bucket(s), 2 block(s), 0 capability/ies · 2 problems');
+  assert.equal(await importFile(ed, 'shop.md', SHOP), 'Imported 1 bucket, 2 blocks, 0 capabilities · 2 problems');
 
   const rows = ed.page.locator('#inspector-body .problem');
   assert.deepEqual(await rows.allTextContents(), [

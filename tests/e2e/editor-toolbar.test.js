@@ -146,7 +146,7 @@ test('import through the file field, export .md and the brief through downloads'
     // The same file twice in a row imports twice.
     await ed.page.locator('#file-import').setInputFiles(file);
     await ed.page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Imported'));
-    assert.equal(await ed.toast(), 'Imported 1 bucket(s), 1 block(s), 1 capability/ies');
+    assert.equal(await ed.toast(), 'Imported 1 bucket, 1 block, 1 capability');
     await ed.run((m, f, e) => e.toast(''));
   }
   const d = await ed.doc();

@@ -133,11 +133,18 @@ test('a reload with unsaved work asks first, and the work comes back', async () 
   assert.equal(await text(ed), work);
   await exported(ed);
   assert.equal(await ed.page.title(), 'Tarvio');
-  await ed.page.waitForFunction(() => localStorage.getItem('tarvio.recovery') === null);
+  await ed.page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.startsWith('tarvio.recovery.tab.')));
+  // The design New replaced while it was unsaved stays kept: the page asks
+  // before it goes, and offers it again after the reload.
+  await ed.page.reload();
+  await ed.page.waitForFunction(() => document.querySelector('#inspector-body .recovered'));
+  assert.equal(await ed.run((m) => m.state.blocks.length), 0, 'a clean document is not recovered');
+  assert.deepEqual(asked, ['beforeunload', 'beforeunload']);
+  await ed.page.click('#inspector-body .recovered-discard');
   await ed.page.reload();
   await ed.page.waitForFunction(() => document.getElementById('hint')?.textContent.length > 0);
-  assert.equal(await ed.run((m) => m.state.blocks.length), 0, 'a clean document is not recovered');
-  assert.deepEqual(asked, ['beforeunload'], 'nothing to ask about');
+  assert.equal(await ed.run((m) => m.state.blocks.length), 0);
+  assert.deepEqual(asked, ['beforeunload', 'beforeunload'], 'nothing to ask about');
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });

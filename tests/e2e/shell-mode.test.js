@@ -203,3 +203,67 @@ test('only presses of the primary button on the empty toolbar ask for a window d
   }
   await ed.close();
 });
+
+test('every command that reads the document first takes in what the focused field shows', async () => {
+  const ed = await openShellPage();
+  const design = '# Shapes\n\n## Bucket: Core\nposition: 40, 40\n\n## Block: Shape\nbucket: Core\nposition: 40, 200\n';
+  // What each command hands on (read after it ran), or the document right after it ran.
+  const cases = [
+    ['save', () => window.__calls.find(([c]) => c === 'save_doc')?.[1].text],
+    ['save_as', () => window.__calls.find(([c]) => c === 'save_doc')?.[1].text],
+    ['export_brief', () => window.__calls.find(([c]) => c === 'save_doc')?.[1].text],
+    ['new', () => window.__calls.find(([c]) => c === 'keep_recovery')?.[1].text],
+    ['close', () => window.__calls.find(([c]) => c === 'save_recovery')?.[1].text],
+    ['chat', () => window.__calls.find(([c]) => c === 'chat')?.[1].req.doc],
+    ['tidy_layout', () => window.__tidyRead],
+  ];
+  for (const [id, read] of cases) {
+    await ed.answer('open_doc', { value: { path: '/d/shapes.md', text: design } });
+    await ed.menu('open');
+    await ed.run((m, f, e) => e.select('block', m.state.blocks[0].id));
+    const name = ed.page.locator('#inspector-body input[data-key="name"]');
+    await name.click();
+    await name.press('Control+a');
+    // Typed at full speed; the last keys are on screen but their input
+    // event has not run yet when the command comes in the same moment.
+    await ed.page.keyboard.type('Circ');
+    await ed.page.evaluate(async (cmd) => {
+      window.__calls = [];
+      const field = document.activeElement;
+      field.value = 'Circle';
+      const e = await import('/editor/index.js');
+      const f = await import('/format/index.js');
+      if (cmd === 'close') await window.tarvioBeforeClose();
+      else if (cmd === 'chat') (await import('/chat/index.js')).sendChat('hello');
+      else if (cmd === 'tidy_layout') {
+        e.runCommand(cmd);
+        window.__tidyRead = f.serializeMarkdown();
+      } else window.__emit('menu', cmd);
+    }, id);
+    await ed.page.waitForFunction(`(${read})() !== undefined`);
+    const text = await ed.page.evaluate(`(${read})()`);
+    assert.match(text, /Circle/, id);
+    assert.doesNotMatch(text, /\bCirc\b/, id);
+    if (id === 'chat') await ed.page.evaluate(() => window.__emit('chat-event', { type: 'done' }));
+    await ed.frame();
+  }
+  // The menu's keys reach the page among the typed ones (the window hands
+  // them over): Ctrl+S from the name field saves once, with every letter;
+  // Ctrl+Q asks the window to close.
+  await ed.answer('open_doc', { value: { path: '/d/shapes.md', text: design } });
+  await ed.menu('open');
+  await ed.run((m, f, e) => e.select('block', m.state.blocks[0].id));
+  const name = ed.page.locator('#inspector-body input[data-key="name"]');
+  await name.click();
+  await name.press('Control+a');
+  await ed.page.evaluate(() => { window.__calls = []; });
+  await ed.page.keyboard.type('Circle');
+  await ed.page.keyboard.press('Control+s');
+  await ed.page.keyboard.press('Control+q');
+  await ed.frame();
+  const calls = await ed.calls();
+  assert.deepEqual(calls.map(([c]) => c).filter((c) => c !== 'save_recovery'), ['save_doc', 'close_window']);
+  assert.match(calls.find(([c]) => c === 'save_doc')[1].text, /## Block: Circle\n/);
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});

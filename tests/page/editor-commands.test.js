@@ -68,8 +68,13 @@ test('each key runs the command meant for the situation, or none', () => {
     [key('r', { ctrl: true }), ctx(), null],
     [key('R', { ctrl: true, shift: true }), ctx({ shell: true }), 'reload'],
     [key('R', { ctrl: true, shift: true }), ctx(), null],
-    // The shell's menu owns its keys; the page does not run them.
-    [key('s', { ctrl: true }), ctx({ shell: true }), null],
+    // The menu's keys: in the shell the window hands them to the page, which
+    // runs them (from a text field too); a browser keeps them.
+    [key('s', { ctrl: true }), ctx({ shell: true }), 'save'],
+    [key('S', { ctrl: true, shift: true }), ctx({ shell: true, ...field }), 'save_as'],
+    [key('q', { ctrl: true }), ctx({ shell: true, ...field }), 'quit'],
+    [key('s', { ctrl: true }), ctx(), null],
+    [key('n', { ctrl: true }), ctx(), null],
     // Inspector entry keys.
     [key('Enter'), ctx(field), 'inspector_enter'],
     [key('ArrowUp', { alt: true }), ctx(field), 'cycle_type'],

@@ -59,8 +59,8 @@ test('packageMembers lists blocks then capabilities, each in list order', () => 
 test('removing a bucket moves its members home and names the home bucket', () => {
   const cases = [
     // removed bucket, bucket of X and K (Y stays in Empty or Core), toasts, home after
-    ['Zero', 'Zero', ['2 member(s) moved to Core'], 'Core'],
-    ['Core', 'Core', ['2 member(s) moved to Zero'], 'Zero'],
+    ['Zero', 'Zero', ['2 members moved to Core'], 'Core'],
+    ['Core', 'Core', ['2 members moved to Zero'], 'Zero'],
     ['Empty', 'Core', [], 'Zero'],
   ];
   for (const [doomed, xk, toastsWanted, homeAfter] of cases) {

@@ -2,10 +2,12 @@
 // reaching the page, the Edit menu on the cards and in a field, the undo
 // keys in a field and on the canvas, pictures exported and the layout tidied
 // from the menu bar, open and save through the native dialogs with a file
-// typed into them, and unsaved work that survives the program being killed.
+// typed into them, a name typed at full speed and saved at once, unsaved
+// work that survives the program being killed, and two windows that each
+// keep their own copy.
 // Usage: node window.mjs <tarvio binary> <work folder>
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync, readdirSync } from 'node:fs';
 import { startSession } from './webdriver.mjs';
 import { check, expect, finish } from './checks.mjs';
 
@@ -120,12 +122,18 @@ try {
     expect(still[0] === 'tarvio://app/index.html' && still[1] === 1, `the page became ${still}`);
   });
 
-  await check('ctrl+n in the menu reaches the page as File → New', async () => {
+  await check('ctrl+n reaches the page as File → New, and so does the menu\'s item', async () => {
+    const clear = () => { document.getElementById('toast').textContent = ''; };
     await page.run(() => { window.__seen = []; window.tarvioShell.listen('menu', (id) => window.__seen.push(id)); });
+    await page.run(clear);
     xdo('windowfocus', '--sync', mainId);
     xdo('key', 'ctrl+n');
-    const toast = await page.until(() => document.getElementById('toast').textContent === 'New document' && window.__seen.join(), 'the toast');
-    expect(toast === 'new', `menu events ${toast}`);
+    await page.until(() => document.getElementById('toast').textContent === 'New document', 'the toast');
+    await page.run(clear);
+    // File is the second menu; Down from a menu just opened goes to its first item, New.
+    await menuItem(1, 'Down');
+    const seen = await page.until(() => document.getElementById('toast').textContent === 'New document' && window.__seen.join(), 'the menu item');
+    expect(seen === 'new', `menu events ${seen}`);
   });
 
   await check('the usual editing keys work in the page\'s text fields', async () => {
@@ -286,11 +294,53 @@ try {
     expect(saved === 'Saved out.md', `toast ${saved}`);
     expect(existsSync(target) && readFileSync(target, 'utf8') === text, 'out.md holds the document');
   });
+
+  await check('a name typed at full speed and saved at once is saved whole', async () => {
+    await page.run(async () => {
+      const f = await import('./format/index.js');
+      const e = await import('./editor/index.js');
+      f.applyDocument('# Typed\n\n## Bucket: Core\nposition: 40, 40\n\n## Block: Shape\nbucket: Core\nposition: 300, 80\n');
+      const m = await import('./model/index.js');
+      e.select('block', m.state.blocks[0].id);
+      e.flushViews();
+      const name = document.querySelector('#inspector-body input[data-key="name"]');
+      name.focus();
+      name.select();
+      document.getElementById('toast').textContent = '';
+    });
+    xdo('windowfocus', '--sync', mainId);
+    xdo('type', '--delay', '0', 'CircleOfLife');
+    xdo('key', 'ctrl+s');
+    await page.until(() => document.getElementById('toast').textContent === 'Saved out.md', 'the save');
+    const saved = readFileSync(`${work}/out.md`, 'utf8');
+    expect(saved.startsWith('# Typed\n'), 'the save wrote this design');
+    expect(saved.includes('## Block: CircleOfLife\n'), `the file holds ${saved.match(/## Block: .*/)}`);
+    const shown = await page.run(() => document.querySelector('#inspector-body input[data-key="name"]').value);
+    expect(shown === 'CircleOfLife', `the field shows ${shown}`);
+  });
 } finally {
   await page.close();
 }
 
 const stateFolder = `${process.env.HOME}/.local/state/tarvio`;
+
+/** The texts of the windows' recovery copies. */
+const windowCopies = () => {
+  try {
+    return readdirSync(`${stateFolder}/windows`).filter((f) => f.endsWith('.md'))
+      .map((f) => readFileSync(`${stateFolder}/windows/${f}`, 'utf8'));
+  } catch {
+    return [];
+  }
+};
+
+/** Waits until `test(copies)` holds for the windows' copies; answers them. */
+async function copiesUntil(test) {
+  for (let i = 0; i < 100 && !test(windowCopies()); i++) await sleep(100);
+  return windowCopies();
+}
+
+const pageReady = () => document.getElementById('hint')?.textContent.length > 0 && document.readyState === 'complete';
 
 /** The pid of the program a WebDriver session started (the newest one of ours). */
 const programPid = () => sh('pgrep', '-n', '-f', `^${binary} --automation`);
@@ -305,14 +355,19 @@ await check('quitting right after an edit keeps it in the recovery copy', async 
     await session.run(async () => {
       const m = await import('./model/index.js');
       m.addBlock('LastMoment', 100, 100);
+      document.getElementById('proj-title').focus();
     });
+    // Typed at full speed, and Quit at once: the copy holds every letter.
     xdo('windowfocus', '--sync', id);
+    xdo('type', '--delay', '0', 'QuickTitle');
     xdo('key', 'ctrl+q');
     for (let i = 0; i < 100; i++) {
       try { process.kill(pid, 0); } catch { break; }
       await sleep(50);
     }
-    expect(readFileSync(`${stateFolder}/recovery.md`, 'utf8').includes('## Block: LastMoment'), 'the copy holds the last edit');
+    const [copy = ''] = windowCopies();
+    expect(copy.includes('## Block: LastMoment'), 'the copy holds the last edit');
+    expect(copy.startsWith('# QuickTitle\n'), `the copy's title is ${copy.split('\n')[0]}`);
   } finally {
     await session.close();
   }
@@ -328,8 +383,8 @@ await check('unsaved work survives the program being killed, and comes back with
       const m = await import('./model/index.js');
       m.transact('Add block', () => { m.addBlock('Survivor', 300, 200); m.setProjectText('title', 'Kept'); });
     });
-    for (let i = 0; i < 50 && !existsSync(`${stateFolder}/recovery.md`); i++) await sleep(100);
-    expect(readFileSync(`${stateFolder}/recovery.md`, 'utf8').includes('## Block: Survivor'), 'the copy holds the edit');
+    const copies = await copiesUntil((c) => c.some((t) => t.includes('## Block: Survivor')));
+    expect(copies.length === 1, `${copies.length} copies`);
     pid = programPid();
     process.kill(Number(pid), 'SIGKILL');
   } finally {
@@ -346,13 +401,72 @@ await check('unsaved work survives the program being killed, and comes back with
     // New, then undo, brings it back again; a new blank document leaves no copy.
     await again.run(async () => (await import('./editor/index.js')).runCommand('new'));
     await again.until(() => document.title === 'Tarvio', 'the blank document');
-    for (let i = 0; i < 50 && existsSync(`${stateFolder}/recovery.md`); i++) await sleep(100);
-    expect(!existsSync(`${stateFolder}/recovery.md`), 'a clean document keeps no copy');
+    expect((await copiesUntil((c) => c.length === 0)).length === 0, 'a clean document keeps no copy');
     await again.run(async () => (await import('./editor/index.js')).runCommand('undo'));
     await again.until(async () => (await import('./model/index.js')).state.blocks.some((b) => b.name === 'Survivor'), 'undo of New');
   } finally {
     await again.close();
     // WHY: the next suite starts with no recovered work.
+    rmSync(stateFolder, { recursive: true, force: true });
+  }
+});
+await check('two windows keep a copy each; the copies of gone windows come back at the next start', async () => {
+  rmSync(stateFolder, { recursive: true, force: true });
+  const sessions = [];
+  try {
+    const first = await startSession(binary);
+    sessions.push(first);
+    await first.until(pageReady, 'the first window');
+    const firstPid = Number(programPid());
+    await first.run(async () => {
+      const m = await import('./model/index.js');
+      m.transact('Add block', () => { m.addBlock('FirstWork', 300, 200); m.setProjectText('title', 'First'); });
+    });
+    await copiesUntil((c) => c.some((t) => t.includes('FirstWork')));
+
+    // Started while the first has unsaved work: blank, and the first's copy stays the first's.
+    const second = await startSession(binary);
+    sessions.push(second);
+    await second.until(pageReady, 'the second window');
+    const secondPid = Number(programPid());
+    await sleep(500);
+    const blank = await second.run(async () => [document.title, (await import('./model/index.js')).state.blocks.length,
+      document.querySelectorAll('#inspector-body .recovered').length]);
+    expect(JSON.stringify(blank) === '["Tarvio",0,0]', `the second window shows ${JSON.stringify(blank)}`);
+    await second.run(async () => {
+      const m = await import('./model/index.js');
+      m.transact('Add block', () => { m.addBlock('SecondWork', 300, 200); m.setProjectText('title', 'Second'); });
+    });
+    const both = await copiesUntil((c) => c.length === 2 && c.some((t) => t.includes('SecondWork')));
+    expect(both.length === 2 && both.some((t) => t.includes('FirstWork')), `copies: ${both.map((t) => t.split('\n')[0])}`);
+    const firstStill = await first.run(async () => (await import('./model/index.js')).state.blocks.map((b) => b.name).join());
+    expect(firstStill === 'FirstWork', `the first window holds ${firstStill}`);
+
+    // The first is killed, the second quits: the next window opens the
+    // newest copy and offers the other.
+    process.kill(firstPid, 'SIGKILL');
+    const secondId = windows().at(-1);
+    xdo('windowfocus', '--sync', secondId);
+    xdo('key', 'ctrl+q');
+    for (let i = 0; i < 100; i++) {
+      try { process.kill(secondPid, 0); } catch { break; }
+      await sleep(50);
+    }
+    const third = await startSession(binary);
+    sessions.push(third);
+    const back = await third.until(async () => {
+      const m = await import('./model/index.js');
+      const rows = [...document.querySelectorAll('#inspector-body .recovered-name')].map((r) => r.textContent);
+      return rows.length > 0 && [m.state.blocks.map((b) => b.name).join(), rows.join(), document.getElementById('toast').textContent];
+    }, 'the recovered designs');
+    expect(JSON.stringify(back) === '["SecondWork","First","Recovered unsaved changes · 1 unsaved design in the project panel"]',
+      JSON.stringify(back));
+    await third.run(() => document.querySelector('#inspector-body .recovered-open').click());
+    const opened = await third.until(async () => (await import('./model/index.js')).state.blocks.some((b) => b.name === 'FirstWork')
+      && document.title, 'the first window\'s design');
+    expect(opened === '• Tarvio', `title ${opened}`);
+  } finally {
+    for (const s of sessions) await s.close();
     rmSync(stateFolder, { recursive: true, force: true });
   }
 });
