@@ -9,7 +9,8 @@ import { attachCanvas, resizeCanvas, drawAll, loop } from './canvas/index.js';
 import {
   toast, setCurrentFile, initViews, initCommands, initInspector, initInteraction, initToolbar, initSearch,
   initProblems, initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
-  flushViews, refreshViews, outside, restoreRecovery, documentOpened,
+  flushViews, refreshViews, outside, restoreRecovery, documentOpened, initTheme, initFileDrop, importStartFile,
+  openStartFile, openReadFile, shell, isShellMode,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';
 
@@ -18,6 +19,8 @@ function start() {
   const canvas = document.getElementById('canvas');
   attachCanvas(canvas);
   installHooks({ toast, setCurrentFile });
+  // WHY: first, so the first frame is drawn in the look the user sees.
+  initTheme();
 
   // Every change of the document or the view state repaints the canvas; the
   // panels rebuild themselves from the notices that concern them.
@@ -35,6 +38,9 @@ function start() {
   initProblems();
   initShortcuts();
   initFileButtons();
+  initFileDrop();
+  // File → Open Recent: the shell reads the chosen file and hands it over.
+  if (isShellMode) shell.listen('open-file', openReadFile);
   initChat();
   // WHY: the canvas box also changes size when side panels open or close,
   // not only when the window is resized.
@@ -57,7 +63,9 @@ function start() {
   refreshViews();
   flushViews();
   loop();
-  restoreRecovery();
+  // WHY: the file named at start comes after the recovered work, as an undo
+  // step over it, so that undo still reaches what was not saved.
+  restoreRecovery().then(() => (isShellMode ? openStartFile() : importStartFile()));
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

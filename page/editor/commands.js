@@ -47,6 +47,7 @@ import { reloadPage, documentOpened } from './document-status.js';
 import { tidyLayout } from './auto-layout.js';
 import { exportPicture } from './picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100 } from './zoom.js';
+import { chooseTheme, cycleTheme, shownTheme } from './theme-choice.js';
 import {
   selectedCards, selectAllCards, clearSelection, nudgeSelection, arrowStep, removeCards,
 } from './card-selection.js';
@@ -306,6 +307,23 @@ export const COMMANDS = [
     id: 'export_png', label: 'Export PNG', button: 'btn-export-png', browserButton: true,
     tooltip: 'A picture of the design as PNG, at twice the screen\'s sharpness', run: () => exportPicture('png'),
   },
+  {
+    id: 'export_svg_dark', label: 'Export SVG (dark)', button: 'btn-export-svg-dark', browserButton: true,
+    tooltip: 'A picture of the design as SVG, in the dark look that shows now',
+    enabled: () => shownTheme() === 'dark', run: () => exportPicture('svg', 'dark'),
+  },
+  {
+    id: 'export_png_dark', label: 'Export PNG (dark)', button: 'btn-export-png-dark', browserButton: true,
+    tooltip: 'A picture of the design as PNG, in the dark look that shows now',
+    enabled: () => shownTheme() === 'dark', run: () => exportPicture('png', 'dark'),
+  },
+
+  // ---- the look ----
+  { id: 'theme_light', label: 'Light theme', run: () => chooseTheme('light') },
+  { id: 'theme_dark', label: 'Dark theme', run: () => chooseTheme('dark') },
+  { id: 'theme_system', label: 'Theme of the system', run: () => chooseTheme('system') },
+  { id: 'theme', label: 'Next theme (system, light, dark)', button: 'btn-theme', run: cycleTheme },
+
   {
     id: 'reload', label: 'Reload the page', keys: [{ key: 'r', mod: true, shift: true }], section: 'Document',
     when: { shell: true }, run: reloadPage,

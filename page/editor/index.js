@@ -23,14 +23,16 @@ export {
 } from './toolbar.js';
 export { openSearch, clearSearch, initSearch } from './search.js';
 export { toggleShortcuts, closeShortcuts, initShortcuts } from './shortcuts.js';
-export { downloadText, downloadBlob, initFileButtons } from './files.js';
+export { downloadText, downloadBlob, initFileButtons, importStartFile } from './files.js';
+export { initFileDrop } from './file-drop.js';
 export { tidyLayout, loadDocument } from './auto-layout.js';
 export { exportPicture, designSvg, designPng, pngScale } from './picture-export.js';
-export { nativeOpen, nativeSave, nativeSaveAs } from './native-files.js';
+export { nativeOpen, nativeSave, nativeSaveAs, openReadFile, openStartFile } from './native-files.js';
 export {
   currentFilePath, setCurrentFile, documentOpened, documentSaved, restoreRecovery, writeRecovery,
   initDocumentStatus,
 } from './document-status.js';
 export { initShellMode } from './shell-mode.js';
+export { initTheme, chooseTheme, themeChoice, shownTheme, THEME_CHOICES } from './theme-choice.js';
 export { zoomToFit, zoomToSelection, zoomTo100, offerZoomToFit } from './zoom.js';
 export { problemsSuffix, goToProblem, initProblems } from './problems-view.js';

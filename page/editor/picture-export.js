@@ -4,7 +4,7 @@
 
 import { state } from '../model/index.js';
 import { slugify } from '../format/index.js';
-import { svgPicture, paintPicture, contextMeasure, pixelRatio } from '../canvas/index.js';
+import { svgPicture, paintPicture, contextMeasure, pixelRatio, withCanvasTheme } from '../canvas/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { downloadBlob } from './files.js';
 import { toast } from './toast.js';
@@ -22,11 +22,11 @@ const errorText = (err) => (typeof err === 'string' ? err : err?.message ?? Stri
 
 let measuring = null;
 
-/** The design as SVG: {svg, box}; text laid out by the page's own canvas text measure. */
-export function designSvg() {
+/** The design as SVG in the look `look` ('light' or 'dark'): {svg, box}; text laid out by the page's own canvas text measure. */
+export function designSvg(look = 'light') {
   measuring ??= document.createElement('canvas').getContext('2d');
   settleNow();
-  return svgPicture({ measure: contextMeasure(measuring), title: state.project.title || 'Tarvio' });
+  return withCanvasTheme(look, () => svgPicture({ measure: contextMeasure(measuring), title: state.project.title || 'Tarvio' }));
 }
 
 /** Pixels per world unit of a PNG of area `box`: PNG_SCALE times the device's, less if too large. */
@@ -40,13 +40,13 @@ export function pngScale(box, ratio = pixelRatio()) {
 }
 
 /** The design as PNG: {blob, width, height, reduced}; reduced when the scale had to give way. */
-export async function designPng() {
-  const { box } = designSvg();
+export async function designPng(look = 'light') {
+  const { box } = designSvg(look);
   const scale = pngScale(box);
   const canvas = document.createElement('canvas');
   canvas.width = Math.max(1, Math.round(box.w * scale));
   canvas.height = Math.max(1, Math.round(box.h * scale));
-  paintPicture(canvas.getContext('2d'), box, scale);
+  withCanvasTheme(look, () => paintPicture(canvas.getContext('2d'), box, scale));
   const blob = await new Promise((resolve, reject) => {
     canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('the picture could not be made'))), 'image/png');
   });
@@ -66,13 +66,14 @@ function base64Of(blob) {
 /**
  * Export SVG (`kind` 'svg') or Export PNG ('png'): the picture under the
  * title's file name, through the save dialog in the desktop app, as a
- * download in a browser.
+ * download in a browser. Pictures are light whatever the page shows, unless
+ * `look` asks for the dark one.
  */
-export async function exportPicture(kind) {
-  const name = `${slugify(state.project.title)}.${kind}`;
+export async function exportPicture(kind, look = 'light') {
+  const name = `${slugify(state.project.title)}${look === 'dark' ? '-dark' : ''}.${kind}`;
   let picture;
   try {
-    picture = kind === 'svg' ? { text: designSvg().svg } : await designPng();
+    picture = kind === 'svg' ? { text: designSvg(look).svg } : await designPng(look);
   } catch (err) {
     console.error(err);
     toast(`Export failed: ${errorText(err)}`);

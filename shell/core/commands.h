@@ -75,8 +75,9 @@ class CommandRegistry {
   std::map<std::string, Command, std::less<>> commands_;
 };
 
-// The program's commands: open_doc, save_doc, start_drag, claude_available,
-// chat, save_picture, and save_recovery, load_recovery and clear_recovery.
+// The program's commands: open_doc, start_doc, save_doc, start_drag,
+// claude_available, chat, save_picture, save_recovery, load_recovery and
+// clear_recovery, load_settings and save_setting.
 CommandRegistry builtin_commands();
 
 }  // namespace tarvio

@@ -333,6 +333,18 @@ void GtkShell::choose_save_path_impl(const FileFilter& filter, const std::string
   show_chooser(chooser, filter, std::move(done));
 }
 
+void GtkShell::note_recent_file_impl(const std::string& path) {
+  dispatch([path] {
+    g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) return;
+    GtkRecentData data{};
+    data.mime_type = const_cast<gchar*>("text/markdown");
+    data.app_name = const_cast<gchar*>(kRecentAppName);
+    data.app_exec = const_cast<gchar*>("tarvio %f");
+    gtk_recent_manager_add_full(gtk_recent_manager_get_default(), uri, &data);
+  });
+}
+
 std::string GtkShell::start_drag_impl() {
   if (!have_press_ || press_button_ != 1) return "no mouse press to drag the window with";
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));

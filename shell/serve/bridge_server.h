@@ -1,5 +1,5 @@
 // The browser-mode bridge: `tarvio serve` serves the embedded page and
-// answers GET /health and POST /chat on the loopback interface.
+// answers GET /health, GET /start-doc and POST /chat on the loopback interface.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,8 @@ namespace tarvio {
 
 struct ServeOptions {
   int port = 8787;  // 0 picks a free port (tests)
+  // The design the page opens at start (`tarvio serve FILE`), or empty.
+  std::string start_file;
   std::size_t max_body = std::size_t{32} << 20;
   ConnectionLimits limits;
 };

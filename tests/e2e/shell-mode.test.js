@@ -95,7 +95,7 @@ test('open, save and save as go through the shell and keep the current file', as
   assert.deepEqual(await ed.calls(), [['open_doc', {}]]);
   assert.equal(await ed.run((m) => m.state.project.title), 'Pet Shop');
   assert.deepEqual(await ed.run((m) => ({ ...m.view })), { tx: 0, ty: 0, scale: 1 });
-  assert.equal(await ed.title(), 'Tarvio — shop.md');
+  assert.equal(await ed.title(), 'Pet Shop — shop.md — Tarvio');
   assert.equal(await ed.toast(), 'Opened shop.md');
   assert.equal(await ed.run((m, f, e) => e.currentFilePath), '/home/u/designs/shop.md');
 
@@ -113,7 +113,7 @@ test('open, save and save as go through the shell and keep the current file', as
   await ed.answer('save_doc', { value: '/tmp/other.md' });
   await ed.menu('save_as');
   assert.equal((await ed.calls())[0][1].path, null);
-  assert.equal(await ed.title(), 'Tarvio — other.md');
+  assert.equal(await ed.title(), 'Pet Shop — other.md — Tarvio');
 
   // Export Brief asks for a place and leaves the current file alone.
   await ed.answer('save_doc', { value: '/tmp/pet-shop-brief.md' });
@@ -123,7 +123,7 @@ test('open, save and save as go through the shell and keep the current file', as
   assert.equal(brief.suggest, 'pet-shop-brief.md');
   assert.equal(brief.text, await ed.run((m, f) => f.serializeBrief()));
   assert.equal(await ed.toast(), 'Saved pet-shop-brief.md');
-  assert.equal(await ed.title(), 'Tarvio — other.md');
+  assert.equal(await ed.title(), 'Pet Shop — other.md — Tarvio');
 
   // New: a blank document without a file; the next Save asks for a place.
   await ed.menu('new');
