@@ -5,7 +5,7 @@
 // dark preference) with screenshots of both.
 // Usage: node files.mjs <tarvio binary> <work folder>
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { startSession } from './webdriver.mjs';
 import { check, expect, finish } from './checks.mjs';
 
@@ -13,7 +13,14 @@ const [binary, work] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim();
 const xdo = (...args) => sh('xdotool', ...args);
-const windows = () => xdo('search', '--onlyvisible', '--classname', 'tarvio').split('\n').filter(Boolean);
+/** The visible windows of our program, newest last (none: xdotool fails, and the list is empty). */
+const windows = () => {
+  try {
+    return xdo('search', '--onlyvisible', '--classname', 'tarvio').split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
 const shots = process.env.SHOT_DIR || work;
 
 mkdirSync(work, { recursive: true });
@@ -29,12 +36,13 @@ async function withWindow(options, fn) {
   const page = await startSession(binary, options);
   try {
     await page.until(() => document.getElementById('hint')?.textContent.length > 0 && document.readyState === 'complete', 'the page');
-    const [id] = windows();
+    // The newest window: a closing one may linger a moment.
+    const id = windows().at(-1);
     return await fn(page, id);
   } finally {
     await page.close();
     // WHY: the next window must be the only one xdotool finds.
-    for (let i = 0; i < 50 && windows().length > 0; i++) await sleep(100);
+    for (let i = 0; i < 100 && windows().length > 0; i++) await sleep(100);
   }
 }
 
@@ -68,7 +76,12 @@ await check('`tarvio FILE` opens FILE, and the title bar names the project, the 
     expect(seen === 'Alpha Pad — alpha.md — Tarvio', `page title ${seen}`);
     const s = await shown(page);
     expect(/^Opened alpha\.md/.test(s.toast) && s.undo === 'Open', JSON.stringify(s));
-    await page.until(() => xdo('getwindowname', id) === 'Alpha Pad — alpha.md — Tarvio', 'the title bar');
+    let bar = '';
+    for (let i = 0; i < 50 && bar !== 'Alpha Pad — alpha.md — Tarvio'; i++) {
+      bar = xdo('getwindowname', id);
+      await sleep(100);
+    }
+    expect(bar === 'Alpha Pad — alpha.md — Tarvio', `title bar ${bar}`);
     await page.run(async () => (await import('./model/index.js')).setProjectText('title', 'Renamed'));
     await page.until(() => document.title === '• Renamed — alpha.md — Tarvio', 'the title after an edit');
     // Save writes FILE without asking: the command line chose it.
@@ -79,6 +92,8 @@ await check('`tarvio FILE` opens FILE, and the title bar names the project, the 
 });
 
 await check('a FILE that cannot be read leaves the blank document, with the error in a toast', async () => {
+  // WHY: a window closed by the test driver may leave a recovery copy, which would open instead of the blank document.
+  rmSync(`${process.env.HOME}/.local/state/tarvio`, { recursive: true, force: true });
   await withWindow({ args: [`${work}/missing.md`] }, async (page) => {
     const toast = await page.until(() => document.getElementById('toast').textContent.startsWith('Open failed') && document.getElementById('toast').textContent, 'the toast');
     expect(toast === 'Open failed: missing.md: No such file or directory', toast);
@@ -95,11 +110,13 @@ await check('File → Open Recent lists the files the window opened, newest firs
   for (let i = 0; i < 50 && !(existsSync(recentList) && readFileSync(recentList, 'utf8').includes('beta.md')); i++) await sleep(100);
   const xbel = readFileSync(recentList, 'utf8');
   expect(xbel.includes(`file://${fileA}`) && xbel.includes(`file://${fileB}`), 'both files are in the desktop\'s list');
-  for (const [downs, project, file] of [[0, 'Beta Pad', 'beta.md'], [1, 'Renamed', 'alpha.md']]) {
+  const titleOf = (path) => readFileSync(path, 'utf8').split('\n')[0].slice(2);
+  for (const [downs, project, file] of [[0, titleOf(fileB), 'beta.md'], [1, titleOf(fileA), 'alpha.md']]) {
     await withWindow({}, async (page, id) => {
-      // File is the second menu; Open Recent the third item; Right opens its list.
+      // File is the second menu; Open Recent the third item; Right opens its
+      // list on its first file.
       await menuKeys(id, 1, 'Down', 'Down', 'Down', 'Right', ...Array(downs).fill('Down'), 'Return');
-      const title = await page.until(async () => (await import('./model/index.js')).state.project.title === project && document.title, file);
+      const title = await page.until(async (want) => (await import('./model/index.js')).state.project.title === want && document.title, file, project);
       expect(title === `${project} — ${file} — Tarvio`, `title ${title}`);
       const s = await shown(page);
       expect(s.toast.startsWith(`Opened ${file}`) && s.undo === 'Open', JSON.stringify(s));
@@ -116,7 +133,7 @@ async function groundPixel(page, name) {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return { x: r.x + r.width - 30, y: r.y + r.height - 40, h: innerHeight };
   });
-  const [id] = windows();
+  const id = windows().at(-1);
   const g = Object.fromEntries(sh('xdotool', 'getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')));
   const top = Number(g.Y) + (860 - box.h);
   const x = Number(g.X) + Math.round(box.x);
