@@ -3,6 +3,7 @@
 // nothing: what it cannot use it drops, and it never throws.
 
 import { newId, NATIVE_TYPES, FLOW_COLORS, PKG_COLORS, methodNameOf } from '../model/index.js';
+import { UNTITLED } from './text.js';
 import {
   KNOWN_KEYS, isIdentStartCode, isIdentPartCode, isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice,
 } from './text.js';
@@ -258,6 +259,9 @@ function endSection(section, items, refs) {
 function preambleLine(project, line) {
   if (line[0] === '#' && isWs(line, 1)) {
     project.title = line.slice(1).trim();
+    // WHY: the writer gives a design without a title the placeholder's text;
+    // read back, it is no title again, so it never becomes one by a save.
+    if (project.title === UNTITLED) project.title = '';
     return 'title';
   }
   for (const key of ['description', 'notes']) {

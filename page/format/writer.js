@@ -3,7 +3,7 @@
 
 import { state, REF_TYPES, flowLabels } from '../model/index.js';
 import {
-  oneLine, sortByName, compareCodeUnits, formatCoord, extrasEntries,
+  oneLine, sortByName, compareCodeUnits, formatCoord, extrasEntries, UNTITLED,
 } from './text.js';
 import { withDocument, indexNodes } from './scope.js';
 
@@ -64,9 +64,6 @@ class TextPieces {
     return this.pieces.join('');
   }
 }
-
-/** The title a design without one is written with: the placeholder the title field shows. */
-export const UNTITLED = 'Untitled project';
 
 function writeCurrent() {
   const idx = indexNodes();

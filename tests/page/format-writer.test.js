@@ -14,11 +14,13 @@ test('the worked example is written byte for byte', () => {
   assert.equal(serializeMarkdown(), fixture('sketch-pad.md'));
 });
 
-test('the blank document is four lines; an empty title is written and read as the placeholder', () => {
+test('the blank document is four lines; an empty title is written as the placeholder and read as no title', () => {
   useDocument({ packages: [{ name: 'Zero', x: 40, y: 40 }] });
   const text = serializeMarkdown();
   assert.equal(text, '# Untitled project\n\n## Bucket: Zero\nposition: 40, 40\n');
-  assert.equal(parseMarkdown(text).project.title, 'Untitled project');
+  assert.equal(parseMarkdown(text).project.title, '');
+  assert.equal(parseMarkdown('#  Untitled project \n').project.title, '');
+  assert.equal(parseMarkdown('# Untitled projects\n').project.title, 'Untitled projects');
 });
 
 test('serializeMarkdown writes a given document without touching the current one', () => {
