@@ -13,10 +13,10 @@ namespace tarvio {
 
 struct ServeOptions {
   int port = 8787;  // 0 picks a free port (tests)
-  // The design the page opens at start (`tarvio serve FILE`), or empty.
-  std::string start_file;
   std::size_t max_body = std::size_t{32} << 20;
   ConnectionLimits limits;
+  // The design the page opens at start (`tarvio serve FILE`), or empty.
+  std::string start_file;
 };
 
 class BridgeServer {
