@@ -10,7 +10,7 @@ import {
   toast, setCurrentFile, initViews, initCommands, initInspector, initInteraction, initToolbar, initSearch,
   initProblems, initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
   flushViews, refreshViews, outside, restoreRecovery, offerRecovered, documentOpened, initContextMenu,
-  initZoomControl,
+  initZoomControl, initTheme, initFileDrop, importStartFile, openStartFile, openReadFile, shell, isShellMode,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';
 
@@ -19,6 +19,8 @@ function start() {
   const canvas = document.getElementById('canvas');
   attachCanvas(canvas);
   installHooks({ toast, setCurrentFile });
+  // WHY: first, so the first frame is drawn in the look the user sees.
+  initTheme();
 
   // Every change of the document or the view state repaints the canvas; the
   // panels rebuild themselves from the notices that concern them.
@@ -38,6 +40,9 @@ function start() {
   initProblems();
   initShortcuts();
   initFileButtons();
+  initFileDrop();
+  // File → Open Recent: the shell reads the chosen file and hands it over.
+  if (isShellMode) shell.listen('open-file', openReadFile);
   initChat();
   // WHY: the canvas box also changes size when side panels open or close,
   // not only when the window is resized.
@@ -61,8 +66,12 @@ function start() {
   flushViews();
   loop();
   // WHY: in this order: the window takes its own copy first, and only the
-  // copies it did not take are offered.
-  restoreRecovery().then(offerRecovered);
+  // copies it did not take are offered; the file named at start comes after
+  // the recovered work, as an undo step over it, so that undo still reaches
+  // what was not saved.
+  restoreRecovery()
+    .then(offerRecovered)
+    .then(() => (isShellMode ? openStartFile() : importStartFile()));
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

@@ -13,8 +13,10 @@ namespace {
 
 void print_help() {
   std::printf(
-      "usage: tarvio [--automation]   open the desktop window%s\n"
-      "       tarvio serve [--port N] serve the editor to a browser on 127.0.0.1\n"
+      "usage: tarvio [FILE]           open the desktop window, with the design FILE%s\n"
+      "       tarvio serve [--port N] [FILE]\n"
+      "                               serve the editor to a browser on 127.0.0.1,\n"
+      "                               opening the design FILE\n"
       "%s"
       "       tarvio --version\n"
       "Each command takes --help.\n",

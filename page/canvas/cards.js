@@ -7,7 +7,7 @@ import {
   resolveProps, resolveMethods, packageMembers, propTypeLabel, isCollapsed,
 } from '../model/index.js';
 import { ctx, plain, problemMarks } from './surface.js';
-import { THEME, FONTS, PKG_COLORS, pkgColor } from './theme.js';
+import { THEME, FONTS, fillColor } from './theme.js';
 import {
   NODE_W, HEADER_H, ROW_H, PAD_Y, HANDLE_R, TEXT_MAX, METHOD_GAP,
   recordRect, bucketEyeCenter, blockRows, bucketMembers, cardRecord, frameMemo,
@@ -81,13 +81,9 @@ function memberLine(m) {
   return `${m.kind === 'block' ? BLOCK_MARK : CAP_MARK} ${m.record.name ?? ''}`;
 }
 
-/** pkgColor, with the bucket positions looked up once per frame. */
+/** A bucket's own colour (pkgColor, with the record found through the frame's index). */
 function bucketColor(pkgId) {
-  const index = frameMemo('bucketIndex');
-  if (!index) return pkgColor(pkgId);
-  if (index.size === 0) state.packages.forEach((p, i) => { if (!index.has(p.id)) index.set(p.id, i); });
-  const i = index.get(pkgId);
-  return i === undefined ? THEME.mutedSoft : PKG_COLORS[i % PKG_COLORS.length];
+  return cardRecord('package', pkgId)?.color || THEME.mutedSoft;
 }
 
 /** Body with its border, then the header strip over it. */
@@ -183,7 +179,7 @@ export function drawNode(kind, node) {
     ctx.font = FONTS.kind;
     const tag = clipTextIn(FONTS.kind, pkg.name ?? '', tagMax(kindLabel, marked));
     const tw = textWidth(FONTS.kind, tag);
-    ctx.fillStyle = bucketColor(pkg.id);
+    ctx.fillStyle = fillColor(bucketColor(pkg.id));
     roundRect(ctx, x + w - tw - 21, y + 6, tw + 12, 13, 6.5);
     ctx.fill();
     if (labels) {
@@ -277,14 +273,14 @@ export function drawPackageNode(p) {
   const collapsed = isCollapsed(p.id);
   const members = bucketMembers(p);
   if (detail?.semantic) {
-    plainCard(x, y, w, h, sel, color);
+    plainCard(x, y, w, h, sel, fillColor(color));
     if (ringed(p.name)) strokeSearchRing(x, y, w, h);
     return;
   }
   ctx.textBaseline = 'top';
   ctx.textAlign = 'left';
 
-  drawBody(x, y, w, h, sel, color, color);
+  drawBody(x, y, w, h, sel, color, fillColor(color));
   const label = collapsed ? `BUCKET · ${members.length} HIDDEN` : 'BUCKET';
   if (!detail || detail.text(9) === 'text') drawText(label, x + 10, y + 8, FONTS.kind, THEME.ink);
   ctx.font = FONTS.kind;

@@ -7,13 +7,18 @@ import { nodeRect, rectCenter, rectEdgePoint } from './geometry.js';
 import { headCorners, strokeChevron } from './primitives.js';
 import { detail } from './detail.js';
 
-/** Look of each edge kind; `head` is hollow (filled triangle) or open (chevron). */
+/**
+ * Look of each edge kind; `head` is hollow (filled triangle) or open
+ * (chevron); `token` names the edge's colour in THEME, `color` answers it in
+ * the current look.
+ */
+const edgeStyle = (token, look) => Object.freeze({ token, get color() { return THEME[token]; }, ...look });
 export const EDGE_STYLES = Object.freeze({
-  inherit: { color: THEME.inherit, width: 1.5, dash: [], head: 'hollow', len: 10, theta: Math.PI / 7 },
-  impl: { color: THEME.impl, width: 1.5, dash: [6, 4], head: 'open', len: 10, theta: Math.PI / 6 },
-  uses: { color: THEME.uses, width: 1, dash: [2, 3], head: 'open', len: 7, theta: Math.PI / 6 },
-  pkgdep: { color: THEME.pkgdep, width: 2, dash: [8, 5], head: 'open', len: 10, theta: Math.PI / 6 },
-  'pkgdep-circ': { color: THEME.circular, width: 2, dash: [8, 5], head: 'open', len: 10, theta: Math.PI / 6 },
+  inherit: edgeStyle('inherit', { width: 1.5, dash: [], head: 'hollow', len: 10, theta: Math.PI / 7 }),
+  impl: edgeStyle('impl', { width: 1.5, dash: [6, 4], head: 'open', len: 10, theta: Math.PI / 6 }),
+  uses: edgeStyle('uses', { width: 1, dash: [2, 3], head: 'open', len: 7, theta: Math.PI / 6 }),
+  pkgdep: edgeStyle('pkgdep', { width: 2, dash: [8, 5], head: 'open', len: 10, theta: Math.PI / 6 }),
+  'pkgdep-circ': edgeStyle('circular', { width: 2, dash: [8, 5], head: 'open', len: 10, theta: Math.PI / 6 }),
 });
 
 export const CIRCULAR_LABEL = '⚠ circular';

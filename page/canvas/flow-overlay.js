@@ -7,7 +7,7 @@ import {
   ui, state, selected, revision, findBlock, findFlow, flowLabels, keptFlowLabels,
 } from '../model/index.js';
 import { ctx, plain } from './surface.js';
-import { THEME, FONTS } from './theme.js';
+import { THEME, FONTS, fillColor } from './theme.js';
 import {
   nodeRect, rectCenter, rectEdgePoint, inFrame, heightsKey, cardRecord,
 } from './geometry.js';
@@ -194,7 +194,7 @@ export function layoutFlow(flow, measure) {
 
 function drawBadge(r, labels, selectedStepId, color) {
   roundRect(ctx, r.x, r.y, r.w, r.h, 5);
-  ctx.fillStyle = r.overflow ? THEME.surfaceStrong : color;
+  ctx.fillStyle = r.overflow ? THEME.surfaceStrong : fillColor(color);
   ctx.fill();
   if (selectedStepId && r.stepId === selectedStepId) {
     ctx.strokeStyle = THEME.ink;
@@ -340,7 +340,7 @@ export function drawFlowOverlay(vis = null) {
  * a selected step's badge still outlined.
  */
 function drawPlainBadges(badges, vis, selectedStepId, color) {
-  for (const [over, fill] of [[false, color], [true, THEME.surfaceStrong]]) {
+  for (const [over, fill] of [[false, fillColor(color)], [true, THEME.surfaceStrong]]) {
     ctx.beginPath();
     for (const r of badges) if (!!r.overflow === over && rectMeets(vis, r)) ctx.rect(r.x, r.y, r.w, r.h);
     ctx.fillStyle = fill;

@@ -17,7 +17,7 @@ import {
 } from '../model/index.js';
 import { shownProblems } from '../format/problems.js';
 import { pixelRatio } from './surface.js';
-import { THEME } from './theme.js';
+import { THEME, canvasTheme } from './theme.js';
 import { withFrameRects, cardRecord } from './geometry.js';
 import {
   sceneVersion, sceneDamageSince, cardBoxNow, noDamage, isDamaged, LINE_REACH,
@@ -95,9 +95,9 @@ function keepSpare(tile) {
   for (const canvas of [tile.canvas, tile.under]) if (canvas && spare.length < 2 * TILES_KEPT) spare.push(canvas);
 }
 
-/** What draws tiles anew: the mode and the collapsed buckets. */
+/** What draws tiles anew: the look, the mode and the collapsed buckets. */
 function sceneKey() {
-  return `${ui.mode}|${[...ui.collapsed].join(',')}`;
+  return `${canvasTheme()}|${ui.mode}|${[...ui.collapsed].join(',')}`;
 }
 
 /** The selected cards' keys (kind:id); a selected step draws nothing in the tiles. */

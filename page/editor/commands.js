@@ -59,6 +59,7 @@ import { reloadPage, documentOpened, replacingDocument } from './document-status
 import { tidyLayout } from './auto-layout.js';
 import { exportPicture, togglePictureProblems } from './picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from './zoom.js';
+import { chooseTheme, cycleTheme, shownTheme } from './theme-choice.js';
 import {
   selectedCards, selectAllCards, clearSelection, nudgeSelection, arrowStep, deleteCards,
 } from './card-selection.js';
@@ -409,6 +410,23 @@ export const COMMANDS = [
     id: 'picture_problems', label: 'Problem marks in pictures', button: 'btn-picture-problems', browserButton: true,
     tooltip: 'Whether exported pictures show the cards\' problem marks (for this session)', run: togglePictureProblems,
   },
+  {
+    id: 'export_svg_dark', label: 'Export SVG (dark)', button: 'btn-export-svg-dark', browserButton: true,
+    tooltip: 'A picture of the design as SVG, in the dark look that shows now',
+    enabled: () => shownTheme() === 'dark', run: () => exportPicture('svg', 'dark'),
+  },
+  {
+    id: 'export_png_dark', label: 'Export PNG (dark)', button: 'btn-export-png-dark', browserButton: true,
+    tooltip: 'A picture of the design as PNG, in the dark look that shows now',
+    enabled: () => shownTheme() === 'dark', run: () => exportPicture('png', 'dark'),
+  },
+
+  // ---- the look ----
+  { id: 'theme_light', label: 'Light theme', run: () => chooseTheme('light') },
+  { id: 'theme_dark', label: 'Dark theme', run: () => chooseTheme('dark') },
+  { id: 'theme_system', label: 'Theme of the system', run: () => chooseTheme('system') },
+  { id: 'theme', label: 'Next theme (system, light, dark)', button: 'btn-theme', run: cycleTheme },
+
   {
     id: 'reload', label: 'Reload the page', keys: [{ key: 'r', mod: true, shift: true }], section: 'Document',
     when: { shell: true }, run: reloadPage,

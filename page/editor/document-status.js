@@ -6,7 +6,7 @@
 // blank document; an unsaved design that another replaces is kept apart.
 
 import {
-  subscribe, isModified, markSaved, markUnsaved, trackValue, resetHistory, hooks,
+  state, subscribe, isModified, markSaved, markUnsaved, trackValue, resetHistory, hooks,
 } from '../model/index.js';
 import { applyDocument, serializeMarkdown } from '../format/index.js';
 import { isShellMode } from './bridge.js';
@@ -21,10 +21,19 @@ let savedText = null;
 
 const lastComponent = (path) => String(path).split(/[\\/]/).pop();
 
-/** Puts "Tarvio — file.md" (or "Tarvio") into the page title, with "• " while unsaved. */
+/**
+ * The window's title: the project's title and the file's name when there are
+ * any, then the program ("Sketch Pad — sketch.md — Tarvio"), with "• " first
+ * while unsaved.
+ * WHY: most specific first, as desktop windows name their document.
+ */
+export function windowTitle(projectTitle, filePath, modified) {
+  const parts = [String(projectTitle ?? '').trim(), filePath ? lastComponent(filePath) : '', 'Tarvio'].filter(Boolean);
+  return `${modified ? '• ' : ''}${parts.join(' — ')}`;
+}
+
 function refreshTitle() {
-  const base = currentFilePath ? `Tarvio — ${lastComponent(currentFilePath)}` : 'Tarvio';
-  const title = isModified() ? `• ${base}` : base;
+  const title = windowTitle(state.project?.title, currentFilePath, isModified());
   if (document.title !== title) document.title = title;
 }
 

@@ -59,33 +59,74 @@ export function chooseImport() {
   document.getElementById('file-import')?.click();
 }
 
-/** Reads a chosen file as the document; the view goes back to its start. Bytes that are not text, and texts with no section, are refused. */
-async function importFile(input) {
-  const file = input.files?.[0];
-  if (!file) return;
-  const reading = file.arrayBuffer();
-  // WHY: emptied at once so that choosing the same file again imports it again.
-  input.value = '';
+/**
+ * Makes `text` (the bytes of a file as text) the document as one undo step
+ * named `label`; the view goes back to its start. Texts with no section are
+ * refused (DocumentRefused, whose message says why).
+ */
+export function importText(text, label = 'Import') {
+  const { doc } = replacingDocument(() => loadDocument(text, label));
+  documentOpened(text);
+  view.tx = 0;
+  view.ty = 0;
+  view.scale = 1;
+  markDirty();
+  offerZoomToFit();
+  return doc;
+}
+
+/** The bytes of a chosen or dropped file as text; bytes that are not text are refused. */
+export async function fileText(file) {
+  // WHY: read as bytes, so an image or other binary is refused instead of
+  // being decoded into replacement characters and read as an empty design.
+  return textOfBytes(new Uint8Array(await file.arrayBuffer()));
+}
+
+/** Imports a file (chosen, or dropped on the page) as the document, with its toast. */
+export async function importFile(file) {
   try {
-    // WHY: read as bytes, so an image or other binary is refused instead of
-    // being decoded into replacement characters and read as an empty design.
-    const text = textOfBytes(new Uint8Array(await reading));
-    const { doc } = replacingDocument(() => loadDocument(text, 'Import'));
-    documentOpened(text);
-    view.tx = 0;
-    view.ty = 0;
-    view.scale = 1;
-    markDirty();
+    const doc = importText(await fileText(file));
     hooks.toast(`Imported ${countText(doc.packages.length, 'bucket')}, ${countText(doc.blocks.length, 'block')}, `
       + `${countText(doc.capabilities.length, 'capability', 'capabilities')}${problemsSuffix()}`);
-    offerZoomToFit();
   } catch (err) {
     console.error(err);
     hooks.toast(`Import failed: ${err?.message ?? err}`);
   }
 }
 
+/**
+ * Browser mode, at start: the design `tarvio serve FILE` names, read by the
+ * bridge; nothing when the page comes from elsewhere or no file was named.
+ */
+export async function importStartFile() {
+  let answer;
+  try {
+    const res = await fetch('start-doc', { cache: 'no-store' });
+    if (res.status !== 200) return;
+    answer = await res.json();
+  } catch {
+    return;
+  }
+  if (typeof answer?.error === 'string') {
+    hooks.toast(`Open failed: ${answer.name}: ${answer.error}`);
+    return;
+  }
+  if (typeof answer?.text !== 'string') return;
+  try {
+    if (answer.text.includes('\0')) throw new Error('not a text file');
+    importText(answer.text, 'Open');
+    hooks.toast(`Opened ${answer.name}${problemsSuffix()}`);
+  } catch (err) {
+    hooks.toast(`Open failed: ${answer.name}: ${err?.message ?? err}`);
+  }
+}
+
 export function initFileButtons() {
   const input = document.getElementById('file-import');
-  input.addEventListener('change', () => importFile(input));
+  input.addEventListener('change', () => {
+    const file = input.files?.[0];
+    // WHY: emptied at once so that choosing the same file again imports it again.
+    input.value = '';
+    if (file) importFile(file);
+  });
 }

@@ -29,10 +29,11 @@ export {
 export { menuEntries, openContextMenu, closeContextMenu, contextMenuOpen, initContextMenu } from './context-menu.js';
 export { keysToCanvas } from './key-scope.js';
 export { toggleShortcuts, closeShortcuts, initShortcuts } from './shortcuts.js';
-export { downloadText, downloadBlob, initFileButtons } from './files.js';
+export { downloadText, downloadBlob, initFileButtons, importStartFile } from './files.js';
+export { initFileDrop } from './file-drop.js';
 export { tidyLayout, loadDocument } from './auto-layout.js';
 export { exportPicture, designSvg, designPng, pngScale } from './picture-export.js';
-export { nativeOpen, nativeSave, nativeSaveAs } from './native-files.js';
+export { nativeOpen, nativeSave, nativeSaveAs, openReadFile, openStartFile } from './native-files.js';
 export {
   currentFilePath, setCurrentFile, documentOpened, documentSaved, restoreRecovery, writeRecovery,
   initDocumentStatus, replacingDocument,
@@ -41,6 +42,7 @@ export { commitFocusedField, onCommit } from './field-commit.js';
 export { recoveryStore, KEPT_MAX } from './recovery-store.js';
 export { offerRecovered, recoveredRows, openRecovered } from './recovered-view.js';
 export { initShellMode } from './shell-mode.js';
+export { initTheme, chooseTheme, themeChoice, shownTheme, THEME_CHOICES } from './theme-choice.js';
 export {
   zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut, zoomText, initZoomControl, offerZoomToFit,
 } from './zoom.js';

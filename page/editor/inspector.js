@@ -6,7 +6,7 @@
 import {
   state, ui, selected, selection, selectionVersion, setSelected, markDirty, transact, revision, keptImplementations, packageDepEdges,
   findBlock, findFlow, findStep, findNode, findPackage,
-  PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, propTypeLabel, propRefTarget,
+  PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, PKG_COLORS, setPackageColor, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
   removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep, setStepFrom, flowCallLabel,
   flowLabels, brokenCalls, renameNode, rewriteNameUses, nameUses, setNodeText, setProjectText, setFlowText,
@@ -568,23 +568,28 @@ function projectPanel() {
   ];
 }
 
-function flowPanel() {
-  const flow = findFlow(ui.activeFlowId);
-  if (!flow) return [heading('Flow'), note('No flow selected. Create one from the toolbar.')];
-  const swatches = FLOW_COLORS.map((color) => el('button', {
+/** One disc button per palette colour, the chosen one marked `active`; a press picks it. */
+function swatchRow(palette, chosen, pick) {
+  return el('div', { className: 'swatches' }, palette.map((color) => el('button', {
     type: 'button',
-    className: color === flow.color ? 'swatch active' : 'swatch',
+    className: color === chosen ? 'swatch active' : 'swatch',
     style: `background: ${color}`,
     'aria-label': color,
     'data-key': `color:${color}`,
-    on: { click: () => setFlowText(flow.id, 'color', color) },
-  }));
+    on: { click: () => pick(color) },
+  })));
+}
+
+function flowPanel() {
+  const flow = findFlow(ui.activeFlowId);
+  if (!flow) return [heading('Flow'), note('No flow selected. Create one from the toolbar.')];
+  const swatches = swatchRow(FLOW_COLORS, flow.color, (color) => setFlowText(flow.id, 'color', color));
   return [
     heading('Flow'),
     label('NAME'),
     nameField(flow.name, 'Rename flow', () => ({ kind: 'flow', id: flow.id }), (v, from) => setFlowText(from.id, 'name', v)),
     label('COLOR'),
-    el('div', { className: 'swatches' }, swatches),
+    swatches,
     label('DESCRIPTION'),
     textArea('description', flow.description, 'Edit flow', (v) => setFlowText(flow.id, 'description', v)),
     label('STEPS'),
@@ -724,7 +729,7 @@ function nodePanel(kind, node) {
 }
 
 function bucketParts(pkg) {
-  const parts = [label('MEMBERS')];
+  const parts = [label('COLOR'), swatchRow(PKG_COLORS, pkg.color, (color) => setPackageColor(pkg.id, color)), label('MEMBERS')];
   const members = packageMembers(pkg.id);
   if (members.length === 0) parts.push(note('No members. New nodes join the selected bucket.'));
   for (const m of members) parts.push(line(`${m.kind === 'block' ? '▪' : '◇'} ${m.record.name}`));

@@ -21,6 +21,28 @@ export const lastComponent = (path) => String(path).split('/').pop();
 /** Shell errors arrive as plain texts; anything else shows its message. */
 const errorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 
+/**
+ * Makes a file the shell read ({path, text}) the document, one undo step
+ * with the current file (none when `path` is null), with the view at its
+ * start and a toast naming `name`.
+ */
+function openText({ path, text }, name = lastComponent(path)) {
+  try {
+    if (String(text).includes('\0')) throw new DocumentRefused('not a text file');
+    replacingDocument(() => loadDocument(text, 'Open', () => setCurrentFile(path)));
+  } catch (err) {
+    hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${err?.message ?? err}`);
+    return;
+  }
+  documentOpened(text);
+  view.tx = 0;
+  view.ty = 0;
+  view.scale = 1;
+  markDirty();
+  hooks.toast(`Opened ${name}${problemsSuffix()}`);
+  offerZoomToFit();
+}
+
 /** File → Open…: asks for a file and makes it the document (one undo step, with the current file). */
 export async function nativeOpen() {
   let opened;
@@ -31,20 +53,41 @@ export async function nativeOpen() {
     return;
   }
   if (opened == null) return;
-  try {
-    if (String(opened.text).includes('\0')) throw new DocumentRefused('not a text file');
-    replacingDocument(() => loadDocument(opened.text, 'Open', () => setCurrentFile(opened.path)));
-  } catch (err) {
-    hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${err?.message ?? err}`);
+  openText(opened);
+}
+
+/**
+ * A file the shell read for the page ({path, text} or {path, error}): File
+ * → Open Recent, or the file named on the command line.
+ */
+export function openReadFile(doc) {
+  if (!doc || typeof doc.path !== 'string') return;
+  if (typeof doc.error === 'string') {
+    hooks.toast(`Open failed: ${lastComponent(doc.path)}: ${doc.error}`);
     return;
   }
-  documentOpened(opened.text);
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
-  hooks.toast(`Opened ${lastComponent(opened.path)}${problemsSuffix()}`);
-  offerZoomToFit();
+  if (typeof doc.text === 'string') openText(doc);
+}
+
+/** At start: the design named on the command line (`tarvio FILE`), if any. */
+export async function openStartFile() {
+  let doc = null;
+  try {
+    doc = await shell.invoke('start_doc', {});
+  } catch (err) {
+    hooks.toast(`Open failed: ${errorText(err)}`);
+    return;
+  }
+  openReadFile(doc);
+}
+
+/**
+ * A design file dropped on the window: its text becomes the document (one
+ * undo step). WHY: the web view hands the page the file's bytes, not its
+ * place, so there is no current file until Save As gives it one.
+ */
+export function openDroppedText(text, name) {
+  openText({ path: null, text }, name);
 }
 
 async function saveTo(path) {

@@ -7,7 +7,7 @@
 import { state, revision } from '../model/index.js';
 import { slugify } from '../format/index.js';
 import {
-  svgPicture, pictureLayoutInBands, paintPicture, contextMeasure,
+  svgPicture, pictureLayoutInBands, paintPicture, contextMeasure, withCanvasTheme,
 } from '../canvas/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { downloadBlob } from './files.js';
@@ -91,10 +91,15 @@ function measure() {
   };
 }
 
-/** The design as SVG: {svg, box, legend}; text laid out by the page's own canvas text measure. */
-export function designSvg() {
+/**
+ * The design as SVG in the look `look` ('light' or 'dark'): {svg, box,
+ * legend}; text laid out by the page's own canvas text measure.
+ */
+export function designSvg(look = 'light') {
   settleNow();
-  return svgPicture({ measure: measure(), title: state.project.title || 'Tarvio', problems: withProblems });
+  return withCanvasTheme(look, () => svgPicture({
+    measure: measure(), title: state.project.title || 'Tarvio', problems: withProblems,
+  }));
 }
 
 /** Pixels per world unit of a PNG of area `box`: PNG_SCALE, less past the limits. */
@@ -192,7 +197,7 @@ function stripSurface(width, height) {
  * reduced})` hears of each strip (done === total: encoding); `signal` (an
  * AbortSignal) cancels, rejecting with an AbortError.
  */
-export async function designPng({ onProgress = () => {}, signal = null } = {}) {
+export async function designPng({ onProgress = () => {}, signal = null, look = 'light' } = {}) {
   settleNow();
   const asked = revision;
   const picture = await pictureLayoutInBands({
@@ -216,7 +221,9 @@ export async function designPng({ onProgress = () => {}, signal = null } = {}) {
       const h = Math.min(stripH, height - y);
       context.setTransform(1, 0, 0, 1, 0, 0);
       context.clearRect(0, 0, width, stripH);
-      paintPicture(context, picture, scale, { y, h }, { indexed: true });
+      // WHY: the look is set for each strip alone; the canvas draws frames
+      // of the page in its own look between two strips.
+      withCanvasTheme(look, () => paintPicture(context, picture, scale, { y, h }, { indexed: true }));
       sink.strip(surface, y);
       onProgress({ done: y + h, total: height, width, height, reduced });
       await nextFrame();
@@ -245,7 +252,7 @@ function base64Of(blob) {
 let exporting = null;
 
 /** The PNG for Export PNG, with its progress toast and Cancel; null when cancelled or failed (the toast says). */
-async function pngWithProgress() {
+async function pngWithProgress(look) {
   if (exporting) {
     toast('A PNG export is already under way');
     return null;
@@ -255,6 +262,7 @@ async function pngWithProgress() {
   const progress = progressToast('Exporting PNG…', () => controller.abort());
   try {
     return await designPng({
+      look,
       signal: controller.signal,
       onProgress: ({ done, total, width, height, reduced }) => {
         const note = reduced ? ` (scaled down to ${width} × ${height})` : '';
@@ -280,18 +288,19 @@ async function pngWithProgress() {
 /**
  * Export SVG (`kind` 'svg') or Export PNG ('png'): the picture under the
  * title's file name, through the save dialog in the desktop app, as a
- * download in a browser.
+ * download in a browser. Pictures are light whatever the page shows, unless
+ * `look` asks for the dark one.
  */
-export async function exportPicture(kind) {
+export async function exportPicture(kind, look = 'light') {
   commitFocusedField();
-  const name = `${slugify(state.project.title)}.${kind}`;
+  const name = `${slugify(state.project.title)}${look === 'dark' ? '-dark' : ''}.${kind}`;
   let picture;
   if (kind === 'png') {
-    picture = await pngWithProgress();
+    picture = await pngWithProgress(look);
     if (!picture) return;
   } else {
     try {
-      picture = { text: designSvg().svg };
+      picture = { text: designSvg(look).svg };
     } catch (err) {
       console.error(err);
       toast(`Export failed: ${errorText(err)}`);

@@ -2,7 +2,8 @@
 // or the assistant into a new document beside the current one. It rejects
 // nothing: what it cannot use it drops, and it never throws.
 
-import { newId, NATIVE_TYPES, FLOW_COLORS, methodNameOf } from '../model/index.js';
+import { newId, NATIVE_TYPES, FLOW_COLORS, PKG_COLORS, methodNameOf } from '../model/index.js';
+import { UNTITLED } from './text.js';
 import {
   KNOWN_KEYS, isIdentStartCode, isIdentPartCode, isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice,
 } from './text.js';
@@ -258,6 +259,9 @@ function endSection(section, items, refs) {
 function preambleLine(project, line) {
   if (line[0] === '#' && isWs(line, 1)) {
     project.title = line.slice(1).trim();
+    // WHY: the writer gives a design without a title the placeholder's text;
+    // read back, it is no title again, so it never becomes one by a save.
+    if (project.title === UNTITLED) project.title = '';
     return 'title';
   }
   for (const key of ['description', 'notes']) {
@@ -357,6 +361,7 @@ class NodeSection {
     this.notes = undefined;
     this.bucket = -1;
     this.package = -1;
+    this.color = undefined;
     this.extends = -1;
     this.implements = -1;
     this.keyLines = null;
@@ -375,7 +380,10 @@ function keyOf(section, key, text, at, stop) {
     return null;
   }
   if (key === 'props' || key === 'methods') return key;
-  if (!KNOWN_KEYS.has(key)) section.extras.set(key, text.slice(at, stop));
+  // WHY: a bucket's colour is one of its fields; on a block or capability
+  // "color:" stays an extra like any key the format does not know.
+  if (key === 'color' && section.kind === 'package') section.color = text.slice(at, stop);
+  else if (!KNOWN_KEYS.has(key)) section.extras.set(key, text.slice(at, stop));
   else if (key === 'description' || key === 'notes') section[key] = text.slice(at, stop);
   else section[key] = at;
   return null;
@@ -420,7 +428,9 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
     const notes = sec.notes ?? '';
     let rec;
     if (sec.kind === 'package') {
-      rec = new PackageRecord(newId('p'), name, x, y, description, notes, extras);
+      // A bucket without a colour gets the palette entry of its place among the buckets.
+      const color = sec.color || PKG_COLORS[doc.packages.length % PKG_COLORS.length];
+      rec = new PackageRecord(newId('p'), name, x, y, color, description, notes, extras);
       doc.packages.push(rec);
     } else if (sec.kind === 'capability') {
       rec = new CapabilityRecord(newId('c'), name, x, y, sec.methods, description, notes, extras);
@@ -437,7 +447,7 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
   if (!doc.packages.length) {
     if (report) report.homeAdded = true;
     doc.packages.push({
-      id: newId('p'), name: 'Zero', x: 40, y: 40, description: '', notes: '', extras: new Map(),
+      id: newId('p'), name: 'Zero', x: 40, y: 40, color: PKG_COLORS[0], description: '', notes: '', extras: new Map(),
     });
     placedNowhere.package.push(doc.packages[0]);
   }

@@ -12,11 +12,12 @@
 // function (instanceof one of these is true of every object).
 
 /** A bucket record. */
-export function PackageRecord(id, name, x, y, description, notes, extras) {
+export function PackageRecord(id, name, x, y, color, description, notes, extras) {
   this.id = id;
   this.name = name;
   this.x = x;
   this.y = y;
+  this.color = color;
   this.description = description;
   this.notes = notes;
   this.extras = extras;

@@ -2,6 +2,9 @@
 // one-line values, file name stems, name orders and the node key vocabulary.
 
 /** Keys the reader takes as fields of bucket, capability and block sections. */
+/** The title a design without one is written with (the placeholder the title field shows), read back as no title. */
+export const UNTITLED = 'Untitled project';
+
 export const KNOWN_KEYS = new Set([
   'extends', 'implements', 'package', 'bucket', 'position', 'description', 'notes',
 ]);

@@ -3,7 +3,7 @@
 
 import { state, REF_TYPES, flowLabels } from '../model/index.js';
 import {
-  oneLine, sortByName, compareCodeUnits, formatCoord, extrasEntries,
+  oneLine, sortByName, compareCodeUnits, formatCoord, extrasEntries, UNTITLED,
 } from './text.js';
 import { withDocument, indexNodes } from './scope.js';
 
@@ -69,7 +69,7 @@ function writeCurrent() {
   const idx = indexNodes();
   const text = new TextPieces();
   const project = state.project ?? {};
-  let out = `# ${project.title || 'Tarvio'}\n\n`;
+  let out = `# ${project.title || UNTITLED}\n\n`;
   if (project.description) out += `description: ${oneLine(project.description)}\n`;
   if (project.notes) out += `notes: ${oneLine(project.notes)}\n`;
   if (project.description || project.notes) out += '\n';
@@ -112,7 +112,8 @@ function writeNodes(text, idx, keep, origin) {
   const kept = (rec) => keep === null || keep.has(rec);
   for (const p of state.packages) {
     if (!kept(p)) continue;
-    text.add(`## Bucket: ${p.name ?? ''}\n${positionLine(p, origin)}${textLines(p)}\n`);
+    const color = p.color ? `color: ${p.color}\n` : '';
+    text.add(`## Bucket: ${p.name ?? ''}\n${positionLine(p, origin)}${color}${textLines(p)}\n`);
   }
   for (const c of sortByName(state.capabilities)) {
     if (!kept(c)) continue;

@@ -3,7 +3,7 @@
 
 import { hooks } from './hooks.js';
 import {
-  state, selected, deselect, markDirty, newId, findBlock, findNode, findPackage,
+  state, selected, deselect, markDirty, newId, findBlock, findNode, findPackage, nextPackageColor,
 } from './state.js';
 import { transact, touch } from './history.js';
 import { wouldCycle } from './inheritance.js';
@@ -39,7 +39,9 @@ export function addCapability(name = 'NewCapability', x = 0, y = 0) {
 /** Appends a new bucket (never the home bucket unless there was none). */
 export function addPackage(name = 'NewBucket', x = 0, y = 0) {
   return transact('Add bucket', () => {
-    const pkg = { id: newId('p'), name, x, y, description: '', notes: '', extras: new Map() };
+    const pkg = {
+      id: newId('p'), name, x, y, color: nextPackageColor(), description: '', notes: '', extras: new Map(),
+    };
     state.packages.push(pkg);
     markDirty();
     return pkg;
@@ -180,6 +182,17 @@ export function renameNode(kind, id, name) {
     if (!node || node.name === name) return;
     touch(node);
     node.name = String(name);
+    markDirty();
+  });
+}
+
+/** Sets a bucket's colour (a colour text such as "#9fc9a2"); other buckets keep theirs. */
+export function setPackageColor(id, color) {
+  return transact('Bucket colour', () => {
+    const pkg = findPackage(id);
+    if (!pkg || typeof color !== 'string' || color === '' || pkg.color === color) return;
+    touch(pkg);
+    pkg.color = color;
     markDirty();
   });
 }

@@ -3,7 +3,7 @@
 //
 // Document shape (records are plain objects; optional values are null):
 //   state.project          {title, description, notes}
-//   state.packages[]       {id:'p_N', name, x, y, description, notes, extras}
+//   state.packages[]       {id:'p_N', name, x, y, color, description, notes, extras}
 //   state.blocks[]         {id:'b_N', name, x, y, parentId, packageId, props[], description, notes, extras}
 //       prop               {name, type, refId, refKind, elem}
 //   state.capabilities[]   {id:'c_N', name, x, y, packageId, methods[] (text), description, notes, extras}
@@ -169,9 +169,32 @@ export function emptyDocument() {
 export function blankDocument() {
   const doc = emptyDocument();
   doc.packages.push({
-    id: newId('p'), name: 'Zero', x: 40, y: 40, description: '', notes: '', extras: new Map(),
+    id: newId('p'), name: 'Zero', x: 40, y: 40, color: PKG_COLORS[0], description: '', notes: '', extras: new Map(),
   });
   return doc;
+}
+
+// ---- bucket colours ----
+
+/** The bucket palette: the five action pastels (thinking, grep, read, edit, done), then the ochre accent. */
+export const PKG_COLORS = Object.freeze(['#dfa88f', '#9fc9a2', '#9fbbe0', '#c0a8dd', '#c08532', '#daa35a']);
+
+/**
+ * The colour a new bucket gets: the palette entry the buckets use least,
+ * looking from the entry at the bucket count onwards, so that buckets made
+ * one after another take the palette in turn.
+ * WHY: a bucket keeps its colour for good, so after deletions the count
+ * alone would repeat a neighbour's colour while another one is free.
+ */
+export function nextPackageColor(packages = state.packages) {
+  const uses = new Map(PKG_COLORS.map((c) => [c, 0]));
+  for (const p of packages) if (uses.has(p.color)) uses.set(p.color, uses.get(p.color) + 1);
+  let best = null;
+  for (let k = 0; k < PKG_COLORS.length; k += 1) {
+    const c = PKG_COLORS[(packages.length + k) % PKG_COLORS.length];
+    if (best === null || uses.get(c) < uses.get(best)) best = c;
+  }
+  return best;
 }
 
 /** Makes doc's six fields the current document, keeping the `state` object. */

@@ -5,6 +5,7 @@
 #include "core/doc_commands.h"
 #include "core/platform.h"
 #include "core/recovery.h"
+#include "core/settings.h"
 
 namespace tarvio {
 namespace {
@@ -76,6 +77,7 @@ CommandRegistry builtin_commands() {
   CommandRegistry registry;
   add_document_commands(registry);
   add_recovery_commands(registry);
+  add_settings_commands(registry);
 
   registry.add({"start_drag", {}, Runs::at_once, [](const nlohmann::json&, Shell& shell) {
                   const std::string error = shell.start_drag();

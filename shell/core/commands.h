@@ -75,10 +75,10 @@ class CommandRegistry {
   std::map<std::string, Command, std::less<>> commands_;
 };
 
-// The program's commands: open_doc, save_doc, start_drag, claude_available,
-// chat, save_picture, and the recovery store's save_recovery, load_recovery,
-// clear_recovery, keep_recovery, list_recovered, read_recovered and
-// drop_recovered.
+// The program's commands: open_doc, start_doc, save_doc, start_drag,
+// claude_available, chat, save_picture, the recovery store's save_recovery,
+// load_recovery, clear_recovery, keep_recovery, list_recovered,
+// read_recovered and drop_recovered, and load_settings and save_setting.
 CommandRegistry builtin_commands();
 
 }  // namespace tarvio

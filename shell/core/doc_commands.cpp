@@ -21,7 +21,16 @@ CommandResult open_doc(const nlohmann::json&, Shell& shell) {
   nlohmann::json doc = nlohmann::json::object();
   doc["path"] = choice.path;
   doc["text"] = std::move(read.text);
+  shell.note_recent_file(choice.path);
   return CommandResult::success(std::move(doc));
+}
+
+// The design named on the command line, once: {path, text}, {path, error},
+// or null when none was named (or it was already taken).
+CommandResult start_doc(const nlohmann::json&, Shell& shell) {
+  const std::string path = shell.take_start_file();
+  if (path.empty()) return CommandResult::success(nullptr);
+  return CommandResult::success(read_for_page(shell, path));
 }
 
 CommandResult save_doc(const nlohmann::json& args, Shell& shell) {
@@ -41,6 +50,7 @@ CommandResult save_doc(const nlohmann::json& args, Shell& shell) {
   }
   const std::string error = write_text_file_atomic(target, args["text"].get_ref<const std::string&>());
   if (!error.empty()) return CommandResult::failure(error);
+  shell.note_recent_file(target);
   return CommandResult::success(target);
 }
 
@@ -92,6 +102,7 @@ CommandResult save_picture(const nlohmann::json& args, Shell& shell) {
 
 void add_document_commands(CommandRegistry& registry) {
   registry.add({"open_doc", {}, Runs::in_background, open_doc});
+  registry.add({"start_doc", {}, Runs::in_background, start_doc});
   registry.add({"save_doc",
                 {{"path", kString | kNull, false}, {"text", kString, true}, {"suggest", kString | kNull, false}},
                 Runs::in_background,

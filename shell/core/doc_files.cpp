@@ -194,4 +194,15 @@ std::string write_text_file_atomic(const std::string& path, std::string_view tex
   return {};
 }
 
+std::string absolute_path(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  char* here = ::getcwd(nullptr, 0);
+  if (here == nullptr) return path;
+  std::string out = here;
+  std::free(here);
+  std::string rest = path;
+  while (rest.starts_with("./")) rest.erase(0, 2);
+  return out + (out.ends_with('/') ? "" : "/") + rest;
+}
+
 }  // namespace tarvio

@@ -36,6 +36,10 @@ ReadResult read_text_file(const std::string& path);
 // symbolic link instead of following it.
 ReadResult read_text_file_at(int dir_fd, const std::string& name);
 
+// `path` made absolute against the working folder (without resolving links);
+// an absolute path is kept as it is.
+std::string absolute_path(const std::string& path);
+
 // Replaces the whole content of `path` with `text`, or creates it. The new
 // content appears at once or not at all: it is written to a temporary file in
 // the same folder, flushed to disk and renamed over the target, which keeps

@@ -20,6 +20,7 @@ const std::vector<Submenu>& menu_bar() {
            {K::own, "new", "New", "CmdOrCtrl+N", S::none, true},
            {K::separator, "", "", "", S::none, false},
            {K::own, "open", "Open\u2026", "CmdOrCtrl+O", S::none, true},
+           {K::recent, "", "Open Recent", "", S::none, false},
            {K::own, "save", "Save", "CmdOrCtrl+S", S::none, true},
            {K::own, "save_as", "Save As\u2026", "Shift+CmdOrCtrl+S", S::none, true},
            {K::separator, "", "", "", S::none, false},
@@ -27,6 +28,8 @@ const std::vector<Submenu>& menu_bar() {
            {K::own, "export_svg", "Export SVG\u2026", "", S::none, true},
            {K::own, "export_png", "Export PNG\u2026", "", S::none, true},
            {K::own, "picture_problems", "Problem Marks in Pictures", "", S::none, true},
+           {K::own, "export_svg_dark", "Export SVG (Dark)\u2026", "", S::none, true},
+           {K::own, "export_png_dark", "Export PNG (Dark)\u2026", "", S::none, true},
        }},
       {"Edit",
        {
@@ -41,6 +44,12 @@ const std::vector<Submenu>& menu_bar() {
            {K::own, "select_all", "Select All", "CmdOrCtrl+A", S::none, false},
            {K::separator, "", "", "", S::none, false},
            {K::own, "tidy_layout", "Tidy layout", "", S::none, false},
+       }},
+      {"View",
+       {
+           {K::own, "theme_system", "System Theme", "", S::none, false},
+           {K::own, "theme_light", "Light Theme", "", S::none, false},
+           {K::own, "theme_dark", "Dark Theme", "", S::none, false},
        }},
   };
   return bar;

@@ -11,7 +11,9 @@ namespace tarvio {
 enum class StandardItem { none, about, quit, cut, copy, paste, select_all };
 
 struct MenuEntry {
-  enum class Kind { own, standard, separator } kind = Kind::separator;
+  // `recent`: the submenu of the platform's recently used files, whose
+  // choice the page receives as an `open-file` event.
+  enum class Kind { own, standard, separator, recent } kind = Kind::separator;
   std::string_view id;           // own items: the id the page receives
   std::string_view label;
   std::string_view accelerator;  // "CmdOrCtrl+N", "Shift+CmdOrCtrl+S" or empty
@@ -26,7 +28,7 @@ struct Submenu {
   std::vector<MenuEntry> entries;
 };
 
-// The three submenus "Tarvio", "File", "Edit" in order, as shown on Linux
+// The four submenus "Tarvio", "File", "Edit", "View" in order, as shown on Linux
 // (the application menu holds About and Quit only: Services, Hide, Hide Others
 // and Show All exist on macOS alone).
 const std::vector<Submenu>& menu_bar();

@@ -2,10 +2,13 @@
 // and the page's bridge script.
 #include "core/platform.h"
 
+#include "core/doc_files.h"
+
 #include <exception>
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace tarvio {
 namespace {
@@ -112,6 +115,34 @@ void Shell::allow_file(const std::string& path) {
 bool Shell::file_allowed(const std::string& path) const {
   std::lock_guard<std::mutex> lock(files_mutex_);
   return allowed_files_.count(path) != 0;
+}
+
+void Shell::set_start_file(std::string path) {
+  std::lock_guard<std::mutex> lock(files_mutex_);
+  start_file_ = std::move(path);
+}
+
+std::string Shell::take_start_file() {
+  std::lock_guard<std::mutex> lock(files_mutex_);
+  return std::exchange(start_file_, std::string());
+}
+
+nlohmann::json read_for_page(Shell& shell, const std::string& path) {
+  nlohmann::json doc = {{"path", path}};
+  ReadResult read = read_text_file(path);
+  if (!read.ok) {
+    doc["error"] = read.error;
+    return doc;
+  }
+  // WHY: the user named this file (command line, recent list); Save may write it.
+  shell.allow_file(path);
+  shell.note_recent_file(path);
+  doc["text"] = std::move(read.text);
+  return doc;
+}
+
+void Shell::open_file_in_page(const std::string& path) {
+  run_in_background([this, path] { emit("open-file", read_for_page(*this, path)); });
 }
 
 std::string Shell::reply_text(const CommandResult& result) {

@@ -66,6 +66,22 @@ class Shell {
   void allow_file(const std::string& path);
   bool file_allowed(const std::string& path) const;
 
+  // Before the page loads: the design named on the command line, which the
+  // page opens at start. take_start_file() answers it once, then empty.
+  void set_start_file(std::string path);
+  std::string take_start_file();
+
+  // Any thread: the user opened or saved `path`; the platform's own list of
+  // recently used files learns it (newest first).
+  void note_recent_file(const std::string& path) { note_recent_file_impl(path); }
+
+  // Any thread: runs `task` off the UI thread.
+  void run_in_background(std::function<void()> task) { run_in_background_impl(std::move(task)); }
+
+  // UI thread: reads `path` on a worker and hands it to the page as the
+  // `open-file` event, {path, text} or {path, error} (File → Open Recent).
+  void open_file_in_page(const std::string& path);
+
   // UI thread: begins a native window drag; the empty string, or an error text.
   std::string start_drag() { return start_drag_impl(); }
 
@@ -94,6 +110,8 @@ class Shell {
   virtual std::string close_window_impl() { return "no window to close"; }
   // Runs `task` off the UI thread; by default on a thread of its own.
   virtual void run_in_background_impl(std::function<void()> task);
+  // Adds a file to the platform's recently used files; by default nothing.
+  virtual void note_recent_file_impl(const std::string&) {}
 
  private:
   void drain_events();
@@ -102,6 +120,11 @@ class Shell {
   EventQueue events_;
   mutable std::mutex files_mutex_;
   std::set<std::string> allowed_files_;
+  std::string start_file_;  // guarded by files_mutex_
 };
+
+// Reads the design at `path` for the page: {path, text}, the file then
+// allowed for Save and added to the recently used files; or {path, error}.
+nlohmann::json read_for_page(Shell& shell, const std::string& path);
 
 }  // namespace tarvio

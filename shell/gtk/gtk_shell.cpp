@@ -186,6 +186,33 @@ GdkPixbuf* logo_pixbuf() {
   return pixbuf;
 }
 
+// ---- the desktop's dark preference ----
+
+// WHY: GNOME keeps the user's light or dark choice in its `color-scheme`
+// key, which GTK 3 does not read; told through GTK's own dark preference,
+// the web view reports it to the page as `prefers-color-scheme`. Without
+// the key (another desktop) GTK's settings and GTK_THEME decide alone.
+void apply_color_scheme(GSettings* settings, gchar*, gpointer) {
+  static bool set_by_us = false;
+  g_autofree gchar* scheme = g_settings_get_string(settings, "color-scheme");
+  const bool dark = g_strcmp0(scheme, "prefer-dark") == 0;
+  if (dark || set_by_us) {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+    set_by_us = dark;
+  }
+}
+
+void follow_desktop_color_scheme() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (source == nullptr) return;
+  g_autoptr(GSettingsSchema) schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+  if (schema == nullptr || !g_settings_schema_has_key(schema, "color-scheme")) return;
+  // ASSUMES: one window a process; the settings object lives as long as it.
+  GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+  apply_color_scheme(settings, nullptr, nullptr);
+  g_signal_connect(settings, "changed::color-scheme", G_CALLBACK(apply_color_scheme), nullptr);
+}
+
 // g_idle_add_full's side of dispatch.
 gboolean run_once(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
@@ -214,6 +241,7 @@ WebKitWebContext* GtkShell::make_context() {
 }
 
 bool GtkShell::open_window() {
+  follow_desktop_color_scheme();
   WebKitWebContext* context = make_context();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -357,6 +385,18 @@ void GtkShell::choose_save_path_impl(const FileFilter& filter, const std::string
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested_name.c_str());
   show_chooser(chooser, filter, std::move(done));
+}
+
+void GtkShell::note_recent_file_impl(const std::string& path) {
+  dispatch([path] {
+    g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) return;
+    GtkRecentData data{};
+    data.mime_type = const_cast<gchar*>("text/markdown");
+    data.app_name = const_cast<gchar*>(kRecentAppName);
+    data.app_exec = const_cast<gchar*>("tarvio %f");
+    gtk_recent_manager_add_full(gtk_recent_manager_get_default(), uri, &data);
+  });
 }
 
 std::string GtkShell::start_drag_impl() {

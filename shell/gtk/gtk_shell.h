@@ -53,6 +53,7 @@ class GtkShell final : public Shell {
     begin_close();
     return {};
   }
+  void note_recent_file_impl(const std::string& path) override;
 
  private:
   WebKitWebContext* make_context();
@@ -85,6 +86,10 @@ inline constexpr const char* kBeforeClose = "if (window.tarvioBeforeClose) await
 
 // How long the window waits for the page before it closes anyway.
 inline constexpr guint kBeforeCloseWaitMs = 3000;
+
+// The application name our entries carry in the desktop's recently used
+// files, by which Open Recent finds them.
+inline constexpr const char* kRecentAppName = "tarvio";
 
 // The URI the window opens.
 inline constexpr const char* kPageUri = "tarvio://app/index.html";

@@ -16,6 +16,7 @@
 #include "core/chat_protocol.h"
 #include "core/chat_runner.h"
 #include "core/claude_locator.h"
+#include "core/doc_files.h"
 
 namespace tarvio {
 
@@ -134,6 +135,27 @@ void BridgeServer::install_routes() {
     } else {
       refuse(res, 503, "claude CLI not found. Install Claude Code or set CLAUDE_BIN.");
     }
+  });
+
+  // The design named on the command line, read afresh for each page that
+  // starts: {"name", "text"}, or {"name", "error"} when it cannot be read;
+  // 204 when none was named. WHY: the page learns only the file's name; the
+  // browser has no use for the path and saves by downloading.
+  srv.Get("/start-doc", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    if (options_.start_file.empty()) {
+      res.status = 204;
+      return;
+    }
+    const std::string& path = options_.start_file;
+    nlohmann::json doc = {{"name", path.substr(path.find_last_of('/') + 1)}};
+    ReadResult read = read_text_file(path);
+    if (read.ok) {
+      doc["text"] = std::move(read.text);
+    } else {
+      doc["error"] = read.error;
+    }
+    res.set_content(doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
   });
 
   srv.Post("/chat", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {

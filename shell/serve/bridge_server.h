@@ -1,5 +1,5 @@
 // The browser-mode bridge: `tarvio serve` serves the embedded page and
-// answers GET /health and POST /chat on the loopback interface.
+// answers GET /health, GET /start-doc and POST /chat on the loopback interface.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,8 @@ struct ServeOptions {
   int port = 8787;  // 0 picks a free port (tests)
   std::size_t max_body = std::size_t{32} << 20;
   ConnectionLimits limits;
+  // The design the page opens at start (`tarvio serve FILE`), or empty.
+  std::string start_file;
 };
 
 class BridgeServer {

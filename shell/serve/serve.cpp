@@ -1,10 +1,12 @@
-// `tarvio serve [--port N]`: runs the browser-mode bridge until stopped.
+// `tarvio serve [--port N] [FILE]`: runs the browser-mode bridge until
+// stopped; the page opens FILE at start.
 #include "serve/serve.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "core/doc_files.h"
 #include "serve/bridge_server.h"
 
 namespace tarvio {
@@ -40,8 +42,10 @@ int serve_main(int argc, char** argv) {
         return 2;
       }
       options.port = static_cast<int>(port);
+    } else if (!arg.empty() && arg.front() != '-' && options.start_file.empty()) {
+      options.start_file = absolute_path(argv[i]);
     } else {
-      std::fprintf(stderr, "usage: tarvio serve [--port N]\n");
+      std::fprintf(stderr, "usage: tarvio serve [--port N] [FILE]\n");
       return 2;
     }
   }

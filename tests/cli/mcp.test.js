@@ -79,7 +79,7 @@ test('initialise, list the tools with their schemas, read the brief and the reso
   const check = (await client.callTool({ name: 'check', arguments: {} })).structuredContent;
   assert.deepEqual(check, {
     errors: 1, warnings: 0,
-    diagnostics: [{ line: 56, severity: 'error', message: 'call Cache.flush: no capability named Cache', dropped: false }],
+    diagnostics: [{ line: 58, severity: 'error', message: 'call Cache.flush: no capability named Cache', dropped: false }],
   });
   const nodes = (await client.callTool({ name: 'list_nodes', arguments: { kind: 'bucket' } })).structuredContent.nodes;
   assert.deepEqual(nodes, [{ kind: 'bucket', name: 'Core', bucket: null }, { kind: 'bucket', name: 'Render', bucket: null }]);

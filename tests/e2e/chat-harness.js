@@ -14,13 +14,14 @@ export const FAKE_CLAUDE = path.join(ROOT, 'tests/support/fake-claude');
 
 /**
  * Starts `tarvio serve` on a free port. `claude` false hides the assistant
- * (CLAUDE_BIN names nothing and PATH holds no `claude`).
+ * (CLAUDE_BIN names nothing and PATH holds no `claude`); `args` follow
+ * the port (a design to open, say).
  */
-export async function startServe({ claude = true, env = {} } = {}) {
+export async function startServe({ claude = true, env = {}, args = [] } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvio-chat-e2e-'));
   fs.mkdirSync(path.join(dir, 'tmp'));
   const record = path.join(dir, 'record.json');
-  const child = spawn(TARVIO_BIN, ['serve', '--port', '0'], {
+  const child = spawn(TARVIO_BIN, ['serve', '--port', '0', ...args], {
     env: {
       ...process.env,
       TMPDIR: path.join(dir, 'tmp'),

@@ -216,7 +216,11 @@ test('bucket and capability panels: members, dependencies, methods', async () =>
   await openDesign(ed);
   await ed.run((m, f, e) => e.select('package', m.state.packages[0].id));
   assert.equal(await bodyText(ed),
-    'Inspector|BUCKET NAME||MEMBERS|▪ Base|▪ Shape|DEPENDS ON|→ IO|DESCRIPTION||NOTES||Delete');
+    'Inspector|BUCKET NAME||COLOR||MEMBERS|▪ Base|▪ Shape|DEPENDS ON|→ IO|DESCRIPTION||NOTES||Delete');
+  // The palette: a press gives the bucket that colour, as one undo step.
+  await ed.page.click('#inspector-body .swatch[data-key="color:#c0a8dd"]');
+  assert.equal(await ed.run((m) => `${m.state.packages[0].color} ${m.undoLabel()}`), '#c0a8dd Bucket colour');
+  assert.equal(await ed.page.getAttribute('#inspector-body .swatch.active', 'aria-label'), '#c0a8dd');
   assert.equal(await ed.page.locator('#inspector-body .inherited').last().getAttribute('title'),
     'Base implements Drawer\nShape implements Ticker');
   // A dependency back makes both circular, drawn in the error colour.

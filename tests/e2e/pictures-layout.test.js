@@ -181,7 +181,7 @@ test('an imported file\'s cards without a position are placed beside what they r
   await writeFile(file, text);
   const blank = await places(ed);
   await ed.page.locator('#file-import').setInputFiles(file);
-  await ed.page.waitForFunction(() => document.title === '• Tarvio');
+  await ed.page.waitForFunction(() => document.title === '• Sketch Pad — Tarvio');
   const placed = await places(ed);
   const kept = { Core: [40, 40], Shape: [300, 260], Drawing: [40, 261], Drawable: [560, 260], Store: [40, 520] };
   for (const [name, xy] of Object.entries(kept)) assert.deepEqual(placed[name], xy, `${name} keeps its position`);

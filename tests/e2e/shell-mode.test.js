@@ -23,10 +23,10 @@ after(async () => {
 
 // The stand-in for the shell's bridge: records calls, answers from queues
 // (`__answers[cmd]`: [{value} | {error}]) or `__defaults`, and emits events.
-function fakeBridge(overlayTitleBar) {
+function fakeBridge({ overlayTitleBar, defaults }) {
   window.__calls = [];
   window.__answers = {};
-  window.__defaults = { claude_available: true };
+  window.__defaults = { claude_available: true, ...defaults };
   const listeners = {};
   window.tarvioShell = {
     overlayTitleBar,
@@ -43,9 +43,9 @@ function fakeBridge(overlayTitleBar) {
   window.__emit = (event, payload) => listeners[event]?.forEach((fn) => fn(payload));
 }
 
-async function openShellPage({ overlayTitleBar = false } = {}) {
+async function openShellPage({ overlayTitleBar = false, defaults = {} } = {}) {
   const context = await browser.newContext({ viewport: { width: 1320, height: 860 } });
-  await context.addInitScript(fakeBridge, overlayTitleBar);
+  await context.addInitScript(fakeBridge, { overlayTitleBar, defaults });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -95,7 +95,7 @@ test('open, save and save as go through the shell and keep the current file', as
   assert.deepEqual(await ed.calls(), [['open_doc', {}]]);
   assert.equal(await ed.run((m) => m.state.project.title), 'Pet Shop');
   assert.deepEqual(await ed.run((m) => ({ ...m.view })), { tx: 0, ty: 0, scale: 1 });
-  assert.equal(await ed.title(), 'Tarvio — shop.md');
+  assert.equal(await ed.title(), 'Pet Shop — shop.md — Tarvio');
   assert.equal(await ed.toast(), 'Opened shop.md');
   assert.equal(await ed.run((m, f, e) => e.currentFilePath), '/home/u/designs/shop.md');
 
@@ -113,7 +113,7 @@ test('open, save and save as go through the shell and keep the current file', as
   await ed.answer('save_doc', { value: '/tmp/other.md' });
   await ed.menu('save_as');
   assert.equal((await ed.calls())[0][1].path, null);
-  assert.equal(await ed.title(), 'Tarvio — other.md');
+  assert.equal(await ed.title(), 'Pet Shop — other.md — Tarvio');
 
   // Export Brief asks for a place and leaves the current file alone.
   await ed.answer('save_doc', { value: '/tmp/pet-shop-brief.md' });
@@ -123,7 +123,7 @@ test('open, save and save as go through the shell and keep the current file', as
   assert.equal(brief.suggest, 'pet-shop-brief.md');
   assert.equal(brief.text, await ed.run((m, f) => f.serializeBrief()));
   assert.equal(await ed.toast(), 'Saved pet-shop-brief.md');
-  assert.equal(await ed.title(), 'Tarvio — other.md');
+  assert.equal(await ed.title(), 'Pet Shop — other.md — Tarvio');
 
   // New: a blank document without a file; the next Save asks for a place.
   await ed.menu('new');
@@ -136,11 +136,33 @@ test('open, save and save as go through the shell and keep the current file', as
   await ed.close();
 });
 
+test('the file named at start and File → Open Recent open as the current file; what the shell could not read is a toast', async () => {
+  const start = { path: '/d/start.md', text: '# Start\n\n## Bucket: Zero\n' };
+  const ed = await openShellPage({ defaults: { start_doc: start, load_settings: { theme: 'dark' } } });
+  await ed.until(() => document.title === 'Start — start.md — Tarvio');
+  assert.equal(await ed.run((m, f, e) => [e.currentFilePath, m.undoLabel(), document.documentElement.dataset.theme].join()),
+    '/d/start.md,Open,dark');
+  await ed.page.evaluate(() => window.__emit('open-file', { path: '/d/recent.md', text: '# Recent\n\n## Bucket: A\n' }));
+  await ed.until(() => document.title === 'Recent — recent.md — Tarvio');
+  assert.equal(await ed.toast(), 'Opened recent.md');
+  await ed.page.evaluate(() => window.__emit('open-file', { path: '/d/gone.md', error: 'No such file or directory' }));
+  await ed.until(() => document.getElementById('toast').textContent.startsWith('Open failed'));
+  assert.equal(await ed.toast(), 'Open failed: gone.md: No such file or directory');
+  assert.equal(await ed.title(), 'Recent — recent.md — Tarvio');
+  // Undo goes back through both opens.
+  await ed.run((m) => { m.undo(); m.undo(); });
+  assert.equal(await ed.run((m) => m.state.project.title), '');
+  await ed.menu('theme_light');
+  assert.deepEqual((await ed.calls()).filter(([c]) => c === 'save_setting'), [['save_setting', { key: 'theme', value: 'light' }]]);
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
 test('failures and cancels leave the document and the current file as they were', async () => {
   const ed = await openShellPage();
   await ed.answer('open_doc', { value: { path: '/d/a.md', text: '## Bucket: Zero\n' } });
   await ed.menu('open');
-  await ed.run((m) => { m.state.project.title = 'Kept'; });
+  await ed.run((m) => m.setProjectText('title', 'Kept'));
 
   const cases = [
     { id: 'open', answer: { error: 'the file is not valid UTF-8 text' }, toast: 'Open failed: the file is not valid UTF-8 text' },
@@ -160,7 +182,7 @@ test('failures and cancels leave the document and the current file as they were'
     if (c.answer) await ed.answer(c.id === 'open' ? 'open_doc' : 'save_doc', c.answer);
     await ed.menu(c.id);
     assert.equal(await ed.toast(), c.toast, c.id);
-    assert.equal(await ed.title(), 'Tarvio — a.md', c.id);
+    assert.equal(await ed.title(), '• Kept — a.md — Tarvio', c.id);
     assert.equal(await ed.run((m) => m.state.project.title), 'Kept', c.id);
   }
   assert.deepEqual(ed.errors, []);

@@ -155,14 +155,14 @@ test('resizeCanvas sizes the backing store by the pixel ratio and marks dirty', 
   }
 });
 
-test('bucket colours follow the bucket list position', () => {
+test('bucket colours are the buckets\' own and stay when another bucket goes', () => {
   freshCanvas();
   const [a, b, c] = ['A', 'B', 'C'].map((n) => addPackage(n));
   assert.deepEqual([a, b, c].map((p) => pkgColor(p.id)), PKG_COLORS.slice(0, 3));
   removePackage(a.id);
-  assert.deepEqual([b, c].map((p) => pkgColor(p.id)), PKG_COLORS.slice(0, 2));
-  for (let i = 0; i < 5; i++) addPackage(`X${i}`);
-  assert.equal(pkgColor(state.packages[6].id), PKG_COLORS[0], 'the seventh bucket wraps round');
+  assert.deepEqual([b, c].map((p) => pkgColor(p.id)), PKG_COLORS.slice(1, 3));
+  for (let i = 0; i < 6; i++) addPackage(`X${i}`);
+  assert.equal(pkgColor(state.packages[7].id), PKG_COLORS[1], 'past six buckets the palette comes round again');
   assert.equal(pkgColor('p_missing'), THEME.mutedSoft);
 });
 

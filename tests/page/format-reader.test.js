@@ -468,7 +468,7 @@ test('newDocument makes the blank document, forgets the file and resets the view
     ui.collapsed.add(state.packages[0].id);
     setSelected({ kind: 'package', id: state.packages[0].id });
     newDocument();
-    assert.equal(serializeMarkdown(), '# Tarvio\n\n## Bucket: Zero\nposition: 40, 40\n');
+    assert.equal(serializeMarkdown(), '# Untitled project\n\n## Bucket: Zero\nposition: 40, 40\ncolor: #dfa88f\n');
     assert.deepEqual(state.project, { title: '', description: '', notes: '' });
     assert.deepEqual([view.tx, view.ty, view.scale, ui.collapsed.size, selected], [0, 0, 1, 0, null]);
     assert.deepEqual(calls, ['file:null', 'toast:New document']);

@@ -33,8 +33,8 @@ export const step = (blockId, extra = {}) => ({
 
 /** The design of the format's worked example, built from records. */
 export function sketchPad() {
-  const core = { name: 'Core', x: 40, y: 40 };
-  const render = { name: 'Render', x: 560, y: 40, description: 'Everything that paints.' };
+  const core = { name: 'Core', x: 40, y: 40, color: '#dfa88f' };
+  const render = { name: 'Render', x: 560, y: 40, color: '#9fc9a2', description: 'Everything that paints.' };
   const doc = useDocument({
     project: { title: 'Sketch Pad', description: 'A drawing tool.' },
     packages: [core, render],

@@ -14,11 +14,13 @@ test('the worked example is written byte for byte', () => {
   assert.equal(serializeMarkdown(), fixture('sketch-pad.md'));
 });
 
-test('the blank document is four lines; an empty title is written and read as Tarvio', () => {
+test('the blank document is four lines; an empty title is written as the placeholder and read as no title', () => {
   useDocument({ packages: [{ name: 'Zero', x: 40, y: 40 }] });
   const text = serializeMarkdown();
-  assert.equal(text, '# Tarvio\n\n## Bucket: Zero\nposition: 40, 40\n');
-  assert.equal(parseMarkdown(text).project.title, 'Tarvio');
+  assert.equal(text, '# Untitled project\n\n## Bucket: Zero\nposition: 40, 40\n');
+  assert.equal(parseMarkdown(text).project.title, '');
+  assert.equal(parseMarkdown('#  Untitled project \n').project.title, '');
+  assert.equal(parseMarkdown('# Untitled projects\n').project.title, 'Untitled projects');
 });
 
 test('serializeMarkdown writes a given document without touching the current one', () => {
@@ -46,7 +48,7 @@ test('values: one-line texts, positions, extras, empty lists and missing targets
   });
   doc.flows.push({ id: newId('f'), name: 'F', color: '', description: '', steps: [] });
   assert.equal(serializeMarkdown(), [
-    '# Tarvio', '',
+    '# Untitled project', '',
     'description: two lines', 'notes: ', '',
     '## Bucket: P', 'position: 0, 100', 'owner: ', 'color: red', '',
     '## Bucket: Far', 'position: 2000000000000000000000, 0', '',

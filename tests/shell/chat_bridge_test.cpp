@@ -85,7 +85,7 @@ class BridgeTest : public ::testing::Test {
     ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
     ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("CLAUDE_BIN", FAKE_CLAUDE, 1);
-    server_ = std::make_unique<tarvio::BridgeServer>(tarvio::ServeOptions{0, 64 * 1024, {}});
+    server_ = std::make_unique<tarvio::BridgeServer>(tarvio::ServeOptions{0, 64 * 1024, {}, {}});
     ASSERT_TRUE(server_->bind());
     thread_ = std::thread([this] { server_->run(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
@@ -305,7 +305,7 @@ TEST_F(BridgeTest, ConnectionsKeptAliveGiveWayToNewOnes) {
 }
 
 TEST(BridgeLimits, ARequestMustArriveInTime) {
-  tarvio::ServeOptions options{0, 64 * 1024, {}};
+  tarvio::ServeOptions options{0, 64 * 1024, {}, {}};
   options.limits.request_time = std::chrono::milliseconds(500);
   tarvio::BridgeServer server(options);
   ASSERT_TRUE(server.bind());

@@ -38,6 +38,7 @@ suite() {
 }
 
 suite node "$here/window.mjs" "$binary" "$work/files"
+suite node "$here/files.mjs" "$binary" "$work/designs"
 # Other windowed suites (the chat panel's) take the binary as their argument.
 for extra in "$here"/chat-*.sh; do
   [ -x "$extra" ] && suite "$extra" "$binary"

@@ -11,9 +11,12 @@ const freePort = () => new Promise((resolve) => {
   });
 });
 
-export async function startSession(binary) {
+/** `args` follow --automation on the program's command line; `env` is added to the program's environment. */
+export async function startSession(binary, { args = [], env = {} } = {}) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, ...env },
+  });
   const base = `http://127.0.0.1:${port}`;
   const request = async (method, path, body) => {
     const res = await fetch(base + path, {
@@ -39,7 +42,7 @@ export async function startSession(binary) {
   let session;
   try {
     session = await request('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } } },
     });
   } catch (err) {
     driver.kill();

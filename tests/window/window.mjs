@@ -218,7 +218,7 @@ try {
     await page.run(() => { const f = document.getElementById('proj-title'); f.value = ''; f.focus(); });
     xdo('windowfocus', '--sync', mainId);
     xdo('type', '--delay', '20', 'Shop');
-    await page.until(() => document.title === '• Tarvio' && document.getElementById('proj-title').value === 'Shop', 'typed');
+    await page.until(() => document.title === '• Shop — Tarvio' && document.getElementById('proj-title').value === 'Shop', 'typed');
     xdo('key', 'ctrl+z');
     await page.until(() => document.getElementById('proj-title').value === '', 'the field\'s undo');
     xdo('key', 'ctrl+shift+z');
@@ -241,7 +241,8 @@ try {
     }, readFileSync(new URL('../page/fixtures/sketch-pad.md', import.meta.url), 'utf8'));
     // Export PNG… is the File menu's last item (Up from a menu just opened
     // goes to the last), Export SVG… the one above it.
-    for (const [keys, file] of [[['Up', 'Up'], 'picture.svg'], [['Up'], 'picture.png']]) {
+    // From the bottom of File: Export PNG (Dark), Export SVG (Dark), Export PNG, Export SVG.
+    for (const [keys, file] of [[['Up', 'Up', 'Up', 'Up'], 'picture.svg'], [['Up', 'Up', 'Up'], 'picture.png']]) {
       await menuItem(1, ...keys);
       await dialog(mainId);
       await typePath(`${work}/${file}`, { saving: true });
@@ -280,17 +281,17 @@ try {
     xdo('key', 'ctrl+o');
     await dialog(mainId);
     await typePath(source, { saving: false });
-    const opened = await page.until(() => document.title === 'Tarvio — in.md' && document.getElementById('toast').textContent, 'the opened file');
+    const opened = await page.until(() => document.title === 'Window Test — in.md — Tarvio' && document.getElementById('toast').textContent, 'the opened file');
     // The toast counts the design's problems when it has any.
     expect(/^Opened in\.md( · \d+ problems?)?$/.test(opened), `toast ${opened}`);
-    expect(xdo('getwindowname', mainId) === 'Tarvio — in.md', 'the title bar names the file');
+    expect(xdo('getwindowname', mainId) === 'Window Test — in.md — Tarvio', 'the title bar names the project and the file');
 
     const target = `${work}/out.md`;
     xdo('windowfocus', '--sync', mainId);
     xdo('key', 'ctrl+shift+s');
     await dialog(mainId);
     await typePath(target, { saving: true });
-    const saved = await page.until(() => document.title === 'Tarvio — out.md' && document.getElementById('toast').textContent, 'the saved file');
+    const saved = await page.until(() => document.title === 'Window Test — out.md — Tarvio' && document.getElementById('toast').textContent, 'the saved file');
     expect(saved === 'Saved out.md', `toast ${saved}`);
     expect(existsSync(target) && readFileSync(target, 'utf8') === text, 'out.md holds the document');
   });
@@ -397,7 +398,7 @@ await check('unsaved work survives the program being killed, and comes back with
       return m.state.blocks.some((b) => b.name === 'Survivor')
         && [document.getElementById('toast').textContent, document.title, document.getElementById('proj-title').value];
     }, 'the recovered document');
-    expect(back[0] === 'Recovered unsaved changes' && back[1] === '• Tarvio' && back[2] === 'Kept', JSON.stringify(back));
+    expect(back[0] === 'Recovered unsaved changes' && back[1] === '• Kept — Tarvio' && back[2] === 'Kept', JSON.stringify(back));
     // New, then undo, brings it back again; a new blank document leaves no copy.
     await again.run(async () => (await import('./editor/index.js')).runCommand('new'));
     await again.until(() => document.title === 'Tarvio', 'the blank document');

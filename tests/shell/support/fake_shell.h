@@ -26,6 +26,7 @@ class FakeShell : public Shell {
   std::string drag_error;
 
   std::vector<std::string> scripts;  // run in the page, in order
+  std::vector<std::string> recent;   // files noted as recently used, in order
 
   // Runs queued UI work until `done` holds; false if it never did (5 s).
   bool pump_until(const std::function<bool()>& done) {
@@ -78,6 +79,7 @@ class FakeShell : public Shell {
     ready_.notify_one();
   }
   void run_script_impl(const std::string& script) override { scripts.push_back(script); }
+  void note_recent_file_impl(const std::string& path) override { recent.push_back(path); }
   void choose_open_path_impl(const FileFilter& filter, std::function<void(PathChoice)> done) override {
     ++dialogs_shown;
     last_filter = filter;
