@@ -2,7 +2,7 @@
 // canvas's own drawing code draws a picture into it, and it answers the
 // picture as SVG text (paths, text as text) with the bounds of what was drawn.
 
-import { PICTURE_MAX_CHARS, pictureLimitError } from '../model/limits.js';
+import { LIMITS, pictureLimitError } from '../model/limits.js';
 
 const TAU = Math.PI * 2;
 const IDENTITY = Object.freeze([1, 0, 0, 1, 0, 0]);
@@ -176,7 +176,7 @@ export class SvgContext {
     this.measure = measure;
     this.elements = [];
     this.defs = [];
-    // Characters recorded so far, held to PICTURE_MAX_CHARS.
+    // Characters recorded so far, held to LIMITS.pictureChars.
     this.size = 0;
     this.box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
     this.st = {
@@ -385,10 +385,10 @@ export class SvgContext {
       : `<${attrs}${this.clipAttr()}>${xmlText(content)}</${tag}>`);
   }
 
-  /** Adds a piece of the picture's text to `list`; past PICTURE_MAX_CHARS throws a LimitError. */
+  /** Adds a piece of the picture's text to `list`; past LIMITS.pictureChars throws a LimitError. */
   record(list, text) {
     this.size += text.length + 1;
-    if (this.size > PICTURE_MAX_CHARS) throw pictureLimitError();
+    if (this.size > LIMITS.pictureChars) throw pictureLimitError();
     list.push(text);
   }
 

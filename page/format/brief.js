@@ -3,7 +3,7 @@
 
 import {
   state, REF_TYPES, methodNameOf, propRefTarget, resolveProps, resolveCapabilities, packageMembers,
-  packageDepEdges, archEdges, flowLabels, flowCallLabel, BRIEF_MAX_CHARS, briefLimitError,
+  packageDepEdges, archEdges, flowLabels, flowCallLabel, LIMITS, briefLimitError,
 } from '../model/index.js';
 import * as model from '../model/index.js';
 import { sortByName, compareCodeUnits, identifiersOf } from './text.js';
@@ -32,13 +32,13 @@ function briefPropText(p) {
 
 /**
  * The brief of the current document (or of the one given). A brief over
- * BRIEF_MAX_CHARS throws a LimitError.
+ * LIMITS.briefChars throws a LimitError.
  */
 export function serializeBrief(doc) {
   return withDocument(doc, writeBrief);
 }
 
-// The brief's lines, held to BRIEF_MAX_CHARS as they are added.
+// The brief's lines, held to LIMITS.briefChars as they are added.
 // WHY: its content grows with the square of an inheritance chain's depth;
 // it stops at the limit rather than after the machine's memory.
 class BriefLines {
@@ -50,7 +50,7 @@ class BriefLines {
   push(...lines) {
     for (const line of lines) {
       this.size += line.length + 1;
-      if (this.size > BRIEF_MAX_CHARS) throw briefLimitError();
+      if (this.size > LIMITS.briefChars) throw briefLimitError();
       this.list.push(line);
     }
   }

@@ -2,7 +2,7 @@
 // a block has through it (props, capabilities, methods).
 
 import { state, findBlock, findCap } from './state.js';
-import { RESOLVED_ROWS_MAX, inheritanceLimitError } from './limits.js';
+import { LIMITS, inheritanceLimitError } from './limits.js';
 
 /** True when making newParentId the parent of childId would close or meet a loop. */
 export function wouldCycle(childId, newParentId) {
@@ -132,7 +132,7 @@ export function resolveMethods(blockId, byBlock = null) {
  * links it walks are held to `maxRows` (past it a LimitError is thrown).
  * ASSUMES: the document does not change while the resolver is used.
  */
-export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRows = RESOLVED_ROWS_MAX } = {}) {
+export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRows = LIMITS.resolvedRows } = {}) {
   const propsMemo = new Map();
   const capsMemo = new Map();
   let rows = 0;

@@ -12,27 +12,31 @@ export class LimitError extends Error {
   }
 }
 
-/** The longest brief, in characters. */
-export const BRIEF_MAX_CHARS = 64 * 2 ** 20;
-
-/** The longest picture (SVG text), in characters. */
-export const PICTURE_MAX_CHARS = 64 * 2 ** 20;
-
 /**
- * How many props and capabilities one resolution of the design's inheritance
- * may list over all its blocks, and how many links its walks may take.
- * WHY: every block lists what it inherits; the lists are kept for the
- * blocks below it, so their sum is what resolving costs in time and memory.
+ * The bounds. WHY: one object, so that a test can lower a bound and meet it
+ * with a small design.
  */
-export const RESOLVED_ROWS_MAX = 8_000_000;
+export const LIMITS = {
+  /** The longest brief, in characters. */
+  briefChars: 64 * 2 ** 20,
+  /** The longest picture (SVG text), in characters. */
+  pictureChars: 128 * 2 ** 20,
+  /**
+   * How many props and capabilities one resolution of the design's
+   * inheritance may list over all its blocks, and links its walks may take.
+   * WHY: every block lists what it inherits; the lists are kept for the
+   * blocks below it, so their sum is what resolving costs in time and memory.
+   */
+  resolvedRows: 8_000_000,
+};
 
 /** Whole numbers as people read them: 8,000,000. */
 const grouped = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ',');
 
-/** "64 MiB" for a count of characters that is a whole number of Mi. */
-const mebi = (n) => `${n / 2 ** 20} MiB`;
+/** A count of characters as people read it: "64 MiB" (for whole Mi), else the number. */
+const chars = (n) => (n % 2 ** 20 === 0 ? `${n / 2 ** 20} MiB` : `${grouped(n)} characters`);
 
-export const briefLimitError = () => new LimitError(`the brief is larger than ${mebi(BRIEF_MAX_CHARS)} (the brief's size limit)`);
-export const pictureLimitError = () => new LimitError(`the picture is larger than ${mebi(PICTURE_MAX_CHARS)} (the picture's size limit)`);
+export const briefLimitError = () => new LimitError(`the brief is larger than ${chars(LIMITS.briefChars)} (the brief's size limit)`);
+export const pictureLimitError = () => new LimitError(`the picture is larger than ${chars(LIMITS.pictureChars)} (the picture's size limit)`);
 export const inheritanceLimitError = () => new LimitError(
-  `the inheritance resolves to more than ${grouped(RESOLVED_ROWS_MAX)} inherited props and capabilities (the inheritance limit)`);
+  `the inheritance resolves to more than ${grouped(LIMITS.resolvedRows)} inherited props and capabilities (the inheritance limit)`);
