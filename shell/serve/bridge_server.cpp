@@ -160,13 +160,13 @@ void BridgeServer::install_routes() {
       refuse(res, 400, "Bad Request: the body could not be read");
       return;
     }
-    JsonInput read = read_json(text, options_.max_body);
-    if (read.fault == JsonInput::Fault::too_deep) {
-      refuse(res, 400, "Bad Request: the body is " + read.error);
+    JsonInput input = read_json(text, options_.max_body);
+    if (input.fault == JsonInput::Fault::too_deep) {
+      refuse(res, 400, "Bad Request: the body is " + input.error);
       return;
     }
-    nlohmann::json& body = read.value;
-    if (!read.ok() || !body.is_object()) {
+    nlohmann::json& body = input.value;
+    if (!input.ok() || !body.is_object()) {
       refuse(res, 400, "Bad Request: the body is not a JSON object");
       return;
     }
