@@ -20,14 +20,14 @@ export const LIMITS = {
   /** The longest brief, in characters. */
   briefChars: 64 * 2 ** 20,
   /** The longest picture (SVG text), in characters. */
-  pictureChars: 128 * 2 ** 20,
+  pictureChars: 64 * 2 ** 20,
   /**
    * How many props and capabilities one resolution of the design's
    * inheritance may list over all its blocks, and links its walks may take.
    * WHY: every block lists what it inherits; the lists are kept for the
    * blocks below it, so their sum is what resolving costs in time and memory.
    */
-  resolvedRows: 8_000_000,
+  resolvedRows: 2_000_000,
 };
 
 /** Whole numbers as people read them: 8,000,000. */
