@@ -2,7 +2,7 @@
 // whole design as the canvas draws it now, named after the design's title,
 // saved through the desktop's save dialog or downloaded in a browser.
 
-import { state } from '../model/index.js';
+import { state, LimitError } from '../model/index.js';
 import { slugify } from '../format/index.js';
 import { svgPicture, paintPicture, contextMeasure, pixelRatio } from '../canvas/index.js';
 import { shell, isShellMode } from './bridge.js';
@@ -74,7 +74,8 @@ export async function exportPicture(kind) {
   try {
     picture = kind === 'svg' ? { text: designSvg().svg } : await designPng();
   } catch (err) {
-    console.error(err);
+    // WHY: a picture past its limit is a refusal the toast explains, not a fault.
+    if (!(err instanceof LimitError)) console.error(err);
     toast(`Export failed: ${errorText(err)}`);
     return;
   }
