@@ -1,6 +1,6 @@
 // Hostile input at the design commands: generated designs whose work grows
-// faster than their text (an inheritance chain 100,000 deep, a loop of
-// 50,000 blocks, 100,000 sections) end in time and memory, written or
+// faster than their text (a deep inheritance chain, a long inheritance
+// loop, many sections) end in time and memory, written or
 // refused with one line naming the limit they met; and a JSON-RPC message
 // nested 100,000 levels deep, or larger than 32 MiB, gets an error while
 // `tarvio mcp` keeps answering.
@@ -19,9 +19,11 @@ import { TARVIO_BIN, tempFolder, fixture } from './support.js';
 const TIMEOUT_MS = 90_000;
 const MAX_RSS_KB = 2 * 1024 * 1024;
 
-/** Runs `tarvio args…` under the timeout: {status, stderr, rssKb, timedOut}. */
+/** Runs `tarvio args…` under the timeout, its output dropped: {status, stderr, rssKb, timedOut}. */
 function bounded(args) {
-  const r = spawnSync('/usr/bin/time', ['-f', '%M', TARVIO_BIN, ...args], { encoding: 'utf8', timeout: TIMEOUT_MS, killSignal: 'SIGKILL' });
+  const r = spawnSync('/usr/bin/time', ['-f', '%M', TARVIO_BIN, ...args], {
+    encoding: 'utf8', timeout: TIMEOUT_MS, killSignal: 'SIGKILL', stdio: ['ignore', 'ignore', 'pipe'], maxBuffer: 1 << 24,
+  });
   const lines = r.stderr.trimEnd().split('\n');
   const rssKb = Number(lines.pop());
   return { status: r.status, stderr: lines.filter((l) => !l.startsWith('Command exited')).join('\n'), rssKb, timedOut: r.error?.code === 'ETIMEDOUT' };
@@ -50,11 +52,15 @@ const LIMIT_LINE = /^tarvio (brief|export): [^\n]+: the (brief|picture) is large
 
 test('hostile designs: every command ends in time and memory, written or refused naming a limit', async (t) => {
   const folder = tempFolder(t);
+  // WHY these sizes: each is well past the size where its fault showed (work
+  // growing with the square of the chain or loop; more painted elements
+  // than one call takes arguments), and small enough to read quickly.
   const designs = {
-    'chain-100k.md': chain(100000),
-    'loop-50k.md': chain(50000, { loop: true }),
-    'sections-100k.md': sections(100000),
+    'chain-30k.md': chain(30000),
+    'loop-20k.md': chain(20000, { loop: true }),
+    'sections-30k.md': sections(30000),
   };
+  const refusals = {};
   const commands = [['check'], ['fmt', '--check'], ['brief'], ['export', '--svg']];
   for (const [name, text] of Object.entries(designs)) {
     const file = folder.write(name, text);
@@ -66,11 +72,16 @@ test('hostile designs: every command ends in time and memory, written or refused
       assert.ok([0, 1, 2].includes(r.status), `${what} exited with ${r.status}: ${r.stderr}`);
       if (r.status === 2) assert.match(r.stderr, LIMIT_LINE, what);
       else assert.ok(command[0] === 'check' || command[0] === 'fmt' || fs.statSync(`${file}.out`).size > 0, what);
+      refusals[what] = r.status === 2 ? r.stderr.replace(/^.*?: [^:]*: the /, 'the ') : null;
     }
   }
-  // The deep chain and the loop are refused where they grow with their square; the sections are written.
-  assert.match(bounded(['brief', folder.write('c.md', designs['chain-100k.md'])]).stderr, /the inheritance limit/);
-  assert.equal(bounded(['export', '--svg', folder.write('s.md', designs['sections-100k.md']), '-o', `${folder.dir}/s.svg`]).status, 0);
+  // Refused only where the work grows with a square; everything else is written.
+  assert.deepEqual(Object.entries(refusals).filter(([, why]) => why).map(([what, why]) => `${what}: ${why.replace(/ \(.*/, '')}`), [
+    'brief chain-30k.md: the inheritance resolves to more than 2,000,000 inherited props and capabilities',
+    'export --svg chain-30k.md: the inheritance resolves to more than 2,000,000 inherited props and capabilities',
+    'brief loop-20k.md: the inheritance resolves to more than 2,000,000 inherited props and capabilities',
+    'export --svg loop-20k.md: the inheritance resolves to more than 2,000,000 inherited props and capabilities',
+  ]);
 });
 
 test('mcp: a message nested 100,000 levels deep or over 32 MiB gets an error and the server keeps answering', async (t) => {
