@@ -20,7 +20,8 @@ gives them.
   --svg    the picture's format (the only one without a window)
   -o OUT   write it to OUT (replaced in one step) instead of standard output
 
-Exit status: 0 written, 2 a file cannot be read or written, or bad usage.
+Exit status: 0 written, 2 a file cannot be read or written, the picture met a
+limit (its size, 64 MiB, or the inheritance it resolves), or bad usage.
 )";
 
 }  // namespace
