@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { LIMITS, LimitError, inheritanceResolver, resolveProps, state } from '../../page/model/index.js';
 import { applyDocument, serializeBrief } from '../../page/format/index.js';
 import { svgPicture } from '../../page/canvas/picture.js';
+import { DesignSession } from '../../page/format/design-tools.js';
 import { SvgContext } from '../../page/canvas/svg-context.js';
 import { fresh, design } from './model-fixture.js';
 
@@ -76,4 +77,14 @@ test('a picture of more elements than an engine takes arguments in one call', ()
   for (let i = 0; i < 200000; i++) rec.fillRect(i, 0, 1, 1);
   const svg = rec.toSvg({ x: 0, y: 0, w: 200000, h: 1 });
   assert.ok(svg.endsWith('L 199999 1 Z M 199999 0" fill="#000000"/>\n</g>\n</svg>\n'));
+});
+
+test('the agents\' brief past its limit is the tool\'s refusal', () => {
+  const session = new DesignSession();
+  session.open(chainText(3));
+  withLimits({ briefChars: 10 }, () => {
+    assert.deepEqual(session.call('get_brief', {}), {
+      isError: true, text: 'the brief is larger than 10 characters (the brief\'s size limit)', structured: null, changed: false,
+    });
+  });
 });
