@@ -2,6 +2,8 @@
 // canvas's own drawing code draws a picture into it, and it answers the
 // picture as SVG text (paths, text as text) with the bounds of what was drawn.
 
+import { LIMITS, pictureLimitError } from '../model/limits.js';
+
 const TAU = Math.PI * 2;
 const IDENTITY = Object.freeze([1, 0, 0, 1, 0, 0]);
 // The 2D context's defaults for what SVG defaults differently.
@@ -197,6 +199,8 @@ export class SvgContext {
     this.measure = measure;
     this.elements = [];
     this.defs = [];
+    // Characters recorded so far, held to LIMITS.pictureChars.
+    this.size = 0;
     this.box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
     this.st = {
       fillStyle: '#000000', strokeStyle: '#000000', lineWidth: 1, lineDashOffset: 0, globalAlpha: 1,
@@ -399,9 +403,16 @@ export class SvgContext {
       this.box.bottom = Math.max(this.box.bottom, b.bottom);
     }
     const tag = attrs.slice(0, attrs.indexOf(' '));
-    this.elements.push(content === null
+    this.record(this.elements, content === null
       ? `<${attrs}${this.clipAttr()}/>`
       : `<${attrs}${this.clipAttr()}>${xmlText(content)}</${tag}>`);
+  }
+
+  /** Adds a piece of the picture's text to `list`; past LIMITS.pictureChars throws a LimitError. */
+  record(list, text) {
+    this.size += text.length + 1;
+    if (this.size > LIMITS.pictureChars) throw pictureLimitError();
+    list.push(text);
   }
 
   paintAttr(kind, style) {
@@ -455,7 +466,7 @@ export class SvgContext {
     const parent = this.st.clip;
     const fr = rule === 'evenodd' ? ' clip-rule="evenodd"' : '';
     const nested = parent ? ` clip-path="url(#${parent.id})"` : '';
-    this.defs.push(`<clipPath id="${id}"${nested}><path d="${this.path.join(' ')}"${fr}/></clipPath>`);
+    this.record(this.defs, `<clipPath id="${id}"${nested}><path d="${this.path.join(' ')}"${fr}/></clipPath>`);
     const b = this.pathBox ?? { left: 0, top: 0, right: 0, bottom: 0 };
     this.st.clip = {
       id,
@@ -556,8 +567,10 @@ export class SvgContext {
     if (title) out.push(`<title>${xmlText(title)}</title>`);
     if (this.defs.length) out.push(`<defs>${this.defs.join('')}</defs>`);
     if (background) out.push(`<rect x="${num(x)}" y="${num(y)}" width="${num(w)}" height="${num(h)}" fill="${xmlText(background)}"/>`);
-    out.push(`<g stroke-miterlimit="${CANVAS_MITER_LIMIT}">`, ...this.elements, '</g>', '</svg>', '');
-    return out.join('\n');
+    out.push(`<g stroke-miterlimit="${CANVAS_MITER_LIMIT}">`);
+    // WHY: joined apart, not spread into push: an engine takes only so many
+    // arguments to one call, and a large design paints more elements.
+    return `${out.join('\n')}\n${this.elements.length ? `${this.elements.join('\n')}\n` : ''}</g>\n</svg>\n`;
   }
 }
 

@@ -45,14 +45,14 @@
 import {
   ui, selected, undo, redo, undoLabel, redoLabel, removeStep, transact, findFlow, flowLabels,
 } from '../model/index.js';
-import { newDocument, serializeMarkdown, serializeBrief } from '../format/index.js';
+import { newDocument, serializeMarkdown } from '../format/index.js';
 import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from './toolbar.js';
 import { setInspector, inspectorOpen } from './inspector.js';
 import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from './inspector-keys.js';
 import { openSearch, clearSearch, nextMatch, previousMatch } from './search.js';
 import { toggleShortcuts, closeShortcuts } from './shortcuts.js';
 import { holdSpace } from './interaction.js';
-import { exportFile, chooseImport } from './files.js';
+import { exportFile, exportBrief, chooseImport } from './files.js';
 import { shell } from './bridge.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
 import { reloadPage, documentOpened, replacingDocument } from './document-status.js';
@@ -396,7 +396,7 @@ export const COMMANDS = [
   {
     id: 'export_brief', label: 'Export Brief', button: 'btn-export-brief', browserButton: true,
     tooltip: 'LLM-optimized: no positions, resolved views, reverse refs',
-    run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportFile('-brief.md', serializeBrief)),
+    run: (_e, ctx) => (ctx.shell ? nativeExportBrief() : exportBrief((_name, text) => exportFile('-brief.md', () => text))),
   },
   {
     id: 'export_svg', label: 'Export SVG', button: 'btn-export-svg', browserButton: true,

@@ -1,8 +1,8 @@
 // Browser-mode file actions (Import, Export .md, Export Brief), the download
 // path that the shell's Export Brief shares, and downloads of other data.
 
-import { state, view, markDirty, hooks, countText } from '../model/index.js';
-import { slugify, textOfBytes } from '../format/index.js';
+import { state, view, markDirty, hooks, countText, LimitError } from '../model/index.js';
+import { slugify, textOfBytes, serializeBrief } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { documentOpened, documentSaved, replacingDocument } from './document-status.js';
 import { commitFocusedField } from './field-commit.js';
@@ -38,6 +38,25 @@ export function downloadBlob(filename, blob) {
   // WHY: revoking at once can cancel the download in some engines; the next
   // task is late enough for the browser to have taken the data.
   setTimeout(() => URL.revokeObjectURL(url), 0);
+}
+
+/**
+ * Export Brief: the brief handed to the user as the title's file name plus
+ * "-brief.md", through `hand` (a download, or the shell's save dialog), after
+ * the focused field's edit is in the document; a brief past its limit is
+ * refused with a toast naming the limit.
+ */
+export function exportBrief(hand) {
+  commitFocusedField();
+  let text;
+  try {
+    text = serializeBrief();
+  } catch (err) {
+    if (!(err instanceof LimitError)) throw err;
+    hooks.toast(`Export failed: ${err.message}`);
+    return;
+  }
+  hand(`${slugify(state.project.title)}-brief.md`, text);
 }
 
 /**

@@ -2,13 +2,13 @@
 // Brief through the shell's native dialogs.
 
 import { state, view, markDirty, hooks, revision } from '../model/index.js';
-import { serializeMarkdown, serializeBrief, slugify, DocumentRefused } from '../format/index.js';
+import { serializeMarkdown, slugify, DocumentRefused } from '../format/index.js';
 import { shell } from './bridge.js';
 import {
   currentFilePath, setCurrentFile, documentOpened, documentSaved, replacingDocument,
 } from './document-status.js';
 import { commitFocusedField } from './field-commit.js';
-import { downloadText } from './files.js';
+import { downloadText, exportBrief } from './files.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
 import { problemsSuffix } from './problems-view.js';
@@ -116,7 +116,4 @@ export const nativeSave = () => saveTo(currentFilePath);
 export const nativeSaveAs = () => saveTo(null);
 
 /** File → Export Brief…: asks for a place for the brief. */
-export function nativeExportBrief() {
-  commitFocusedField();
-  return downloadText(`${slugify(state.project.title)}-brief.md`, serializeBrief());
-}
+export const nativeExportBrief = () => exportBrief(downloadText);

@@ -4,7 +4,7 @@
 // session's choice of problem marks in pictures; a PNG made strip by strip
 // between frames and encoded in a worker, with progress and Cancel.
 
-import { state, revision } from '../model/index.js';
+import { state, revision, LimitError } from '../model/index.js';
 import { slugify } from '../format/index.js';
 import {
   svgPicture, pictureLayoutInBands, paintPicture, contextMeasure, withCanvasTheme,
@@ -275,7 +275,7 @@ async function pngWithProgress(look) {
     progress.close();
     if (err?.name === 'AbortError') toast('PNG export cancelled');
     else {
-      console.error(err);
+      if (!(err instanceof LimitError)) console.error(err);
       toast(`Export failed: ${errorText(err)}`);
     }
     return null;
@@ -302,7 +302,8 @@ export async function exportPicture(kind, look = 'light') {
     try {
       picture = { text: designSvg(look).svg };
     } catch (err) {
-      console.error(err);
+      // WHY: a picture past its limit is a refusal the toast explains, not a fault.
+      if (!(err instanceof LimitError)) console.error(err);
       toast(`Export failed: ${errorText(err)}`);
       return;
     }

@@ -3,7 +3,7 @@
 
 import {
   state, REF_TYPES, methodNameOf, propRefTarget, resolveProps, resolveCapabilities, packageMembers,
-  packageDepEdges, archEdges, flowLabels, flowCallLabel,
+  packageDepEdges, archEdges, flowLabels, flowCallLabel, LIMITS, briefLimitError,
 } from '../model/index.js';
 import * as model from '../model/index.js';
 import { sortByName, compareCodeUnits, identifiersOf } from './text.js';
@@ -30,9 +30,34 @@ function briefPropText(p) {
   return `${name}: ${p.type ?? ''}`;
 }
 
-/** The brief of the current document (or of the one given). */
+/**
+ * The brief of the current document (or of the one given). A brief over
+ * LIMITS.briefChars throws a LimitError.
+ */
 export function serializeBrief(doc) {
   return withDocument(doc, writeBrief);
+}
+
+// The brief's lines, held to LIMITS.briefChars as they are added.
+// WHY: its content grows with the square of an inheritance chain's depth;
+// it stops at the limit rather than after the machine's memory.
+class BriefLines {
+  constructor() {
+    this.list = [];
+    this.size = 0;
+  }
+
+  push(...lines) {
+    for (const line of lines) {
+      this.size += line.length + 1;
+      if (this.size > LIMITS.briefChars) throw briefLimitError();
+      this.list.push(line);
+    }
+  }
+
+  join(separator) {
+    return this.list.join(separator);
+  }
 }
 
 function writeBrief() {
@@ -40,7 +65,8 @@ function writeBrief() {
   const caps = sortByName(state.capabilities);
   const blocks = sortByName(state.blocks);
   const project = state.project ?? {};
-  const lines = [`# ${project.title || 'Tarvio'}`, ''];
+  const lines = new BriefLines();
+  lines.push(`# ${project.title || 'Tarvio'}`, '');
   if (project.description) lines.push(project.description, '');
   if (project.notes) lines.push(project.notes, '');
 

@@ -3,7 +3,7 @@
 // design session holds the design's last text, runs a tool on the current
 // document, and answers the new text after an edit, with its check.
 
-import { installHooks, transact } from '../model/index.js';
+import { installHooks, transact, LimitError } from '../model/index.js';
 import { applyDocument } from './document.js';
 import { serializeMarkdown } from './writer.js';
 import { parseMarkdown } from './reader.js';
@@ -317,7 +317,8 @@ export class DesignSession {
     try {
       result = tool.edits ? transact(tool.title, () => this.edit(tool, args)) : tool.run(args, this);
     } catch (err) {
-      if (!(err instanceof edits.DesignEditError)) throw err;
+      // WHY: a brief past its limit is the tool's refusal, as an edit's is.
+      if (!(err instanceof edits.DesignEditError) && !(err instanceof LimitError)) throw err;
       return failure(err.message);
     }
     if (!tool.edits) {

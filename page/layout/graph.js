@@ -176,7 +176,8 @@ export function layoutGraph() {
       edges: [],
     });
   }
-  children.push(...loose);
+  // WHY: a loop, not push(...loose): an engine takes only so many arguments to one call.
+  for (const card of loose) children.push(card);
   const byId = new Map(children.map((c) => [c.id, c]));
 
   const across = [];

@@ -8,6 +8,7 @@ export * from './state.js';
 export * from './types.js';
 export * from './operations.js';
 export * from './members.js';
+export * from './limits.js';
 export * from './inheritance.js';
 export * from './dependencies.js';
 export * from './focus.js';

@@ -2,6 +2,7 @@
 // a block has through it (props, capabilities, methods).
 
 import { state, findBlock, findCap } from './state.js';
+import { LIMITS, inheritanceLimitError } from './limits.js';
 
 /** True when making newParentId the parent of childId would close or meet a loop. */
 export function wouldCycle(childId, newParentId) {
@@ -127,33 +128,70 @@ export function resolveMethods(blockId, byBlock = null) {
  * parent's result: one pass per chain instead of one per ancestor, so that
  * resolving every block of a chain N deep costs N steps, not N²/2. Gives
  * what resolveProps, resolveCapabilities and resolveMethods give; `byBlock`
- * is implementationsByBlock() of the same moment.
+ * is implementationsByBlock() of the same moment. The lists it makes and the
+ * links it walks are held to `maxRows` (past it a LimitError is thrown).
  * ASSUMES: the document does not change while the resolver is used.
  */
-export function inheritanceResolver(byBlock = implementationsByBlock()) {
+export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRows = LIMITS.resolvedRows } = {}) {
   const propsMemo = new Map();
   const capsMemo = new Map();
+  let rows = 0;
+  const spend = (n) => {
+    rows += n;
+    if (rows > maxRows) throw inheritanceLimitError();
+  };
 
   // The blocks from the nearest one already resolved (exclusive) down to
   // `blockId`, root-most first, and that block's result; null when the walk
-  // meets a loop (a loop's blocks resolve one by one, as the single calls do).
-  function pending(blockId, memo) {
+  // meets a loop in which some block has something of its own (`own`): then
+  // the blocks resolve one by one, as the single calls do.
+  // WHY: each block of such a loop inherits from all the others, a cost of
+  // the loop's length squared that the limit holds; a loop with nothing to
+  // inherit gives each of its blocks nothing, at no cost.
+  function pending(blockId, memo, own) {
     const chain = [];
     const seen = new Set();
     let cur = findBlock(blockId);
     while (cur && !memo.has(cur.id)) {
-      if (seen.has(cur.id)) return null;
+      if (seen.has(cur.id)) {
+        const loop = chain.slice(chain.indexOf(cur));
+        if (loop.some((b) => own(b).length > 0)) {
+          spend(chain.length);
+          return null;
+        }
+        for (const b of loop) memo.set(b.id, []);
+        chain.length -= loop.length;
+        break;
+      }
       seen.add(cur.id);
       chain.push(cur);
       cur = cur.parentId ? findBlock(cur.parentId) : null;
     }
+    spend(chain.length);
     return { chain: chain.reverse(), base: cur ? memo.get(cur.id) : [] };
   }
 
+  // A block's list as the single call gives it, counted against the limit
+  // once: kept apart from `memo`, whose lists a walk builds on.
+  const loose = new Map();
+  function single(kind, blockId, resolve) {
+    const key = `${kind}\u0000${blockId}`;
+    let list = loose.get(key);
+    if (!list) {
+      list = resolve(blockId);
+      spend(list.length);
+      loose.set(key, list);
+    }
+    return list;
+  }
+  const ownProps = (b) => b.props;
+  const ownCaps = (b) => ownCapabilityIds(b.id, byBlock);
+
   function props(blockId) {
     if (propsMemo.has(blockId)) return propsMemo.get(blockId);
-    const walk = pending(blockId, propsMemo);
-    if (!walk) return resolveProps(blockId);
+    if (loose.has(`props\u0000${blockId}`)) return loose.get(`props\u0000${blockId}`);
+    const walk = pending(blockId, propsMemo, ownProps);
+    if (!walk) return single('props', blockId, resolveProps);
     let result = walk.base;
     for (const block of walk.chain) {
       if (block.props.length === 0) {
@@ -162,6 +200,7 @@ export function inheritanceResolver(byBlock = implementationsByBlock()) {
         propsMemo.set(block.id, result);
         continue;
       }
+      spend(result.length + block.props.length);
       const byName = new Map(result.map((p) => [p.name, p]));
       for (const p of block.props) {
         byName.set(p.name, {
@@ -177,12 +216,14 @@ export function inheritanceResolver(byBlock = implementationsByBlock()) {
 
   function capabilities(blockId) {
     if (capsMemo.has(blockId)) return capsMemo.get(blockId);
-    const walk = pending(blockId, capsMemo);
-    if (!walk) return resolveCapabilities(blockId, byBlock);
+    if (loose.has(`caps\u0000${blockId}`)) return loose.get(`caps\u0000${blockId}`);
+    const walk = pending(blockId, capsMemo, ownCaps);
+    if (!walk) return single('caps', blockId, (id) => resolveCapabilities(id, byBlock));
     let result = walk.base;
     for (const block of walk.chain) {
       const own = ownCapabilityIds(block.id, byBlock);
       if (own.length) {
+        spend(result.length + own.length);
         const taken = new Set(result.map((r) => r.cap.id));
         result = result.slice();
         for (const capId of own) {

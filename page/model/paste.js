@@ -146,10 +146,10 @@ export function addCards(cards, at, label = 'Paste', place = null) {
       rec.x = rec.x - corner.x + at.x;
       rec.y = rec.y - corner.y + at.y;
     }
-    state.packages.push(...cards.packages);
-    state.capabilities.push(...cards.capabilities);
-    state.blocks.push(...cards.blocks);
-    state.implementations.push(...cards.implementations);
+    // WHY: loops, not push(...list): an engine takes only so many arguments to one call.
+    for (const key of ['packages', 'capabilities', 'blocks', 'implementations']) {
+      for (const rec of cards[key]) state[key].push(rec);
+    }
     const shift = place?.(list);
     if (shift && (shift.dx || shift.dy)) {
       for (const { rec } of list) {

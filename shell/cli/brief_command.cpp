@@ -16,7 +16,8 @@ spelled out, and who implements, references or uses each node.
 
   -o OUT   write it to OUT (replaced in one step) instead of standard output
 
-Exit status: 0 written, 2 a file cannot be read or written.
+Exit status: 0 written, 2 a file cannot be read or written, or the brief met
+a limit (its size, 64 MiB, or the inheritance it resolves).
 )";
 
 }  // namespace

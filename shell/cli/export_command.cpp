@@ -40,6 +40,7 @@ system's fonts for the families the editor names.
                output
 
 Exit status: 0 written, 2 a file cannot be read or written, no such flow,
+the picture met a limit (its size, 64 MiB, or the inheritance it resolves),
 or bad usage.
 )";
 

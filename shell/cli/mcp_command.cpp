@@ -1,8 +1,11 @@
 // `tarvio mcp FILE`: the MCP server for one design file over standard input
 // and output, until the client closes its end.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
@@ -43,15 +46,42 @@ int mcp_main(int argc, char** argv) {
   }
   McpServer server(*engine, file, std::move(*text));
 
-  std::ios::sync_with_stdio(false);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    const std::string answer = server.handle_line(line);
-    if (answer.empty()) continue;
-    std::fwrite(answer.data(), 1, answer.size(), stdout);
+  const auto answer = [](const std::string& text) {
+    if (text.empty()) return true;
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
-    if (std::fflush(stdout) != 0) return kExitOk;  // the client is gone
+    return std::fflush(stdout) == 0;  // false when the client is gone
+  };
+  // WHY: a line is kept only up to the message limit; the rest of a longer
+  // one is read and dropped, so no client can make the server grow.
+  std::string line;
+  bool oversized = false;
+  char buf[65536];
+  while (true) {
+    const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    std::string_view rest(buf, static_cast<std::size_t>(got));
+    while (!rest.empty()) {
+      const auto nl = rest.find('\n');
+      const std::string_view piece = rest.substr(0, nl);
+      if (!oversized && piece.size() > kMaxMcpMessageBytes - line.size()) {
+        oversized = true;
+        line.clear();
+        line.shrink_to_fit();
+      }
+      if (!oversized) line.append(piece);
+      if (nl == std::string_view::npos) break;
+      rest.remove_prefix(nl + 1);
+      const bool delivered = answer(oversized ? McpServer::oversized_line() : server.handle_line(line));
+      if (!delivered) return kExitOk;
+      line.clear();
+      oversized = false;
+    }
   }
+  // The last line may end without a line feed.
+  if (oversized) answer(McpServer::oversized_line());
+  else if (!line.empty()) answer(server.handle_line(line));
   return kExitOk;
 }
 

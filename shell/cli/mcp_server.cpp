@@ -6,6 +6,7 @@
 
 #include "core/app_info.h"
 #include "core/doc_files.h"
+#include "core/json_input.h"
 
 namespace tarvio::cli {
 namespace {
@@ -59,8 +60,11 @@ McpServer::McpServer(CoreEngine& core, std::string path, std::string text)
 
 std::string McpServer::handle_line(std::string_view line) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return {};
-  const json message = json::parse(line, nullptr, false);
-  if (message.is_discarded()) return error_line(nullptr, kParseError, "Parse error");
+  const JsonInput read = read_json(line, kMaxMcpMessageBytes);
+  if (read.fault == JsonInput::Fault::too_large) return oversized_line();
+  if (read.fault == JsonInput::Fault::too_deep) return error_line(nullptr, kInvalidRequest, "Invalid Request: a message is " + read.error);
+  if (!read.ok()) return error_line(nullptr, kParseError, "Parse error");
+  const json& message = read.value;
   if (!message.is_object()) return error_line(nullptr, kInvalidRequest, "Invalid Request: a message is one JSON object");
 
   const bool has_id = message.contains("id");
@@ -86,6 +90,10 @@ std::string McpServer::handle_line(std::string_view line) {
   } catch (const std::exception& e) {
     return error_line(id, kInternalError, std::string("Internal error: ") + e.what());
   }
+}
+
+std::string McpServer::oversized_line() {
+  return error_line(nullptr, kInvalidRequest, "Invalid Request: a message is larger than " + size_text(kMaxMcpMessageBytes));
 }
 
 json McpServer::dispatch(const std::string& method, const json& params) {

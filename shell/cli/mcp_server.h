@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ namespace tarvio::cli {
 // Protocol versions the server speaks, newest first.
 inline constexpr const char* kMcpVersions[] = {"2025-11-25", "2025-06-18"};
 
+// The longest message the server reads; a longer line is answered with an
+// error and skipped to its end.
+inline constexpr std::size_t kMaxMcpMessageBytes = std::size_t{32} << 20;
+
 class McpServer {
  public:
   // `text` is the file's content, already opened in `core`.
@@ -23,6 +28,9 @@ class McpServer {
   // One message (a line without its line feed); the answer to write as one
   // line, or the empty text when none is due (a notification, a response).
   std::string handle_line(std::string_view line);
+
+  // The answer to a line over kMaxMcpMessageBytes, which was not read.
+  static std::string oversized_line();
 
  private:
   nlohmann::json dispatch(const std::string& method, const nlohmann::json& params);

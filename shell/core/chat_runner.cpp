@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "core/chat_text.h"
 #include "core/claude_locator.h"
 #include "core/doc_files.h"
+#include "core/json_input.h"
 #include "core/work_folder.h"
 
 extern char** environ;
@@ -36,6 +38,9 @@ constexpr std::size_t kMaxAttachmentChars = 524288;
 constexpr std::size_t kMaxErrorChars = 500;
 constexpr const char* kAttachmentsFolder = "attachments";
 constexpr const char* kCurrentFile = "current.md";
+// WHY: a line of the assistant's stream carries at most a few copies of the
+// document (32 MiB) in JSON's escapes; a longer one is not the assistant's.
+constexpr std::size_t kMaxStreamLineBytes = std::size_t{128} << 20;
 
 std::string os_error(int err) { return std::strerror(err); }
 
@@ -179,15 +184,22 @@ struct StreamState {
   bool at_line_start = true;     // the last text forwarded ended a line
 };
 
-void handle_line(const std::string& line, StreamState& st, const ChatEmit& emit) {
-  const json obj = json::parse(line, nullptr, false);
-  if (obj.is_discarded() || !obj.is_object()) return;
+// Handles one output line; false (after reporting why) when the line is
+// one no assistant sends, and the turn stops reading.
+bool handle_line(const std::string& line, StreamState& st, const ChatEmit& emit) {
+  const JsonInput read = read_json(line, kMaxStreamLineBytes);
+  if (read.fault == JsonInput::Fault::too_deep || read.fault == JsonInput::Fault::too_large) {
+    send(emit, chat_error_event("claude sent an output line " + read.error + "; the turn was stopped"));
+    return false;
+  }
+  const json& obj = read.value;
+  if (!read.ok() || !obj.is_object()) return true;
   if (const auto sid = obj.find("session_id"); sid != obj.end() && sid->is_string()) st.session_id = sid->get<std::string>();
   const auto type = obj.find("type");
-  if (type == obj.end() || !type->is_string()) return;
+  if (type == obj.end() || !type->is_string()) return true;
   if (*type == "stream_event") {
     const auto ev = obj.find("event");
-    if (ev == obj.end() || !ev->is_object()) return;
+    if (ev == obj.end() || !ev->is_object()) return true;
     const std::string ev_type = ev->value("type", json()).is_string() ? (*ev)["type"].get<std::string>() : "";
     if (ev_type == "content_block_delta") {
       const json delta = ev->value("delta", json());
@@ -201,7 +213,7 @@ void handle_line(const std::string& line, StreamState& st, const ChatEmit& emit)
       }
     } else if (ev_type == "content_block_start") {
       const json block = ev->value("content_block", json());
-      if (!block.is_object()) return;
+      if (!block.is_object()) return true;
       if (block.value("type", json()) == "tool_use" && block.value("name", json()).is_string()) {
         st.text_since_tool = false;
         send(emit, chat_tool_event(block["name"].get<std::string>()));
@@ -216,6 +228,7 @@ void handle_line(const std::string& line, StreamState& st, const ChatEmit& emit)
     const auto result = obj.find("result");
     st.reply = (result != obj.end() && result->is_string()) ? result->get<std::string>() : std::string();
   }
+  return true;
 }
 
 // Reads both pipes until stdout ends (or stops being readable text),
@@ -233,22 +246,30 @@ std::string pump_output(Child& child, StreamState& st, const ChatEmit& emit) {
     ::close(child.out);
     out_open = false;
   };
-  // Handles every complete line in the buffer; false when a line is not UTF-8.
+  // Handles every complete line in the buffer; false when a line is not
+  // UTF-8, or one that stops the turn.
+  // WHY: the bytes already searched for a line break are not searched again
+  // as a long line arrives piece by piece.
+  std::size_t searched = 0;
   const auto take_lines = [&](bool at_end) {
     std::size_t start = 0;
     while (true) {
-      const auto nl = line_buf.find('\n', start);
+      const auto nl = line_buf.find('\n', std::max(start, searched));
       if (nl == std::string::npos) break;
       std::string line = line_buf.substr(start, nl - start);
       start = nl + 1;
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!is_valid_utf8(line)) return false;
-      handle_line(line, st, emit);
+      if (!is_valid_utf8(line) || !handle_line(line, st, emit)) return false;
     }
     line_buf.erase(0, start);
+    searched = line_buf.size();
+    if (line_buf.size() > kMaxStreamLineBytes) {
+      send(emit, chat_error_event("claude sent an output line larger than " + size_text(kMaxStreamLineBytes) +
+                                  "; the turn was stopped"));
+      return false;
+    }
     if (at_end && !line_buf.empty()) {
-      if (!is_valid_utf8(line_buf)) return false;
-      handle_line(line_buf, st, emit);
+      if (!is_valid_utf8(line_buf) || !handle_line(line_buf, st, emit)) return false;
       line_buf.clear();
     }
     return true;

@@ -6,9 +6,12 @@
 
 #include <exception>
 #include <future>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <utility>
+
+#include "core/json_input.h"
 
 namespace tarvio {
 namespace {
@@ -52,8 +55,12 @@ void Shell::page_started() {
 }
 
 void Shell::handle_call(std::string_view message, Reply reply) {
-  nlohmann::json call = nlohmann::json::parse(message, nullptr, false);
-  if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+  // WHY: the page runs in a process of its own; its calls are read with the
+  // same nesting limit as any outside JSON (their size is the documents'
+  // business, checked where they are written).
+  JsonInput read = read_json(message, std::numeric_limits<std::size_t>::max());
+  nlohmann::json& call = read.value;
+  if (!read.ok() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
     reply(CommandResult::failure("malformed command call"));
     return;
   }

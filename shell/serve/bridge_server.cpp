@@ -17,6 +17,7 @@
 #include "core/chat_runner.h"
 #include "core/claude_locator.h"
 #include "core/doc_files.h"
+#include "core/json_input.h"
 
 namespace tarvio {
 
@@ -31,13 +32,6 @@ void refuse(httplib::Response& res, int status, const std::string& text) {
   res.set_header("Connection", "close");
   res.set_content(text + "\n", "text/plain; charset=utf-8");
   GuardedServer::close_after_response();
-}
-
-// "32 MiB", "64 KiB" or "100 bytes".
-std::string size_text(std::size_t n) {
-  if (n >= (1u << 20) && n % (1u << 20) == 0) return std::to_string(n >> 20) + " MiB";
-  if (n >= 1024 && n % 1024 == 0) return std::to_string(n >> 10) + " KiB";
-  return std::to_string(n) + " bytes";
 }
 
 // The declared body length, or none when the body is chunked or absent.
@@ -188,8 +182,13 @@ void BridgeServer::install_routes() {
       refuse(res, 400, "Bad Request: the body could not be read");
       return;
     }
-    nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
+    JsonInput input = read_json(text, options_.max_body);
+    if (input.fault == JsonInput::Fault::too_deep) {
+      refuse(res, 400, "Bad Request: the body is " + input.error);
+      return;
+    }
+    nlohmann::json& body = input.value;
+    if (!input.ok() || !body.is_object()) {
       refuse(res, 400, "Bad Request: the body is not a JSON object");
       return;
     }

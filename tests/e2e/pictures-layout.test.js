@@ -99,6 +99,30 @@ test('Export SVG of the worked example: well-formed, every name as text, drawn a
   await ed.close();
 });
 
+test('Export Brief, SVG and PNG past their limits: a toast names the limit, nothing is downloaded, the editor goes on', async () => {
+  const ed = await editor.open();
+  await ed.load(await fixture('sketch-pad.md'));
+  await ed.run((m) => Object.assign(m.LIMITS, { briefChars: 500, pictureChars: 500 }));
+  let downloads = 0;
+  ed.page.on('download', () => { downloads += 1; });
+  const cases = [
+    ['#btn-export-brief', 'Export failed: the brief is larger than 500 characters (the brief\'s size limit)'],
+    ['#btn-export-svg', 'Export failed: the picture is larger than 500 characters (the picture\'s size limit)'],
+    ['#btn-export-png', 'Export failed: the picture is larger than 500 characters (the picture\'s size limit)'],
+  ];
+  for (const [button, toast] of cases) {
+    await ed.page.click('#btn-export-menu');
+    await ed.page.click(button);
+    assert.ok(await ed.until((m, f, e, t) => document.getElementById('toast').textContent === t, toast), toast);
+  }
+  await ed.run((m) => Object.assign(m.LIMITS, { briefChars: 64 * 2 ** 20, pictureChars: 64 * 2 ** 20 }));
+  const download = await ed.exportDownload('#btn-export-brief');
+  assert.equal(download.suggestedFilename(), 'sketch-pad-brief.md');
+  assert.equal(downloads, 1);
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
 test('Export PNG: the drawn area at twice the device pixels; in flow mode the picture shows the active flow', async () => {
   const ed = await editor.open();
   await ed.load(await fixture('sketch-pad.md'));

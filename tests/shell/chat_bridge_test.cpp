@@ -179,6 +179,9 @@ TEST_F(BridgeTest, StreamsATurnEventByEventAndIgnoresAPath) {
 TEST_F(BridgeTest, RefusesForeignCallersAndBadRequests) {
   const std::string port = std::to_string(server_->port());
   const std::string good = chat_body("hi").dump();
+  // A good request with one more key nested 20,000 levels deep.
+  const std::string deep = good.substr(0, good.size() - 1) + R"(,"x":)" + std::string(20000, '[') +
+                           std::string(20000, ']') + "}";
   struct Case {
     const char* what;
     httplib::Headers headers;
@@ -195,6 +198,7 @@ TEST_F(BridgeTest, RefusesForeignCallersAndBadRequests) {
       {"plain text", {}, "text/plain", good, 415},
       {"not json", {}, "application/json", "{oops", 400},
       {"missing key", {}, "application/json", R"({"message":"hi"})", 400},
+      {"nested too deeply", {}, "application/json", deep, 400},
       {"too large", {}, "application/json", std::string(100 * 1024, ' '), 413},
   };
   for (const auto& c : cases) {
@@ -202,6 +206,8 @@ TEST_F(BridgeTest, RefusesForeignCallersAndBadRequests) {
     ASSERT_TRUE(res) << c.what;
     EXPECT_EQ(res->status, c.status) << c.what;
   }
+  EXPECT_EQ(client_->Post("/chat", deep, "application/json")->body,
+            "Bad Request: the body is nested deeper than 256 levels\n");
   EXPECT_EQ(client_->Get("/health", {{"Host", "rebound.example:" + port}})->status, 403);
   EXPECT_EQ(client_->Get("/", {{"Host", "rebound.example:" + port}})->status, 403);
   EXPECT_EQ(client_->Get("/health", {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}})->status, 200);

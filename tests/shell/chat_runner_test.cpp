@@ -397,6 +397,19 @@ TEST_F(RunnerTest, OutputThatIsNotUtf8StopsTheReading) {
   EXPECT_EQ(events.back()["reply"], "");
 }
 
+TEST_F(RunnerTest, AnOutputLineNestedTooDeeplyStopsTheTurnWithAnError) {
+  const auto events = run(request("#deep", "## Bucket: Kept\n"));
+  std::vector<json> texts;
+  for (const auto& e : events)
+    if (e["type"] == "text") texts.push_back(e["text"]);
+  EXPECT_EQ(texts, std::vector<json>{"before"});
+  EXPECT_EQ(errors_of(events),
+            std::vector<json>{"claude sent an output line nested deeper than 256 levels; the turn was stopped"});
+  EXPECT_EQ(events.back()["type"], "done");
+  EXPECT_EQ(events.back()["doc"], "## Bucket: Kept\n");
+  EXPECT_EQ(events.back()["changed"], false);
+}
+
 TEST_F(RunnerTest, EarlyEndingsReportAndEchoTheRequest) {
   fs::create_directories(root_ / "a-directory");
   struct Case {

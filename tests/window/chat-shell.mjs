@@ -1,7 +1,7 @@
 // The chat panel in the desktop window with the fake assistant: availability,
 // the closed panel's tab as a strip at the canvas's edge, a streamed turn
 // through `chat` and `chat-event`, an edit of the current file that reloads
-// the diagram, and a refused request.
+// the diagram, an output line nested too deeply, and a refused request.
 // Usage: node chat-shell.mjs <tarvio binary>
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
@@ -110,6 +110,20 @@ try {
     expect(rec.cwd === path.join(work, 'docs'), `ran in ${rec.cwd}`);
     expect(rec.argv.slice(-2).join(' ') === '--resume fake-session-2', rec.argv.slice(-2).join(' '));
     expect(log.some(([c, t]) => c === 'msg meta' && t === 'EDIT'), JSON.stringify(log));
+  });
+
+  await check('an output line nested 100,000 levels deep ends the turn with its error line; the design stays', async () => {
+    const names = () => page.run(async () => (await import('./model/index.js')).state.packages.map((p) => p.name));
+    const before = JSON.stringify(await names());
+    const log = await send('#deep');
+    const last = log.slice(-3);
+    expect(log.some(([c, t]) => c === 'msg meta' && t === '✗ claude sent an output line nested deeper than 256 levels; the turn was stopped'),
+      JSON.stringify(last));
+    expect(!log.some(([, t]) => t.includes('after')), JSON.stringify(last));
+    const after = JSON.stringify(await names());
+    expect(after === before, `packages ${after}, were ${before}`);
+    const again = await send('hello');
+    expect(again.at(-1)?.[1] === 'Hello, world.\nBye.', JSON.stringify(again.slice(-2)));
   });
 
   await check('a turn or a save about a file never chosen in the window writes nothing', async () => {
