@@ -27,6 +27,8 @@ export class ReadReport {
     this.keyLines = new Map();
     /** A step that was not made -> the flow that keeps its lines. */
     this.keptMoved = new Map();
+    /** The text read. */
+    this.text = null;
   }
 
   placeKey(record, key, line) {

@@ -115,6 +115,7 @@ export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
   const sections = classify(String(text ?? ''), report);
   const doc = build(sections, report, unplaced);
   if (report) {
+    report.text = sections.text;
     // WHY: a note on a kept line is made while the line is read, before its
     // section has a record; it concerns the record that keeps the line.
     for (const d of report.diagnostics) {

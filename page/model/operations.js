@@ -95,6 +95,8 @@ export function assignPackage(kind, id, packageId) {
     if (!node || !findPackage(packageId)) return;
     touch(node);
     node.packageId = packageId;
+    // WHY: a bucket name kept as written (it named no bucket) is replaced by the choice.
+    delete node.keptBucket;
     markDirty();
   });
 }
@@ -137,6 +139,8 @@ export function setParent(childId, parentId) {
     if (!child) return false;
     touch(child);
     child.parentId = parentId || null;
+    // WHY: a name kept as written (it named no block) is replaced by the choice.
+    delete child.keptExtends;
     markDirty();
     return true;
   });
