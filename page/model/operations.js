@@ -220,3 +220,29 @@ export function setProjectText(field, text) {
     markDirty();
   });
 }
+
+/**
+ * What a node keeps as written: the lines of its section the reader could
+ * not use, then its names that named nothing, each as its line reads.
+ */
+export function keptAsWritten(node) {
+  if (!node) return [];
+  const out = (node.kept ?? []).filter((line) => line !== '');
+  if (node.keptBucket != null) out.push(`bucket: ${node.keptBucket}`);
+  if (!node.parentId && node.keptExtends != null) out.push(`extends: ${node.keptExtends}`);
+  for (const name of node.keptImplements ?? []) out.push(`implements: ${name}`);
+  for (const p of node.props ?? []) if (p.refName && !p.refId) out.push(`- ${p.name}: ${p.type}(${p.refName})`);
+  return out;
+}
+
+/** Forgets what a node keeps as written (its names that named nothing go too; props stay, bare). */
+export function dropKept(kind, id) {
+  return transact('Remove kept lines', () => {
+    const node = findNode(kind, id);
+    if (!node) return;
+    touch(node);
+    for (const key of ['kept', 'keptBucket', 'keptExtends', 'keptImplements']) delete node[key];
+    for (const p of node.props ?? []) delete p.refName;
+    markDirty();
+  });
+}

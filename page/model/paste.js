@@ -122,6 +122,7 @@ export function pasteCards(parsed, missing = [], homeAdded = false, intoId = nul
   }
   cards.unresolved = unresolvedNames(cards);
   cards.madeBuckets = [...made.keys()];
+  cards.madeRecords = new Set(made.values());
   return cards;
 }
 
@@ -175,11 +176,12 @@ export function cardList(cards) {
   ];
 }
 
-/** The top-left corner of the cards' positions: {x, y}. */
+/** The top-left corner of the cards' positions (without buckets made for them): {x, y}. */
 export function cardsCorner(cards) {
   let x = Infinity;
   let y = Infinity;
   for (const { rec } of cardList(cards)) {
+    if (cards.madeRecords?.has(rec)) continue;
     x = Math.min(x, rec.x);
     y = Math.min(y, rec.y);
   }
