@@ -7,7 +7,7 @@ import { shell, isShellMode } from './bridge.js';
 import { documentOpened, documentSaved } from './document-status.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
-import { problemsSuffix } from './problems-view.js';
+import { problemsSuffix, problemsWritten } from './problems-view.js';
 
 const lastComponent = (path) => String(path).split(/[\\/]/).pop();
 
@@ -43,7 +43,11 @@ export function downloadBlob(filename, blob) {
 export function exportFile(suffix, text) {
   const name = slugify(state.project.title) + suffix;
   downloadText(name, text);
-  if (suffix === '.md') documentSaved(text);
+  if (suffix === '.md') {
+    documentSaved(text);
+    // WHY: the problems' lines now refer to the file as written.
+    problemsWritten(text);
+  }
   hooks.toast(`Exported ${name}`);
 }
 
