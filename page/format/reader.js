@@ -624,7 +624,8 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
     const { name, extras } = sec;
     // WHY: an extra holds where its line starts until now (see NodeSection);
     // setting a key again keeps its place in the map.
-    for (const [key, start] of extras) extras.set(key, valueAt(text, start));
+    // WHY: forEach, since iterating the entries would make a pair per extra.
+    if (extras.size) extras.forEach((start, key) => extras.set(key, valueAt(text, start)));
     const description = valueAt(text, sec.description) ?? '';
     const notes = valueAt(text, sec.notes) ?? '';
     let rec;
