@@ -84,8 +84,20 @@ export function pasteText(text, { at = null, label = 'Paste', free = true } = {}
     return null;
   }
   const list = addCards(cards, at ?? pastePoint(), label, free ? freePlaceFor : null);
-  toast(`${DONE[label] ?? label} ${list.length === 1 ? '1 card' : `${list.length} cards`}`);
+  toast(pasteToast(DONE[label] ?? label, list.length - cards.madeBuckets.length, cards));
   return list;
+}
+
+/**
+ * "Pasted 2 cards · 1 reference has no target · new bucket Core": what a
+ * paste added, the names it keeps as written because they name nothing,
+ * and the buckets it made for its cards.
+ */
+export function pasteToast(done, count, { unresolved = 0, madeBuckets = [] } = {}) {
+  let text = `${done} ${count === 1 ? '1 card' : `${count} cards`}`;
+  if (unresolved) text += ` · ${unresolved === 1 ? '1 reference has' : `${unresolved} references have`} no target`;
+  if (madeBuckets.length) text += ` · new ${madeBuckets.length === 1 ? 'bucket' : 'buckets'} ${madeBuckets.join(', ')}`;
+  return text;
 }
 
 /** Pastes the clipboard event's text. */

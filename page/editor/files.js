@@ -8,7 +8,7 @@ import { documentOpened, documentSaved, replacingDocument } from './document-sta
 import { commitFocusedField } from './field-commit.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
-import { problemsSuffix } from './problems-view.js';
+import { problemsSuffix, problemsWritten } from './problems-view.js';
 
 const lastComponent = (path) => String(path).split(/[\\/]/).pop();
 
@@ -69,7 +69,11 @@ export function exportFile(suffix, write) {
   const text = write();
   const name = slugify(state.project.title) + suffix;
   downloadText(name, text);
-  if (suffix === '.md') documentSaved(text);
+  if (suffix === '.md') {
+    documentSaved(text);
+    // WHY: the problems' lines now refer to the file as written.
+    problemsWritten(text);
+  }
   hooks.toast(`Exported ${name}`);
 }
 

@@ -11,6 +11,7 @@ import {
   removeFlow, setStepCalls, setStepAction, setStepNotes, removeStep, setStepFrom, flowCallLabel,
   flowLabels, brokenCalls, renameNode, rewriteNameUses, nameUses, setNodeText, setProjectText, setFlowText,
   renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod, nameRefusal, hooks,
+  keptAsWritten, dropKept,
 } from '../model/index.js';
 import { el } from './el.js';
 import { onCommit } from './field-commit.js';
@@ -724,7 +725,30 @@ function nodePanel(kind, node) {
     keptLabel('NOTES'),
     keptText('notes', node.notes,
       () => textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(subject.kind, subject.id, 'notes', v))),
+    ...extraParts(node),
+    ...keptAsWrittenParts(node),
     kept('delete', () => button('Delete', 'delete', () => removeNode(subject.kind, subject.id))),
+  ];
+}
+
+// The keys of the file the editor does not use: shown as the file has them
+// (written back unchanged), so that they are not invisible.
+function extraParts(node) {
+  const extras = node.extras instanceof Map ? [...node.extras] : [];
+  if (!extras.length) return [];
+  return [keptLabel('OTHER KEYS'), ...extras.map(([key, value], i) => keptLine(`${key}: ${value}`, `extra${i}`))];
+}
+
+// What the file said that the reader could not use, or names that named
+// nothing: kept and written back as written until mended or removed here.
+function keptAsWrittenParts(node) {
+  const lines = keptAsWritten(node);
+  if (!lines.length) return [];
+  return [
+    keptLabel('KEPT AS WRITTEN'),
+    ...lines.map((text, i) => keptLine(text, `kept${i}`)),
+    kept(`drop-kept\u0002${lines.join('\n')}`, () => button('Remove kept lines', 'drop-kept', () => dropKept(subject.kind, subject.id),
+      'Remove these lines from the design; the next save writes the file without them')),
   ];
 }
 

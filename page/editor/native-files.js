@@ -2,7 +2,9 @@
 // Brief through the shell's native dialogs.
 
 import { state, view, markDirty, hooks, revision } from '../model/index.js';
-import { serializeMarkdown, slugify, DocumentRefused } from '../format/index.js';
+import {
+  serializeMarkdown, slugify, DocumentRefused,
+} from '../format/index.js';
 import { shell } from './bridge.js';
 import {
   currentFilePath, setCurrentFile, documentOpened, documentSaved, replacingDocument,
@@ -11,7 +13,7 @@ import { commitFocusedField } from './field-commit.js';
 import { downloadText, exportBrief } from './files.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
-import { problemsSuffix } from './problems-view.js';
+import { problemsSuffix, problemsWritten } from './problems-view.js';
 
 export { currentFilePath, setCurrentFile };
 
@@ -105,7 +107,11 @@ async function saveTo(path) {
   if (written == null) return;
   setCurrentFile(written);
   // WHY: edits made while the dialog was open are not in the file.
-  if (revision === asked) documentSaved(text);
+  if (revision === asked) {
+    documentSaved(text);
+    // WHY: the problems' lines now refer to the file as written.
+    problemsWritten(text);
+  }
   hooks.toast(`Saved ${lastComponent(written)}`);
 }
 

@@ -6,7 +6,7 @@ import {
   ui, setActiveFlow, setViewMode, subscribe, markDirty, viewChanged,
 } from '../model/index.js';
 import {
-  settleProblems, shownProblems, cardProblems, problemCount,
+  settleProblems, shownProblems, cardProblems, problemCount, noteWritten,
 } from '../format/index.js';
 import { el } from './el.js';
 import { select } from './selection.js';
@@ -24,6 +24,12 @@ export function settleNow() {
   if (!settleProblems()) return;
   markDirty();
   viewChanged('problems');
+}
+
+/** The document was just written as `text` (Save, Export .md): the problems' lines become that text's. */
+export function problemsWritten(text) {
+  noteWritten(text);
+  settleNow();
 }
 
 /** Checks the document again once it rests after each change; once, at start-up. */

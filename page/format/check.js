@@ -1,12 +1,14 @@
-// Checking a design text: what the reader ignored, dropped or could not
-// resolve, step calls that do not fit the model, names given twice,
+// Checking a design text: the lines the reader could not use (and keeps as
+// written), names that name nothing, keys that look like misspelt known
+// keys, step calls that do not fit the model, names given twice,
 // inheritance loops, circular bucket dependencies and unknown prop types.
 // The command line, the agents' tools and the chat panel share it.
 
 import {
-  PROP_TYPES, brokenCalls, flowCallLabel, findBlock, findCap, methodNameOf, packageDepEdges,
+  PROP_TYPES, REF_TYPES, brokenCalls, flowCallLabel, findBlock, findCap, findPackage, methodNameOf, packageDepEdges,
   implementationsByBlock,
 } from '../model/index.js';
+import { resembledKey } from './read-notes.js';
 import { parseMarkdown } from './reader.js';
 import { ReadReport } from './read-report.js';
 import { withDocument } from './scope.js';
@@ -31,6 +33,8 @@ export function checkText(text) {
  * ({implementationsByBlock, packageDepEdges}) instead of computing them.
  */
 export function checkDocument(doc, report, derived = {}) {
+  checkKeptNames(doc, report);
+  checkExtras(doc, report);
   checkCalls(doc, report, derived.implementationsByBlock ?? implementationsByBlock);
   checkNamesGivenTwice(doc, report);
   checkInheritanceLoops(doc, report);
@@ -55,6 +59,44 @@ export function errorSummary(diagnostics, shown = 3) {
   const first = errors.slice(0, shown).map((d) => `line ${d.line}: ${d.message}`);
   if (errors.length > shown) first.push('…');
   return `⚠ ${errors.length} ${errors.length === 1 ? 'error' : 'errors'} in the document: ${first.join('; ')}`;
+}
+
+// Names kept as written that name nothing: a bucket, what a block extends
+// and implements, a prop's target.
+function checkKeptNames(doc, report) {
+  for (const node of doc.capabilities) keptBucket(node, report);
+  for (const b of doc.blocks) {
+    keptBucket(b, report);
+    if (!b.parentId && b.keptExtends != null) {
+      report.error(report.keyLineOf(b, 'extends'), `no block named ${b.keptExtends} to extend`, { record: b });
+    }
+    for (const name of b.keptImplements ?? []) {
+      report.error(report.keyLineOf(b, 'implements'), `no capability named ${name} to implement`, { record: b });
+    }
+    for (const p of b.props) {
+      if (!p.refName || p.refId || p.elem || !REF_TYPES.has(p.type)) continue;
+      report.error(report.lineOf(p) || report.lineOf(b), `no block or capability named ${p.refName}, so the prop ${p.name} is a bare ${p.type}`, { record: b });
+    }
+  }
+}
+
+function keptBucket(node, report) {
+  if (node.keptBucket == null) return;
+  const home = findPackage(node.packageId)?.name ?? '';
+  report.error(report.keyLineOf(node, 'bucket'), `no bucket named ${node.keptBucket}, so ${node.name} goes to the home bucket ${home}`, { record: node });
+}
+
+// Keys the format does not know that look like a known key misspelt.
+function checkExtras(doc, report) {
+  for (const list of [doc.packages, doc.capabilities, doc.blocks]) {
+    for (const node of list) {
+      if (!(node.extras instanceof Map) || node.extras.size === 0) continue;
+      for (const key of node.extras.keys()) {
+        const like = resembledKey(key);
+        if (like) report.warning(report.keyLineOf(node, `extra:${key}`), `unknown key \`${key}:\`; did you mean \`${like}:\`?`, { record: node });
+      }
+    }
+  }
 }
 
 // Calls that do not fit the model: names that resolve to nothing (raw

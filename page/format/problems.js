@@ -5,18 +5,27 @@
 // and the node, flow or step it concerns, so the page can select it and mark
 // its card.
 //
-// The reader's notes are kept from the read on; a note about a node, flow
-// or step stands until that record is edited or leaves the document (the
-// user has acted on it). The checks follow every change.
+// The reader's notes are kept from the read on; a note about a line the
+// reader could not use stands while the record (or the project) that keeps
+// the line as written still keeps it; any other note about a node, flow or
+// step stands until that record is edited or leaves the document (the user
+// has acted on it). The checks follow every change. Once a save has
+// rewritten the file, the lines are those of the text written.
 
 import {
   state, trackValue, revision, subscribe, keptImplementations, keptPackageDepEdges, findBlock, countText,
 } from '../model/index.js';
 import { ReadReport } from './read-report.js';
 import { checkDocument } from './check.js';
+import { parseMarkdown } from './reader.js';
+import { writtenRecords } from './writer.js';
 
-/** {notes: [{line, severity, message, record, stamp}], lines: Map record -> line}, of the last read. */
-let lastRead = { notes: [], lines: new Map() };
+/**
+ * {notes: [{line, severity, message, record, stamp, kept}], lines: Map
+ * record -> line, keyLines: Map record -> {key: line}}, of the last read;
+ * `kept` is the kept line a note is about.
+ */
+let lastRead = { notes: [], lines: new Map(), keyLines: new Map() };
 
 // WHY: undoing an open or an import brings back the document before it, and
 // with it the notes of that document's read.
@@ -28,17 +37,84 @@ trackValue('readNotes', () => lastRead, (v) => { lastRead = v; });
  * replaced the document.
  */
 export function noteRead(report) {
-  const placed = [...report.lines].sort((a, b) => a[1] - b[1]);
-  const notes = report.diagnostics.map((d) => {
-    const record = d.record ?? recordAtLine(placed, d.line);
-    return { line: d.line, severity: d.severity, message: d.message, record, stamp: record ? stampOf(record) : null };
-  });
-  lastRead = { notes, lines: report.lines };
+  lastRead = readNotes(report, report.lines, report.keyLines, (rec) => rec);
+}
+
+// The notes of a report whose records stand for the document's records as
+// `own` answers them, by `lines` and `keyLines` (of the document's records).
+function readNotes(report, lines, keyLines, own) {
+  const placed = [...lines].sort((a, b) => a[1] - b[1]);
+  const texts = keptLinesByLine(report);
+  const notes = [];
+  for (const d of report.diagnostics) {
+    const keeper = d.keptIn ? own(d.keptIn) : null;
+    const record = d.keptIn ? keeper : own(d.record) ?? recordAtLine(placed, d.line);
+    if (d.keptIn && !keeper) continue;
+    notes.push({
+      line: d.line,
+      severity: d.severity,
+      message: d.message,
+      record,
+      stamp: record && !d.keptIn ? stampOf(record) : null,
+      kept: d.keptIn ? texts(d.line) : null,
+    });
+  }
+  return { notes, lines, keyLines };
+}
+
+// The text of a line of the text a report was made of, as the kept lines hold it.
+function keptLinesByLine(report) {
+  const text = report.text ?? '';
+  let starts = null;
+  return (line) => {
+    starts ??= lineStarts(text);
+    const start = starts[line - 1];
+    if (start === undefined) return null;
+    let end = text.indexOf('\n', start);
+    if (end < 0) end = text.length;
+    if (end > start && text.charCodeAt(end - 1) === 13) end -= 1;
+    return text.slice(start, end);
+  };
+}
+
+function lineStarts(text) {
+  const starts = [0];
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+  return starts;
+}
+
+/**
+ * The document was just written as `text` (a save, an export): the notes
+ * and lines become those of reading that text, about the same records.
+ * ASSUMES: `text` is what the writer makes of the current document, which
+ * writes its nodes, props, flows and steps in the order writtenRecords gives.
+ */
+export function noteWritten(text) {
+  const report = new ReadReport();
+  const doc = parseMarkdown(text, { report });
+  const pairs = new Map();
+  const pair = (mine, theirs) => {
+    const n = Math.min(mine.length, theirs.length);
+    for (let i = 0; i < n; i += 1) pairs.set(theirs[i], mine[i]);
+  };
+  const written = writtenRecords();
+  pair(written.packages, doc.packages);
+  pair(written.capabilities, doc.capabilities);
+  pair(written.blocks, doc.blocks);
+  written.blocks.forEach((b, i) => doc.blocks[i] && pair(b.props, doc.blocks[i].props));
+  pair(state.flows, doc.flows);
+  state.flows.forEach((f, i) => doc.flows[i] && pair(f.steps, doc.flows[i].steps));
+  pairs.set(doc.project, state.project);
+  const lines = new Map();
+  for (const [rec, line] of report.lines) if (pairs.has(rec)) lines.set(pairs.get(rec), line);
+  const keyLines = new Map();
+  for (const [rec, keys] of report.keyLines) if (pairs.has(rec)) keyLines.set(pairs.get(rec), keys);
+  lastRead = readNotes(report, lines, keyLines, (rec) => (rec ? pairs.get(rec) ?? null : null));
 }
 
 /** Forgets the last read (a new blank document). */
 export function forgetRead() {
-  lastRead = { notes: [], lines: new Map() };
+  lastRead = { notes: [], lines: new Map(), keyLines: new Map() };
 }
 
 // The record a line belongs to: the last record placed at or before it. A
@@ -101,11 +177,14 @@ export function documentProblems() {
   const list = [];
   for (const note of lastRead.notes) {
     const place = note.record ? placeOf(note.record) : null;
-    if (note.record && (!place || stampOf(note.record) !== note.stamp)) continue;
+    if (note.kept !== null) {
+      if (!keeps(note.record, note.kept)) continue;
+    } else if (note.record && (!place || stampOf(note.record) !== note.stamp)) continue;
     list.push({ line: note.line, severity: note.severity, message: note.message, place });
   }
   const report = new ReadReport();
   report.lines = lastRead.lines;
+  report.keyLines = lastRead.keyLines ?? report.keyLines;
   checkDocument(state, report, { implementationsByBlock: keptImplementations, packageDepEdges: keptPackageDepEdges });
   for (const d of report.diagnostics) {
     list.push({ line: d.line, severity: d.severity, message: d.message, place: placeOf(d.record) });
@@ -120,6 +199,12 @@ export function documentProblems() {
   }
   kept = { revision, read: lastRead, problems: { list, byCard } };
   return kept.problems;
+}
+
+// Whether a record of the document (or its project) still keeps a line as written.
+function keeps(record, line) {
+  if (record !== state.project && !placeOf(record)) return false;
+  return [record.kept, record.keptHead, record.keptSteps].some((lines) => lines?.includes(line));
 }
 
 function cardOf(place) {

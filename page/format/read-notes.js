@@ -1,5 +1,7 @@
-// The reader's notes on lines it ignores or drops while sorting a text into
-// sections: what each rule of the format lost, said in the format's words.
+// The reader's notes on lines it cannot use while sorting a text into
+// sections, said in the format's words. Each such line is kept as written
+// (by the record of its section, or the project); a note names that keeper
+// as `keptIn`.
 
 import { KNOWN_KEYS, isWs } from './text.js';
 
@@ -10,12 +12,15 @@ export function sectionTitle(section) {
   return `${KIND_WORDS[section.kind]} ${section.name}`;
 }
 
-/** A preamble line: a repeated project field, or a line that is none of them. */
-export function notePreamble(report, seen, field, line, lineNo) {
+/**
+ * A preamble line: a repeated project field, or a line that is none of them
+ * (kept as written by `project`).
+ */
+export function notePreamble(report, seen, field, line, lineNo, project) {
   if (field) {
-    repeated(report, seen, field === 'title' ? 'the title' : `"${field}:"`, field, lineNo);
+    repeated(report, seen, field === 'title' ? 'the title' : `"${field}:"`, field, lineNo, project);
   } else if (line.trim() !== '') {
-    report.error(lineNo, 'line ignored: before the first section only the title ("# …"), "description:" and "notes:" are read');
+    report.error(lineNo, 'line ignored: before the first section only the title ("# …"), "description:" and "notes:" are read', { keptIn: project });
   }
 }
 
@@ -23,62 +28,100 @@ export function notePreamble(report, seen, field, line, lineNo) {
  * A note line that replaces the note an earlier line gave the same step:
  * the one at `at` of a flow whose note lines so far (0 for none) are `noteLines`.
  */
-export function noteStepNote(report, noteLines, at, lineNo) {
+export function noteStepNote(report, noteLines, at, lineNo, step) {
   if (noteLines[at]) {
-    report.warning(noteLines[at], `note dropped: the note on line ${lineNo} replaces it (a step keeps one note)`, { dropped: true });
+    report.warning(noteLines[at], `note ignored: the note on line ${lineNo} replaces it (a step keeps one note)`, { keptIn: step });
   }
   noteLines[at] = lineNo;
 }
 
 /** A line starting with "-" that is no list item. */
-export function noteNoItem(report, line, lineNo) {
+export function noteNoItem(report, line, lineNo, section) {
   if (line.length === 2 && isWs(line, 1)) {
-    report.warning(lineNo, 'empty list item dropped', { dropped: true });
+    report.warning(lineNo, 'empty list item ignored', { keptIn: section });
   } else {
-    report.error(lineNo, 'line ignored: a list item is "- " and its text');
+    report.error(lineNo, 'line ignored: a list item is "- " and its text', { keptIn: section });
   }
 }
 
-// Keys that a section kind does not read, by kind.
-const UNUSED_KEYS = {
-  package: new Set(['bucket', 'package', 'extends', 'implements']),
-  capability: new Set(['extends', 'implements']),
-  block: new Set(),
-};
-const FLOW_KEYS = new Set(['color', 'description', 'steps']);
-const LIST_OPENERS = new Set(['props', 'methods', 'steps']);
+// The keys a flow section reads.
+export const FLOW_KEY_LIST = ['color', 'description', 'steps'];
+// The keys a node section reads.
+export const NODE_KEY_LIST = [...KNOWN_KEYS, 'props', 'methods'];
 
-/** A key line: a key the section does not read, a repeated key, text after a list opener. */
-export function noteKey(report, section, key, value, lineNo) {
-  const opener = section.kind === 'flow' ? key === 'steps' : key === 'props' || key === 'methods';
-  if (opener) {
-    if (value.trim() !== '') report.error(lineNo, `text dropped: "${key}:" opens a list, and its items go on the lines below`);
-    return;
-  }
-  const unused = section.kind === 'flow' ? !FLOW_KEYS.has(key) : UNUSED_KEYS[section.kind].has(key);
-  if (unused) {
-    report.error(lineNo, `line dropped: ${sectionTitle(section)} has no "${key}:"`);
-    return;
-  }
-  // WHY: a node keeps every key it does not know as an extra, so only the
-  // repeats of a key lose a value; a list opener in the wrong kind of
-  // section shows in the items it drops.
-  if (section.kind !== 'flow' && LIST_OPENERS.has(key)) return;
+/** A key line that gives a key again: the line that gave it before is kept. */
+export function noteRepeat(report, section, key, lineNo) {
   section.keyLines ??= new Map();
-  repeated(report, section.keyLines, `"${key}:"`, key, lineNo);
+  repeated(report, section.keyLines, `"${key}:"`, key, lineNo, section);
+}
+
+/**
+ * The known key a key the format does not know resembles: the same but for
+ * case, or one or two letters apart (added, left out, changed or swapped);
+ * null when there is none. `known` lists the keys in question.
+ */
+export function resembledKey(key, known = NODE_KEY_LIST) {
+  const cache = resemblance.get(known) ?? resemblance.set(known, new Map()).get(known);
+  let found = cache.get(key);
+  if (found !== undefined) return found;
+  found = null;
+  const lower = key.toLowerCase();
+  // WHY: a key of one or two letters is two letters from every short key.
+  if (lower.length >= 3) {
+    for (const k of known) {
+      if (k === key) {
+        found = null;
+        break;
+      }
+      if (found === null && (lower === k || editDistance(lower, k, 2) <= 2)) found = k;
+    }
+  }
+  cache.set(key, found);
+  return found;
+}
+const resemblance = new Map();
+
+/** "; did you mean `extends:`?" after a key like a known one, or "". */
+export function didYouMean(key, known) {
+  const like = resembledKey(key, known);
+  return like ? `; did you mean \`${like}:\`?` : '';
+}
+
+// The number of letters to add, leave out, change or swap next to each
+// other to make one text the other; anything above `most` answers most + 1.
+function editDistance(a, b, most) {
+  if (Math.abs(a.length - b.length) > most) return most + 1;
+  let before = null;
+  let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
+  for (let i = 1; i <= a.length; i += 1) {
+    const row = [i];
+    let low = i;
+    for (let j = 1; j <= b.length; j += 1) {
+      const cost = a[i - 1] === b[j - 1] ? 0 : 1;
+      let d = Math.min(prev[j] + 1, row[j - 1] + 1, prev[j - 1] + cost);
+      if (before && i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) d = Math.min(d, before[j - 2] + 1);
+      row.push(d);
+      low = Math.min(low, d);
+    }
+    if (low > most) return most + 1;
+    before = prev;
+    prev = row;
+  }
+  return prev[b.length];
 }
 
 /** A line in a section that no rule reads. */
 export function noteIgnoredLine(report, text, start, solid, stop, section, lineNo) {
   const c = text[solid];
+  const keptIn = { keptIn: section };
   if (c === '-' && isWs(text, solid + 1)) {
-    report.error(lineNo, 'line ignored: list items start with "- " at the very start of the line, without indent');
+    report.error(lineNo, 'line ignored: list items start with "- " at the very start of the line, without indent', keptIn);
   } else if (c === '>') {
-    report.error(lineNo, 'line ignored: a "> " note belongs under a step line of a flow');
+    report.error(lineNo, 'line ignored: a "> " note belongs under a step line of a flow', keptIn);
   } else if (solid > start && KNOWN_KEYS.has(leadingKey(text, solid, stop))) {
-    report.error(lineNo, 'line ignored: a key starts at the very start of the line, without indent');
+    report.error(lineNo, 'line ignored: a key starts at the very start of the line, without indent', keptIn);
   } else {
-    report.error(lineNo, `line ignored: ${sectionTitle(section)} reads only keys ("name: value"), list items ("- …") and blank lines`);
+    report.error(lineNo, `line ignored: ${sectionTitle(section)} reads only keys ("name: value"), list items ("- …") and blank lines`, keptIn);
   }
 }
 
@@ -87,11 +130,11 @@ function leadingKey(text, from, stop) {
   return colon > from && colon < stop ? text.slice(from, colon) : '';
 }
 
-// Notes a field given again: the earlier line's value is lost.
-function repeated(report, seen, what, key, lineNo) {
+// Notes a field given again: the earlier line is kept as written by `keptIn`.
+function repeated(report, seen, what, key, lineNo, keptIn) {
   const earlier = seen.get(key);
   if (earlier !== undefined) {
-    report.warning(earlier, `line dropped: ${what} is given again on line ${lineNo}, and the last one counts`, { dropped: true });
+    report.warning(earlier, `line ignored: ${what} is given again on line ${lineNo}, and the last one counts`, { keptIn });
   }
   seen.set(key, lineNo);
 }

@@ -1,11 +1,13 @@
 // What reading a text noticed beside the document it made: the lines it
-// ignored or dropped, the names that resolve to nothing, and the line each
+// could not use, the names that resolve to nothing, and the line each
 // record came from. The reader fills one only when its caller hands it one.
 
 /**
- * A diagnostic: {line, severity: 'error'|'warning', message, dropped, record}.
- * `dropped` says that writing the document back loses what the line says;
- * `record` is the node, flow or step it concerns, when the check knows it.
+ * A diagnostic: {line, severity: 'error'|'warning', message, dropped, record,
+ * keptIn}. `dropped` says that writing the document back loses what the
+ * line says; `record` is the node, flow or step it concerns, when the check
+ * knows it; `keptIn` is the record (or the project) that keeps the line as
+ * written, for a line the reader could not use.
  */
 export class ReadReport {
   constructor() {
@@ -21,18 +23,36 @@ export class ReadReport {
     this.missing = [];
     /** Whether the text had no bucket section, so the reader added the home bucket. */
     this.homeAdded = false;
+    /** record -> {key: line} of the key lines that gave a record names and extras. */
+    this.keyLines = new Map();
+    /** A step that was not made -> the flow that keeps its lines. */
+    this.keptMoved = new Map();
+    /** The text read. */
+    this.text = null;
+  }
+
+  placeKey(record, key, line) {
+    if (!line) return;
+    let keys = this.keyLines.get(record);
+    if (!keys) this.keyLines.set(record, keys = {});
+    keys[key] = line;
+  }
+
+  /** The line of a record's key line (its own line when unknown). */
+  keyLineOf(record, key) {
+    return this.keyLines.get(record)?.[key] ?? this.lineOf(record);
   }
 
   miss(kind, rec, name, prop = null) {
     this.missing.push({ kind, rec, name, prop });
   }
 
-  error(line, message, { dropped = true, record = null } = {}) {
-    this.diagnostics.push({ line, severity: 'error', message, dropped, record });
+  error(line, message, { dropped = false, record = null, keptIn = null } = {}) {
+    this.diagnostics.push({ line, severity: 'error', message, dropped, record, keptIn });
   }
 
-  warning(line, message, { dropped = false, record = null } = {}) {
-    this.diagnostics.push({ line, severity: 'warning', message, dropped, record });
+  warning(line, message, { dropped = false, record = null, keptIn = null } = {}) {
+    this.diagnostics.push({ line, severity: 'warning', message, dropped, record, keptIn });
   }
 
   place(record, line) {

@@ -14,26 +14,31 @@ import {
   PackageRecord, CapabilityRecord, BlockRecord, PropRecord, StepRecord, CallRecord, ImplementationRecord,
 } from './records.js';
 import {
-  sectionTitle, notePreamble, noteStepNote, noteNoItem, noteKey, noteIgnoredLine,
+  sectionTitle, notePreamble, noteStepNote, noteNoItem, noteRepeat, noteIgnoredLine, didYouMean, resembledKey, FLOW_KEY_LIST,
 } from './read-notes.js';
 
 /** The first "number, number" pair of a position value, or null. */
 export function parsePosition(s) {
   if (s == null || s === '') return null;
   const text = String(s);
+  return positionAt(text, 0, text.length);
+}
+
+// The first "number, number" pair in text from `from` up to `to`, or null.
+function positionAt(text, from, to) {
   // WHY: a hand-written scan instead of a pattern with optional parts, so a
   // long value of digits and commas is read in linear time.
-  let i = 0;
-  while (i < text.length) {
-    const xEnd = numberEnd(text, i);
+  let i = from;
+  while (i < to) {
+    const xEnd = numberEnd(text, i, to);
     if (xEnd < 0) {
       i += 1;
       continue;
     }
-    const j = skipWs(text, xEnd);
-    if (text[j] === ',') {
-      const yAt = skipWs(text, j + 1);
-      const yEnd = numberEnd(text, yAt);
+    const j = skipWsTo(text, xEnd, to);
+    if (j < to && text.charCodeAt(j) === 44) { // ","
+      const yAt = skipWsTo(text, j + 1, to);
+      const yEnd = numberEnd(text, yAt, to);
       if (yEnd >= 0) {
         const x = numberValue(text, i, xEnd);
         const y = numberValue(text, yAt, yEnd);
@@ -76,24 +81,32 @@ function fractionStart(s, i, end) {
 // The end of the number at i, or -1: an optional "-", digits, optionally "."
 // and digits, taken as long as possible (a "." without digits after it is
 // not part of the number).
-function numberEnd(s, i) {
+function numberEnd(s, i, to) {
   let j = i;
-  if (s[j] === '-') j += 1;
+  if (j < to && s.charCodeAt(j) === 45) j += 1; // "-"
   const digitsFrom = j;
-  while (j < s.length && s[j] >= '0' && s[j] <= '9') j += 1;
+  while (j < to && isDigitCode(s.charCodeAt(j))) j += 1;
   if (j === digitsFrom) return -1;
-  if (s[j] === '.' && s[j + 1] >= '0' && s[j + 1] <= '9') {
+  if (j + 1 < to && s.charCodeAt(j) === 46 && isDigitCode(s.charCodeAt(j + 1))) { // "."
     j += 1;
-    while (j < s.length && s[j] >= '0' && s[j] <= '9') j += 1;
+    while (j < to && isDigitCode(s.charCodeAt(j))) j += 1;
   }
   return j;
 }
 
+function isDigitCode(c) {
+  return c >= 48 && c <= 57;
+}
+
 /**
  * A new document read from the text; takes fresh ids, never touches `state`.
+ * Lines the reader cannot use are kept with the record of the section they
+ * stand in (see keptLines in the writer), and names that resolve to nothing
+ * are kept on the record that gives them, so that writing the document
+ * back loses no line.
  * Options, each telling more beside the same document:
- *   report    a ReadReport: what the reader ignored, dropped or could not
- *             resolve, and the line of each record
+ *   report    a ReadReport: what the reader ignored or could not resolve,
+ *             and the line of each record
  *   unplaced  a list that receives {kind, id} of every node the text gave no
  *             usable position (those on the fallback grid, and the home
  *             bucket when the text has no bucket), in the order of the
@@ -101,12 +114,31 @@ function numberEnd(s, i) {
  */
 export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
   const sections = classify(String(text ?? ''), report);
-  return build(sections, report, unplaced);
+  const doc = build(sections, report, unplaced);
+  if (report) {
+    report.text = sections.text;
+    // WHY: a note on a kept line is made while the line is read, before its
+    // section has a record; it concerns the record that keeps the line.
+    for (const d of report.diagnostics) {
+      if (!d.keptIn) continue;
+      if (d.keptIn instanceof NodeSection || d.keptIn instanceof FlowSection) d.keptIn = d.keptIn.rec;
+      d.keptIn = report.keptMoved.get(d.keptIn) ?? d.keptIn;
+      d.record = d.keptIn;
+    }
+  }
+  return doc;
 }
+
+// The project fields a preamble line may give, in the order the writer writes them.
+const PROJECT_FIELDS = ['title', 'description', 'notes'];
 
 // Pass 1: sort the lines into the project fields and the sections.
 function classify(text, report) {
   const project = { title: '', description: '', notes: '' };
+  // The preamble's kept lines: those no field takes, and the earlier lines
+  // of a field given again (by field, so they are written in the writer's
+  // order of the fields).
+  const pre = { lines: { title: null, description: null, notes: null }, repeats: null, kept: null };
   const nodes = [];
   const flows = [];
   let section = null;
@@ -136,23 +168,22 @@ function classify(text, report) {
       if (header) {
         if (section) endSection(section, items, refs);
         section = header.kind === 'flow'
-          ? flowSection(header.name, lineNo, report)
-          : new NodeSection(header.kind, header.name, lineNo, report);
+          ? new FlowSection(header.name, lineNo, start, report)
+          : new NodeSection(header.kind, header.name, lineNo, start, report);
         (header.kind === 'flow' ? flows : nodes).push(section);
         list = null;
       } else if (!section) {
-        const line = text.slice(start, stop);
-        const field = preambleLine(project, line);
-        if (report) notePreamble(report, projectLines, field, line, lineNo);
-      } else if (report) {
-        report.error(lineNo, `heading ignored: sections are "## Bucket:", "## Capability:", "## Block:" and "## Flow:", so the lines below still belong to ${sectionTitle(section)}`);
+        preambleLine(project, pre, text.slice(start, stop), lineNo, report, projectLines);
+      } else {
+        keep(section, text, start, stop);
+        if (report) {
+          report.error(lineNo, `heading ignored: sections are "## Bucket:", "## Capability:", "## Block:" and "## Flow:", so the lines below still belong to ${sectionTitle(section)}`, { keptIn: section });
+        }
       }
       continue;
     }
     if (!section) {
-      const line = text.slice(start, stop);
-      const field = preambleLine(project, line);
-      if (report) notePreamble(report, projectLines, field, line, lineNo);
+      preambleLine(project, pre, text.slice(start, stop), lineNo, report, projectLines);
       continue;
     }
     const solid = skipWsTo(text, start, stop);
@@ -160,33 +191,39 @@ function classify(text, report) {
     if (section.kind === 'flow' && solid < stop && text.charCodeAt(solid) === 62) { // ">"
       const last = items.count - 1;
       if (last >= 0) {
-        if (report) noteStepNote(report, section.noteLines, last, lineNo);
+        items.noteStep(last, text, start, stop);
+        if (report) noteStepNote(report, section.noteLines, last, lineNo, items.list[last]);
         items.list[last].notes = trimmedSlice(text, solid + 1, stop);
-      } else if (report) {
-        report.error(lineNo, 'note dropped: no step line comes before it');
+      } else {
+        keep(section, text, start, stop);
+        if (report) report.error(lineNo, 'note ignored: no step line comes before it', { keptIn: section });
       }
       continue;
     }
     if (first === 45) { // "-"
       const from = itemStart(text, start, stop);
       if (from >= 0) {
-        listItem(section, list, text, from, itemEnd(text, from, stop), lineNo, items, refs, report);
-      } else if (report) noteNoItem(report, text.slice(start, stop), lineNo);
+        listItem(section, list, text, start, from, itemEnd(text, from, stop), stop, lineNo, items, refs, report);
+      } else {
+        keep(section, text, start, stop);
+        if (report) noteNoItem(report, text.slice(start, stop), lineNo, section);
+      }
       continue;
     }
     const keyEnd = keyEndAt(text, start, stop);
     if (keyEnd >= 0) {
-      const valueAt = skipWsTo(text, keyEnd + 1, stop);
       const key = keyText(text, start, keyEnd);
-      if (report) noteKey(report, section, key, text.slice(valueAt, stop), lineNo);
-      list = keyOf(section, key, text, valueAt, stop);
+      list = keyLine(section, key, text, start, skipWsTo(text, keyEnd + 1, stop), stop, lineNo, report);
     } else if (solid === stop) {
       list = null;
-    } else if (report) {
-      noteIgnoredLine(report, text, start, solid, stop, section, lineNo);
+      closeKeptList(section);
+    } else {
+      keep(section, text, start, stop);
+      if (report) noteIgnoredLine(report, text, start, solid, stop, section, lineNo);
     }
   }
   if (section) endSection(section, items, refs);
+  keptPreamble(project, pre);
   return { text, project, nodes, flows, refs };
 }
 
@@ -212,8 +249,9 @@ class Gathered {
     this.count += 1;
   }
 
-  // The step read from the item at `from`, whose parts lie where `at` says.
-  addStep(step, from, at) {
+  // The step read from the item at `from` of the line from `start` up to
+  // `stop`, whose parts lie where `at` says.
+  addStep(step, start, from, stop, at) {
     const r = RAW_STEP * this.count;
     if (r + RAW_STEP > this.raw.length) {
       const grown = new Int32Array(2 * this.raw.length);
@@ -229,7 +267,21 @@ class Gathered {
     raw[r + 5] = from + at.blockTo;
     raw[r + 6] = at.callsFrom < 0 ? -1 : from + at.callsFrom;
     raw[r + 7] = at.callsFrom < 0 ? -1 : from + at.callsTo;
+    raw[r + 8] = start;
+    raw[r + 9] = stop;
+    raw[r + 10] = -1;
+    raw[r + 11] = -1;
     this.add(step);
+  }
+
+  // The note line from `start` up to `stop` of the step at `at`; a note it
+  // replaces is kept with the step, as written.
+  noteStep(at, text, start, stop) {
+    const r = RAW_STEP * at;
+    const { raw } = this;
+    if (raw[r + 10] >= 0) (this.list[at].kept ??= []).push(text.slice(raw[r + 10], raw[r + 11]));
+    raw[r + 10] = start;
+    raw[r + 11] = stop;
   }
 
   /** The items gathered, as a list of their own; the next section starts empty. */
@@ -242,6 +294,8 @@ class Gathered {
 
 // Gives a section that ends the items read for it.
 function endSection(section, items, refs) {
+  closeKeptList(section);
+  if (section.repeats) keepRepeats(section);
   if (section.kind === 'flow') {
     section.raw = items.raw.slice(0, RAW_STEP * items.count);
     section.steps = items.take();
@@ -255,64 +309,131 @@ function endSection(section, items, refs) {
   }
 }
 
-/** Sets a project field from a preamble line; answers the field, or null. */
-function preambleLine(project, line) {
+/** Reads a preamble line: a project field, or a line kept as written. */
+function preambleLine(project, pre, line, lineNo, report, projectLines) {
+  let field = null;
+  let value = '';
   if (line[0] === '#' && isWs(line, 1)) {
-    project.title = line.slice(1).trim();
+    field = 'title';
+    value = line.slice(1).trim();
     // WHY: the writer gives a design without a title the placeholder's text;
     // read back, it is no title again, so it never becomes one by a save.
-    if (project.title === UNTITLED) project.title = '';
-    return 'title';
-  }
-  for (const key of ['description', 'notes']) {
-    if (line.startsWith(`${key}:`)) {
-      project[key] = line.slice(skipWs(line, key.length + 1));
-      return key;
+    if (value === UNTITLED) value = '';
+  } else {
+    for (const key of ['description', 'notes']) {
+      if (line.startsWith(`${key}:`)) {
+        field = key;
+        value = line.slice(skipWs(line, key.length + 1));
+        break;
+      }
     }
   }
-  return null;
+  if (field) {
+    const earlier = pre.lines[field];
+    if (earlier !== null) (pre.repeats ??= { title: [], description: [], notes: [] })[field].push(earlier);
+    pre.lines[field] = line;
+    project[field] = value;
+  } else if (line.trim() !== '') {
+    (pre.kept ??= []).push(line);
+  }
+  if (report) notePreamble(report, projectLines, field, line, lineNo, project);
 }
 
-// Reads the list item held in text from `from` up to `to`: a step, prop or
-// method goes to the items of the section.
-function listItem(section, list, text, from, to, lineNo, items, refs, report) {
+// Gives the project the preamble's kept lines: `keptHead` (the earlier lines
+// of fields given again), written before the title, and `kept` (lines no
+// field takes), written after the fields.
+function keptPreamble(project, pre) {
+  if (pre.repeats) project.keptHead = PROJECT_FIELDS.flatMap((f) => pre.repeats[f]);
+  if (pre.kept) project.kept = pre.kept;
+}
+
+// Keeps the line from `start` up to `stop` with its section, as written.
+function keep(section, text, start, stop) {
+  (section.kept ??= []).push(text.slice(start, stop));
+}
+
+// A list that a kept line opened ends here: a blank line goes with the kept
+// lines, so that they are read the same way when written back together.
+function closeKeptList(section) {
+  if (!section.keptOpen) return;
+  section.kept.push('');
+  section.keptOpen = false;
+}
+
+// The line of the key whose value the line at `lineStart` gave before: kept,
+// and placed among the kept lines in the order the writer writes the keys.
+// WHY: written back before the keys, the earlier value stays the earlier one.
+function keepRepeat(section, rank, text, lineStart) {
+  (section.repeats ??= []).push(rank, text.slice(lineStart, lineEndAt(text, lineStart)));
+}
+
+function keepRepeats(section) {
+  const pairs = [];
+  for (let i = 0; i < section.repeats.length; i += 2) pairs.push([section.repeats[i], section.repeats[i + 1]]);
+  pairs.sort((a, b) => a[0] - b[0]);
+  section.kept ??= [];
+  for (const [, line] of pairs) section.kept.push(line);
+  section.repeats = null;
+}
+
+// The end of the line starting at `start`, without its carriage return.
+function lineEndAt(text, start) {
+  let end = text.indexOf('\n', start);
+  if (end < 0) end = text.length;
+  return end > start && text.charCodeAt(end - 1) === 13 ? end - 1 : end;
+}
+
+// Reads the list item held in text from `from` up to `to` of the line from
+// `start` up to `stop`: a step, prop or method goes to the items of the
+// section; an item no list of the section takes is kept as written.
+function listItem(section, list, text, start, from, to, stop, lineNo, items, refs, report) {
   if (list === 'steps') {
     const item = text.slice(from, to);
     const at = stepAt(item);
     if (at) {
       // The step record, with its id, block, parent and calls still to be
       // filled in when the flow is built.
-      items.addStep(new StepRecord(item.slice(at.actionAt)), from, at);
+      items.addStep(new StepRecord(item.slice(at.actionAt)), start, from, stop, at);
       if (report) {
         section.lines.push(lineNo);
         section.noteLines.push(0);
       }
-    } else if (report) {
-      report.error(lineNo, 'step dropped: a step line reads "- label [< label] @ Block [Capability.method, …]: action"');
+    } else {
+      // WHY: kept in its list, where it reads the same way again.
+      section.badSteps.push(start, text.slice(start, stop));
+      if (report) report.error(lineNo, 'step ignored: a step line reads "- label [< label] @ Block [Capability.method, …]: action"', { keptIn: section });
     }
-  } else if (list === 'props') {
+    return;
+  }
+  if (list === 'props' && section.kind === 'block') {
     // WHY: the prop record is made at once, so the item's text need not be
     // kept until the records are built.
-    if (section.kind === 'block') {
-      if (report) section.propLines.push(lineNo);
-      items.add(readProp(text, from, to, refs, lineNo));
-    } else if (report) {
-      report.error(lineNo, `prop dropped: only a block has props, not ${sectionTitle(section)}`);
-    }
+    if (report) section.propLines.push(lineNo);
+    items.add(readProp(text, from, to, refs, lineNo));
+    return;
+  }
+  if (list === 'methods' && section.kind === 'capability') {
+    items.add(trimmedSlice(text, from, to));
+    return;
+  }
+  keep(section, text, start, stop);
+  if (!report) return;
+  if (list === 'props') {
+    report.error(lineNo, `prop ignored: only a block has props, not ${sectionTitle(section)}`, { keptIn: section });
   } else if (list === 'methods') {
-    if (section.kind === 'capability') items.add(trimmedSlice(text, from, to));
-    else if (report) report.error(lineNo, `method dropped: only a capability has methods, not ${sectionTitle(section)}`);
-  } else if (report) {
-    report.error(lineNo, 'list item dropped: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)');
+    report.error(lineNo, `method ignored: only a capability has methods, not ${sectionTitle(section)}`, { keptIn: section });
+  } else {
+    report.error(lineNo, 'list item ignored: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)', { keptIn: section });
   }
 }
 // Where a step's parts lie in the text, by the step's place in its flow:
 // the token from [0] to [1], the parent from [2] to [3] (-1 for none), the
-// block name from [4] to [5], the calls text from [6] to [7] (-1 for none).
+// block name from [4] to [5], the calls text from [6] to [7] (-1 for none),
+// its line from [8] to [9], its note line from [10] to [11] (-1 for none).
 // WHY: the parts are cut out only when the flow is built; kept as texts until
 // then, the parts of thousands of steps would be copied again and again by
 // the garbage collector while the rest of the text is read.
-const RAW_STEP = 8;
+const RAW_STEP = 12;
 
 // The keys the reader looks for, as shared texts.
 const KEY_WORDS = ['props', 'methods', 'steps', 'color', ...KNOWN_KEYS];
@@ -323,82 +444,175 @@ function keyText(text, start, end) {
   return sharedSlice(text, start, end, KEY_WORDS);
 }
 
-// A section being read. The keys the records use get a slot each (the last
-// line of a key wins); other keys of a node go to its extras in file order.
-// WHY: slots instead of a table of keys per section spare thousands of
-// short-lived tables on a large design.
-// `line` is the header's line; `keyLines` and `propLines` are filled only
-// for a report.
-// A flow's steps are read into `steps` (the records) and `raw` (see
-// RAW_STEP) when the section ends; `lines` and `noteLines` (0 for
-// none) are filled only for a report.
-function flowSection(name, line, report) {
-  return {
-    kind: 'flow', name, line, color: undefined, description: undefined, steps: null, raw: null,
-    lines: report ? [] : null, noteLines: report ? [] : null, keyLines: null,
-  };
+// The place of each key among those the writer writes, for the earlier
+// lines of keys given again (an extra's place follows, by its order).
+const KEY_RANK = {
+  bucket: 0, package: 1, extends: 2, implements: 3, position: 4, description: 5, notes: 6, color: 0,
+};
+const EXTRAS_RANK = 7;
+
+// Keys that a section kind does not read, by kind.
+const UNUSED_KEYS = {
+  package: new Set(['bucket', 'package', 'extends', 'implements']),
+  capability: new Set(['extends', 'implements']),
+  block: new Set(),
+};
+
+// A flow section being read. Its keys hold the start of the line that gave
+// them (-1 for none); its steps are read into `steps` (the records) and
+// `raw` (see RAW_STEP) when the section ends; the step lines no step is read
+// from go to `badSteps` (where each starts, and its text). `lines` and
+// `noteLines` (0 for none) are filled only for a report; `rec` is the flow
+// once it is built.
+class FlowSection {
+  constructor(name, line, start, report) {
+    this.kind = 'flow';
+    this.name = name;
+    this.line = line;
+    this.start = start;
+    this.color = -1;
+    this.description = -1;
+    this.steps = null;
+    this.raw = null;
+    this.badSteps = [];
+    this.lines = report ? [] : null;
+    this.noteLines = report ? [] : null;
+    this.keyLines = null;
+    this.kept = null;
+    this.keptOpen = false;
+    this.repeats = null;
+    this.rec = null;
+  }
 }
 
-// WHY: only the lists a kind keeps are made; a design has thousands of
-// sections, and every list made lives until the whole text is read.
+// A node section being read. The keys the records use get a slot each (the
+// last line of a key wins), holding where that line starts in the text
+// (-1 for none): see valueAt; other keys go to its extras in file order,
+// each holding where its last line starts until the records are built.
+// WHY: slots instead of a table of keys per section spare thousands of
+// short-lived tables on a large design; offsets instead of texts spare the
+// garbage collector thousands of texts to copy while the rest is read.
 // `props` and `methods` are set when the section ends; `refsEnd` is where
-// a block's entries in the list of props to resolve end. The keys that only
-// name or place something (position, bucket, package, extends, implements)
-// hold where their value starts in the text (-1 for none): see valueAt.
+// a block's entries in the list of props to resolve end. `keyLines` and
+// `propLines` are filled only for a report; `kept` holds the lines kept as
+// written, `keptOpen` whether a kept line opened the list now open.
 // WHY: made with `new`, so that V8 keeps them young (see records.js); they
 // are thrown away when the records are built.
 class NodeSection {
-  constructor(kind, name, line, report) {
+  constructor(kind, name, line, start, report) {
     this.kind = kind;
     this.name = name;
     this.line = line;
+    this.start = start;
     this.props = null;
     this.refsEnd = 0;
     this.methods = null;
     this.extras = new Map();
     this.position = -1;
-    this.description = undefined;
-    this.notes = undefined;
+    this.x = 0;
+    this.y = 0;
+    this.description = -1;
+    this.notes = -1;
     this.bucket = -1;
     this.package = -1;
-    this.color = undefined;
+    this.color = -1;
     this.extends = -1;
     this.implements = -1;
     this.keyLines = null;
     this.propLines = kind === 'block' && report ? [] : null;
+    this.kept = null;
+    this.keptOpen = false;
+    this.repeats = null;
     this.rec = null;
   }
 }
 
-// Stores one key line of a section, whose value lies in text from `at` up
-// to `stop`; answers the list that is open after it.
-function keyOf(section, key, text, at, stop) {
+// Reads one key line of a section, the line from `start` up to `stop` whose
+// value starts at `at`; answers the list that is open after it.
+function keyLine(section, key, text, start, at, stop, lineNo, report) {
+  // WHY: any key line ends the list open before it.
+  closeKeptList(section);
   if (section.kind === 'flow') {
-    if (key === 'steps') return 'steps';
-    if (key === 'color') section.color = text.slice(at, stop);
-    else if (key === 'description') section.description = text.slice(at, stop);
+    if (key === 'steps') {
+      if (at < stop) keptOpener(section, key, text, start, stop, lineNo, report);
+      return 'steps';
+    }
+    if (key === 'color' || key === 'description') {
+      setKey(section, key, KEY_RANK[key], text, start, lineNo, report);
+      return null;
+    }
+    keep(section, text, start, stop);
+    if (report) report.error(lineNo, `line ignored: ${sectionTitle(section)} has no "${key}:"${didYouMean(key, FLOW_KEY_LIST)}`, { keptIn: section });
     return null;
   }
-  if (key === 'props' || key === 'methods') return key;
+  if (key === 'props' || key === 'methods') {
+    const own = key === 'props' ? section.kind === 'block' : section.kind === 'capability';
+    // WHY: a list the section has no use for is kept with its items, so
+    // that they are read as its items again.
+    if (!own || at < stop) keptOpener(section, key, text, start, stop, lineNo, report);
+    return key;
+  }
   // WHY: a bucket's colour is one of its fields; on a block or capability
   // "color:" stays an extra like any key the format does not know.
-  if (key === 'color' && section.kind === 'package') section.color = text.slice(at, stop);
-  else if (!KNOWN_KEYS.has(key)) section.extras.set(key, text.slice(at, stop));
-  else if (key === 'description' || key === 'notes') section[key] = text.slice(at, stop);
-  else section[key] = at;
+  if (key === 'color' && section.kind === 'package') {
+    setKey(section, key, KEY_RANK[key], text, start, lineNo, report);
+    return null;
+  }
+  if (UNUSED_KEYS[section.kind].has(key)) {
+    keep(section, text, start, stop);
+    if (report) report.error(lineNo, `line ignored: ${sectionTitle(section)} has no "${key}:"`, { keptIn: section });
+    return null;
+  }
+  if (key === 'position') {
+    const pos = positionAt(text, at, stop);
+    if (!pos) {
+      keep(section, text, start, stop);
+      if (report) report.warning(lineNo, 'position ignored: it holds no "x, y" pair of numbers', { keptIn: section });
+      return null;
+    }
+    section.x = pos.x;
+    section.y = pos.y;
+  }
+  if (KNOWN_KEYS.has(key)) {
+    setKey(section, key, KEY_RANK[key], text, start, lineNo, report);
+    return null;
+  }
+  const earlier = section.extras.get(key);
+  if (earlier !== undefined) {
+    keepRepeat(section, EXTRAS_RANK + [...section.extras.keys()].indexOf(key), text, earlier);
+  }
+  // WHY: the first line of a key fixes its place among the extras.
+  section.extras.set(key, start);
+  if (report) noteRepeat(report, section, key, lineNo);
   return null;
 }
 
-// The value of a key of a section whose value starts at `at` in the text
-// (it runs to the end of its line), or undefined for -1.
+// Sets a key's slot to the line at `start`; the line it held before is kept.
+function setKey(section, key, rank, text, start, lineNo, report) {
+  if (section[key] >= 0) keepRepeat(section, rank, text, section[key]);
+  section[key] = start;
+  if (report) noteRepeat(report, section, key, lineNo);
+}
+
+// A list opener kept as written (a list the section does not have, or text
+// after the opener): the items below it are read as its items.
+function keptOpener(section, key, text, start, stop, lineNo, report) {
+  keep(section, text, start, stop);
+  section.keptOpen = true;
+  if (report && skipWsTo(text, text.indexOf(':', start) + 1, stop) < stop) {
+    report.error(lineNo, `text ignored: "${key}:" opens a list, and its items go on the lines below`, { keptIn: section });
+  }
+}
+
+// The value of the key line starting at `start` (it runs to the end of its
+// line, trailing blanks kept), or undefined for -1.
 // WHY: these values are cut out only when the records are built; kept as
 // texts until then, the garbage collector would copy thousands of them while
 // the rest of a large design is read.
-function valueAt(text, at) {
-  if (at < 0) return undefined;
-  let end = text.indexOf('\n', at);
-  if (end < 0) end = text.length;
-  return text.slice(at, end > at && text.charCodeAt(end - 1) === 13 ? end - 1 : end);
+function valueAt(text, start) {
+  if (start < 0) return undefined;
+  const end = lineEndAt(text, start);
+  return text.slice(skipWsTo(text, text.indexOf(':', start) + 1, end), end);
 }
 
 // Pass 2: make the records, then resolve every name.
@@ -406,30 +620,29 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
   let fallback = 0;
-  const place = (value) => {
-    const pos = parsePosition(value);
-    if (pos) return pos;
-    const i = fallback;
-    fallback += 1;
-    return { x: 80 + 240 * (i % 4), y: 80 + 220 * Math.floor(i / 4), fallback: true };
-  };
   // The records on the fallback grid, by kind, in document order.
   const placedNowhere = { package: [], capability: [], block: [] };
 
   for (let k = 0; k < nodes.length; k += 1) {
     const sec = nodes[k];
-    const position = valueAt(text, sec.position) ?? null;
-    if (report && position !== null && !parsePosition(position)) {
-      report.warning(sec.keyLines.get('position'), 'position dropped: it holds no "x, y" pair of numbers, so the node goes on the fallback grid', { dropped: true });
+    let { x, y } = sec;
+    const onGrid = sec.position < 0;
+    if (onGrid) {
+      x = 80 + 240 * (fallback % 4);
+      y = 80 + 220 * Math.floor(fallback / 4);
+      fallback += 1;
     }
-    const { x, y, fallback: onGrid } = place(position);
     const { name, extras } = sec;
-    const description = sec.description ?? '';
-    const notes = sec.notes ?? '';
+    // WHY: an extra holds where its line starts until now (see NodeSection);
+    // setting a key again keeps its place in the map.
+    // WHY: forEach, since iterating the entries would make a pair per extra.
+    if (extras.size) extras.forEach((start, key) => extras.set(key, valueAt(text, start)));
+    const description = valueAt(text, sec.description) ?? '';
+    const notes = valueAt(text, sec.notes) ?? '';
     let rec;
     if (sec.kind === 'package') {
       // A bucket without a colour gets the palette entry of its place among the buckets.
-      const color = sec.color || PKG_COLORS[doc.packages.length % PKG_COLORS.length];
+      const color = valueAt(text, sec.color)?.trim() || PKG_COLORS[doc.packages.length % PKG_COLORS.length];
       rec = new PackageRecord(newId('p'), name, x, y, color, description, notes, extras);
       doc.packages.push(rec);
     } else if (sec.kind === 'capability') {
@@ -439,6 +652,7 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
       rec = new BlockRecord(newId('b'), name, x, y, sec.props, description, notes, extras);
       doc.blocks.push(rec);
     }
+    if (sec.kept) rec.kept = sec.kept;
     sec.rec = rec;
     byName[sec.kind].set(name, rec);
     if (onGrid) placedNowhere[sec.kind].push(rec);
@@ -458,7 +672,9 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
   }
   const home = doc.packages[0];
 
-  // Every capability is resolved before the first block.
+  // Every capability is resolved before the first block. A name that
+  // resolves to nothing is kept on the record as written (keptBucket,
+  // keptExtends, keptImplements, a prop's refName); the check reports it.
   // The entries of refs of the blocks resolved so far.
   let r = 0;
   for (const kind of ['capability', 'block']) {
@@ -470,28 +686,33 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
       const bucketName = (bucket || valueAt(text, sec.package) || '').trim();
       const pkg = bucketName ? byName.package.get(bucketName) : undefined;
       rec.packageId = (pkg ?? home).id;
-      if (report && bucketName && !pkg) {
-        report.miss('bucket', rec, bucketName);
-        const key = bucket ? 'bucket' : 'package';
-        report.error(sec.keyLines.get(key), `no bucket named ${bucketName}, so ${rec.name} goes to the home bucket ${home.name}`);
+      if (bucketName && !pkg) {
+        rec.keptBucket = bucketName;
+        if (report) {
+          report.miss('bucket', rec, bucketName);
+          report.placeKey(rec, 'bucket', sec.keyLines.get(bucket ? 'bucket' : 'package'));
+        }
       }
       if (kind === 'capability') continue;
       // An "extends:" line with an empty value names a block with an empty name.
       const extendsName = valueAt(text, sec.extends) ?? null;
       const parent = extendsName === null ? undefined : byName.block.get(extendsName.trim());
       if (parent) rec.parentId = parent.id;
-      else if (report && extendsName !== null) {
-        report.miss('extends', rec, extendsName.trim());
-        report.error(sec.keyLines.get('extends'), `no block named ${extendsName.trim()} to extend`);
+      else if (extendsName !== null) {
+        rec.keptExtends = extendsName.trim();
+        if (report) {
+          report.miss('extends', rec, extendsName.trim());
+          report.placeKey(rec, 'extends', sec.keyLines.get('extends'));
+        }
       }
       if (sec.implements >= 0) implementsOf(doc, valueAt(text, sec.implements), sec, byName, report);
       for (; r < sec.refsEnd; r += 3) {
         const prop = refs[r];
         const ref = refs[r + 1];
         resolveProp(prop, ref, byName);
-        if (report && !prop.refId) {
-          report.miss('prop', rec, ref, prop);
-          report.error(refs[r + 2], `no block or capability named ${ref}, so the prop ${prop.name} is a bare ${prop.type}`);
+        if (!prop.refId) {
+          prop.refName = ref;
+          if (report) report.miss('prop', rec, ref, prop);
         }
       }
     }
@@ -509,9 +730,12 @@ function implementsOf(doc, text, sec, byName, report) {
     const name = trimmedSlice(text, i, j);
     const cap = name ? byName.capability.get(name) : undefined;
     if (cap) doc.implementations.push(new ImplementationRecord(sec.rec.id, cap.id));
-    else if (report && name) {
-      report.miss('implements', sec.rec, name);
-      report.error(sec.keyLines.get('implements'), `no capability named ${name} to implement`);
+    else if (name) {
+      (sec.rec.keptImplements ??= []).push(name);
+      if (report) {
+        report.miss('implements', sec.rec, name);
+        report.placeKey(sec.rec, 'implements', sec.keyLines.get('implements'));
+      }
     }
     i = j + 1;
   }
@@ -520,6 +744,9 @@ function implementsOf(doc, text, sec, byName, report) {
 // Notes the lines of a node's record and of its props.
 function placeRecords(report, sec, rec) {
   report.place(rec, sec.line);
+  for (const key of rec.extras.keys()) {
+    if (resembledKey(key)) report.placeKey(rec, `extra:${key}`, sec.keyLines?.get(key));
+  }
   if (sec.kind === 'block') rec.props.forEach((prop, i) => report.place(prop, sec.propLines[i]));
 }
 
@@ -584,10 +811,12 @@ function buildFlow(text, sec, index, byName, report) {
   const flow = {
     id: newId('f'),
     name: sec.name,
-    color: sec.color || FLOW_COLORS[index % FLOW_COLORS.length],
-    description: sec.description ?? '',
+    color: valueAt(text, sec.color) || FLOW_COLORS[index % FLOW_COLORS.length],
+    description: valueAt(text, sec.description) ?? '',
     steps: [],
   };
+  if (sec.kept) flow.kept = sec.kept;
+  sec.rec = flow;
   if (report) report.place(flow, sec.line);
   // WHY: what pass 2 learns of each step sits in lists by the step's place
   // in the section, not in maps or on the records, which keeps a flow of
@@ -608,7 +837,8 @@ function buildFlow(text, sec, index, byName, report) {
     if (block) live += 1;
     if (!byToken.has(tokens[i])) byToken.set(tokens[i], i);
   }
-  if (report) noteStepNames(report, text, sec, tokens, parents, blocks, byToken);
+  if (report) noteStepNames(report, text, sec, tokens, parents, blocks, byToken, flow);
+  if (live < n || sec.badSteps.length) keepSteps(text, sec, blocks, flow, report);
   // The nearest step up the token chain whose block exists, as its token.
   // WHY: every token met on one walk leads to the same answer, so each is
   // remembered; a long chain of dropped steps is walked once, not per child.
@@ -694,9 +924,35 @@ function buildFlow(text, sec, index, byName, report) {
   return flow;
 }
 
+// Gives the flow its step lines that no step was made of (a step whose block
+// does not exist, with its notes; a line that reads as no step), in their
+// order, as `keptSteps`: written at the end of its steps, as written.
+// WHY: at the end, a label such a line carries never takes the place of a
+// step's own label, which "< label" means.
+function keepSteps(text, sec, blocks, flow, report) {
+  const { raw, steps, badSteps } = sec;
+  const lines = [];
+  let b = 0;
+  const badUpTo = (at) => {
+    for (; b < badSteps.length && badSteps[b] < at; b += 2) lines.push(badSteps[b + 1]);
+  };
+  for (let i = 0, r = 0; i < blocks.length; i += 1, r += RAW_STEP) {
+    if (blocks[i]) continue;
+    badUpTo(raw[r + 8]);
+    lines.push(text.slice(raw[r + 8], raw[r + 9]));
+    const step = steps[i];
+    if (step.kept) lines.push(...step.kept);
+    if (raw[r + 10] >= 0) lines.push(text.slice(raw[r + 10], raw[r + 11]));
+    if (report) report.keptMoved.set(step, flow);
+  }
+  badUpTo(Infinity);
+  flow.keptSteps = lines;
+}
+
 // Notes a flow's steps whose block or whose "< label" names nothing, and
-// labels given twice where a "< label" refers to them.
-function noteStepNames(report, text, sec, tokens, parents, blocks, byToken) {
+// labels given twice where a "< label" refers to them. WHY: a step that is
+// not made (its block is missing) follows no step and is followed by none.
+function noteStepNames(report, text, sec, tokens, parents, blocks, byToken, flow) {
   const { raw, lines } = sec;
   const referenced = new Set();
   for (const parent of parents) if (parent != null) referenced.add(parent);
@@ -705,7 +961,8 @@ function noteStepNames(report, text, sec, tokens, parents, blocks, byToken) {
     const parent = parents[i];
     if (!blocks[i]) {
       const r = RAW_STEP * i;
-      report.error(lines[i], `step dropped: no block named ${text.slice(raw[r + 4], raw[r + 5])}`);
+      report.error(lines[i], `step ignored: no block named ${text.slice(raw[r + 4], raw[r + 5])}`, { keptIn: flow });
+      continue;
     }
     if (parent != null && !byToken.has(parent)) {
       report.error(lines[i], `no step labelled ${parent} in this flow, so step ${token} starts the flow`);

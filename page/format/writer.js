@@ -29,6 +29,15 @@ export function topoSortBlocks() {
   return out;
 }
 
+/**
+ * The records of the current document in the order the writer writes
+ * them: {packages, capabilities, blocks}; flows and steps keep the
+ * document's order.
+ */
+export function writtenRecords() {
+  return { packages: state.packages, capabilities: sortByName(state.capabilities), blocks: topoSortBlocks() };
+}
+
 /** The text of the whole document; reads `state` unless given a document. */
 export function serializeMarkdown(doc) {
   return withDocument(doc, writeCurrent);
@@ -69,10 +78,14 @@ function writeCurrent() {
   const idx = indexNodes();
   const text = new TextPieces();
   const project = state.project ?? {};
-  let out = `# ${project.title || UNTITLED}\n\n`;
-  if (project.description) out += `description: ${oneLine(project.description)}\n`;
-  if (project.notes) out += `notes: ${oneLine(project.notes)}\n`;
-  if (project.description || project.notes) out += '\n';
+  let out = keptText(project.keptHead);
+  out += `# ${project.title || UNTITLED}\n\n`;
+  let fields = '';
+  if (project.description) fields += `description: ${oneLine(project.description)}\n`;
+  if (project.notes) fields += `notes: ${oneLine(project.notes)}\n`;
+  if (project.keptHead) fields += emptyKeys(project.keptHead, PROJECT_KEYS, (key) => !!project[key]);
+  fields += keptText(project.kept);
+  if (fields) out += `${fields}\n`;
   text.add(out);
   writeNodes(text, idx, null, ORIGIN);
   for (const f of state.flows) flowText(text, idx, f);
@@ -82,6 +95,41 @@ function writeCurrent() {
 }
 
 const ORIGIN = { x: 0, y: 0 };
+
+/**
+ * Lines the reader could not use, kept by a record (or the project) as they
+ * were written: each on a line of its own ('' a blank line).
+ * WHY: a node's and a flow's are written right under the section's heading,
+ * before any key: there they are read the same way again (unused, or the
+ * earlier of a key given twice), so a save keeps them until the user mends
+ * or removes them.
+ */
+function keptText(lines) {
+  if (!lines?.length) return '';
+  return `${lines.join('\n')}\n`;
+}
+
+// The keys of the project, a node and a flow that a kept line may give too.
+const PROJECT_KEYS = ['description', 'notes'];
+const NODE_KEYS = {
+  package: ['description', 'notes'],
+  capability: ['package', 'description', 'notes'],
+  block: ['package', 'implements', 'description', 'notes'],
+};
+const FLOW_KEYS = ['color', 'description'];
+
+// A key given with an empty value: for each of `keys` the record leaves
+// empty while one of its kept lines gives it.
+// WHY: a kept line that gave a key first stays the earlier one only when
+// the key is given again after it.
+// `written` says whether the writer wrote a key anyway.
+function emptyKeys(kept, keys, written) {
+  let out = '';
+  for (const key of keys) {
+    if (!written(key) && kept.some((line) => line.startsWith(`${key}:`))) out += `${key}:\n`;
+  }
+  return out;
+}
 
 /**
  * The sections of some cards of the current document ([{kind, id}]): their
@@ -113,11 +161,11 @@ function writeNodes(text, idx, keep, origin) {
   for (const p of state.packages) {
     if (!kept(p)) continue;
     const color = p.color ? `color: ${p.color}\n` : '';
-    text.add(`## Bucket: ${p.name ?? ''}\n${positionLine(p, origin)}${color}${textLines(p)}\n`);
+    text.add(`## Bucket: ${p.name ?? ''}\n${keptText(p.kept)}${positionLine(p, origin)}${color}${textLines(p, 'package')}\n`);
   }
   for (const c of sortByName(state.capabilities)) {
     if (!kept(c)) continue;
-    let out = `## Capability: ${c.name ?? ''}\n${bucketLine(idx, c)}${positionLine(c, origin)}${textLines(c)}`;
+    let out = `## Capability: ${c.name ?? ''}\n${keptText(c.kept)}${bucketLine(idx, c)}${positionLine(c, origin)}${textLines(c, 'capability')}`;
     if (c.methods?.length) {
       out += 'methods:\n';
       for (const sig of c.methods) out += `- ${sig ?? ''}\n`;
@@ -134,12 +182,15 @@ function writeNodes(text, idx, keep, origin) {
   }
   for (const b of topoSortBlocks()) {
     if (!kept(b)) continue;
-    let out = `## Block: ${b.name ?? ''}\n${bucketLine(idx, b)}`;
+    let out = `## Block: ${b.name ?? ''}\n${keptText(b.kept)}${bucketLine(idx, b)}`;
     const parent = b.parentId ? idx.blocks.get(b.parentId) : null;
     if (parent) out += `extends: ${parent.name ?? ''}\n`;
-    const impls = implsOf.get(b.id);
+    else if (b.keptExtends != null) out += `extends: ${b.keptExtends}\n`;
+    let impls = implsOf.get(b.id);
+    // WHY: names that named no capability when read are written as read.
+    if (b.keptImplements?.length) impls = [...(impls ?? []), ...b.keptImplements];
     if (impls) out += `implements: ${impls.length > 1 ? impls.sort(compareCodeUnits).join(', ') : impls[0]}\n`;
-    out += positionLine(b, origin) + textLines(b);
+    out += positionLine(b, origin) + textLines(b, 'block', !!impls);
     if (b.props?.length) {
       out += 'props:\n';
       for (const p of b.props) out += `- ${p.name ?? ''}: ${typeText(idx, p)}\n`;
@@ -153,15 +204,19 @@ function positionLine(node, origin) {
 }
 
 function bucketLine(idx, node) {
+  // WHY: a bucket name that named no bucket when read is written as read.
+  if (node.keptBucket != null) return `bucket: ${node.keptBucket}\n`;
   const pkg = idx.packages.get(node.packageId);
   return pkg ? `bucket: ${pkg.name ?? ''}\n` : '';
 }
 
-// Description, notes and extras of a node, in that order.
-function textLines(node) {
+// Description, notes and extras of a node of a kind, in that order;
+// `implemented`: whether an "implements:" line was written.
+function textLines(node, kind, implemented = false) {
   let out = '';
   if (node.description) out += `description: ${oneLine(node.description)}\n`;
   if (node.notes) out += `notes: ${oneLine(node.notes)}\n`;
+  if (node.kept) out += emptyKeys(node.kept, NODE_KEYS[kind], (key) => (key === 'implements' ? implemented : !!node[key]));
   const { extras } = node;
   if (extras instanceof Map) {
     if (extras.size) for (const [key, value] of extras) out += `${key}: ${value ?? ''}\n`;
@@ -179,6 +234,8 @@ function typeText(idx, p) {
     return `${p.type}(${target?.name ?? 'unknown'})`;
   }
   if (p.elem) return `${p.type}(${p.elem})`;
+  // WHY: a name that named nothing when read is written as read.
+  if (REF_TYPES.has(p.type) && p.refName) return `${p.type}(${p.refName})`;
   return p.type ?? '';
 }
 
@@ -191,10 +248,11 @@ function callText(idx, call) {
 }
 
 function flowText(text, idx, f) {
-  let out = `## Flow: ${f.name ?? ''}\n`;
+  let out = `## Flow: ${f.name ?? ''}\n${keptText(f.kept)}`;
   if (f.color) out += `color: ${f.color}\n`;
   if (f.description) out += `description: ${oneLine(f.description)}\n`;
-  if (f.steps?.length) {
+  if (f.kept) out += emptyKeys(f.kept, FLOW_KEYS, (key) => !!f[key]);
+  if (f.steps?.length || f.keptSteps?.length) {
     const labels = flowLabels(f);
     out += 'steps:\n';
     for (const s of f.steps) {
@@ -217,14 +275,18 @@ function flowText(text, idx, f) {
       // WHY: a block with an empty name would leave "@" last on the line,
       // which reads as no step at all; an empty action keeps the step.
       else if (!blockName && !calls) line += ':';
-      out += `${line}\n`;
+      out += `${line}\n${keptText(s.kept)}`;
       if (s.notes) out += `> ${oneLine(s.notes)}\n`;
+      else if (s.kept?.length) out += '>\n';
       // WHY: a flow of thousands of steps is handed over in parts too.
       if (out.length >= PIECE) {
         text.add(out);
         out = '';
       }
     }
+    // WHY: at the end of the list, a label such a line carries never takes
+    // the place of a step's own label.
+    out += keptText(f.keptSteps);
   }
   text.add(`${out}\n`);
 }

@@ -13,6 +13,8 @@ function propOf(fields) {
   return {
     name: String(p.name ?? ''), type: String(p.type ?? 'string'), refId: p.refId ?? null,
     refKind: p.refId ? (p.refKind === 'capability' ? 'capability' : 'block') : null, elem: p.elem ?? null,
+    // WHY: a target name kept as written (it named nothing) stays with its prop.
+    ...(p.refName && !p.refId ? { refName: String(p.refName) } : {}),
   };
 }
 
@@ -58,6 +60,8 @@ export function setPropType(blockId, index, type) {
     const prop = propAt(blockId, index);
     if (!prop) return;
     touch(findBlock(blockId));
+    // WHY: a target name kept as written (it named nothing) goes with a new type.
+    if (prop.type !== String(type)) delete prop.refName;
     prop.type = String(type);
     if (!REF_TYPES.has(prop.type)) {
       prop.refId = null;
@@ -77,6 +81,7 @@ export function setPropTarget(blockId, index, { refId = null, refKind = null, el
     const prop = propAt(blockId, index);
     if (!prop || !REF_TYPES.has(prop.type)) return;
     touch(findBlock(blockId));
+    delete prop.refName;
     if (elem && NATIVE_TYPES.has(elem) && prop.type !== 'struct') {
       Object.assign(prop, { elem, refId: null, refKind: null });
     } else {

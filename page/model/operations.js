@@ -98,6 +98,8 @@ export function assignPackage(kind, id, packageId) {
     if (!node || !findPackage(packageId)) return;
     touch(node);
     node.packageId = packageId;
+    // WHY: a bucket name kept as written (it named no bucket) is replaced by the choice.
+    delete node.keptBucket;
     markDirty();
   });
 }
@@ -140,6 +142,8 @@ export function setParent(childId, parentId) {
     if (!child) return false;
     touch(child);
     child.parentId = parentId || null;
+    // WHY: a name kept as written (it named no block) is replaced by the choice.
+    delete child.keptExtends;
     markDirty();
     return true;
   });
@@ -227,6 +231,32 @@ export function setProjectText(field, text) {
     if (!PROJECT_TEXTS.has(field) || state.project[field] === text) return;
     touch(state.project);
     state.project[field] = String(text);
+    markDirty();
+  });
+}
+
+/**
+ * What a node keeps as written: the lines of its section the reader could
+ * not use, then its names that named nothing, each as its line reads.
+ */
+export function keptAsWritten(node) {
+  if (!node) return [];
+  const out = (node.kept ?? []).filter((line) => line !== '');
+  if (node.keptBucket != null) out.push(`bucket: ${node.keptBucket}`);
+  if (!node.parentId && node.keptExtends != null) out.push(`extends: ${node.keptExtends}`);
+  for (const name of node.keptImplements ?? []) out.push(`implements: ${name}`);
+  for (const p of node.props ?? []) if (p.refName && !p.refId) out.push(`- ${p.name}: ${p.type}(${p.refName})`);
+  return out;
+}
+
+/** Forgets what a node keeps as written (its names that named nothing go too; props stay, bare). */
+export function dropKept(kind, id) {
+  return transact('Remove kept lines', () => {
+    const node = findNode(kind, id);
+    if (!node) return;
+    touch(node);
+    for (const key of ['kept', 'keptBucket', 'keptExtends', 'keptImplements']) delete node[key];
+    for (const p of node.props ?? []) delete p.refName;
     markDirty();
   });
 }

@@ -9,7 +9,7 @@
 // the paste.
 
 import {
-  state, findPackage, setSelection,
+  state, findPackage, setSelection, newId,
 } from './state.js';
 import { transact, touch } from './history.js';
 
@@ -77,22 +77,31 @@ export function pasteCards(parsed, missing = [], homeAdded = false, intoId = nul
     }
   }
 
-  // Names the text left open: the design's own cards of that name.
+  // Names the text left open: the design's own cards of that name. A name
+  // the design lacks too stays as the text wrote it (the reader kept it on
+  // the record), and the check shows it as a problem; a bucket the design
+  // lacks is made, beside the pasted cards.
   const into = findPackage(intoId)?.id ?? state.packages[0]?.id ?? null;
   const movedOut = new Set();
+  const made = new Map();
   for (const m of missing) {
     if (m.kind === 'bucket') {
-      const pkg = lastNamed(state.packages, m.name);
-      if (pkg) {
-        m.rec.packageId = pkg.id;
-        movedOut.add(m.rec);
-      }
+      const pkg = lastNamed(state.packages, m.name) ?? made.get(m.name) ?? newBucket(m.name, cards, made, taken);
+      m.rec.packageId = pkg.id;
+      delete m.rec.keptBucket;
+      movedOut.add(m.rec);
     } else if (m.kind === 'extends') {
       const parent = lastNamed(state.blocks, m.name);
-      if (parent) m.rec.parentId = parent.id;
+      if (parent) {
+        m.rec.parentId = parent.id;
+        delete m.rec.keptExtends;
+      }
     } else if (m.kind === 'implements') {
       const cap = lastNamed(state.capabilities, m.name);
-      if (cap) cards.implementations.push({ blockId: m.rec.id, capabilityId: cap.id });
+      if (cap) {
+        cards.implementations.push({ blockId: m.rec.id, capabilityId: cap.id });
+        dropName(m.rec, m.name);
+      }
     } else if (m.kind === 'prop') {
       const block = lastNamed(state.blocks, m.name);
       const cap = block ? null : lastNamed(state.capabilities, m.name);
@@ -101,6 +110,7 @@ export function pasteCards(parsed, missing = [], homeAdded = false, intoId = nul
         m.prop.refId = cap.id;
         m.prop.refKind = 'capability';
       }
+      if (block || cap) delete m.prop.refName;
     }
   }
   // WHY: the reader's home bucket stands for "no bucket named"; such cards
@@ -110,7 +120,51 @@ export function pasteCards(parsed, missing = [], homeAdded = false, intoId = nul
       if (rec.packageId === home.id && !movedOut.has(rec)) rec.packageId = into;
     }
   }
+  cards.unresolved = unresolvedNames(cards);
+  cards.madeBuckets = [...made.keys()];
+  cards.madeRecords = new Set(made.values());
   return cards;
+}
+
+// A bucket of the name, made for pasted cards: left of the cards, level with
+// the highest of them, as one of the cards.
+function newBucket(name, cards, made, taken) {
+  let x = Infinity;
+  let y = Infinity;
+  for (const { rec } of cardList(cards)) {
+    x = Math.min(x, rec.x);
+    y = Math.min(y, rec.y);
+  }
+  const pkg = {
+    id: newId('p'), name, x: (Number.isFinite(x) ? x : 0) - BESIDE, y: Number.isFinite(y) ? y : 0,
+    description: '', notes: '', extras: new Map(),
+  };
+  cards.packages.push(pkg);
+  made.set(name, pkg);
+  taken.bucket.add(name);
+  return pkg;
+}
+
+/** How far left of the pasted cards a bucket made for them goes: a card's width and a gap. */
+const BESIDE = 240;
+
+// Takes one name out of a block's names kept because they named no capability.
+function dropName(rec, name) {
+  const at = rec.keptImplements?.indexOf(name) ?? -1;
+  if (at >= 0) rec.keptImplements.splice(at, 1);
+  if (rec.keptImplements?.length === 0) delete rec.keptImplements;
+}
+
+/** How many names of the cards name nothing (kept as written). */
+export function unresolvedNames(cards) {
+  let n = 0;
+  for (const b of cards.blocks) {
+    if (!b.parentId && b.keptExtends != null) n += 1;
+    n += b.keptImplements?.length ?? 0;
+    for (const p of b.props) if (p.refName && !p.refId) n += 1;
+  }
+  for (const node of [...cards.blocks, ...cards.capabilities]) if (node.keptBucket != null) n += 1;
+  return n;
 }
 
 /** The cards as [{kind, rec}], buckets first. */
@@ -122,11 +176,12 @@ export function cardList(cards) {
   ];
 }
 
-/** The top-left corner of the cards' positions: {x, y}. */
+/** The top-left corner of the cards' positions (without buckets made for them): {x, y}. */
 export function cardsCorner(cards) {
   let x = Infinity;
   let y = Infinity;
   for (const { rec } of cardList(cards)) {
+    if (cards.madeRecords?.has(rec)) continue;
     x = Math.min(x, rec.x);
     y = Math.min(y, rec.y);
   }

@@ -18,9 +18,11 @@ Rewrites each design file as the editor saves it: sections in the file's
 order, labels renumbered, one blank line between sections. A file is
 replaced in one step and keeps its permissions.
 
-A file whose reading drops something (a line the reader ignores, a name
-that names nothing) is left as it is, and the dropped lines are named; run
-`tarvio check` to see them all.
+Lines the reader cannot use and names that name nothing are kept as
+written, under the heading of the section they stood in (or before the
+first section), and stay problems; run `tarvio check` to see them all. A
+file whose rewrite would still drop something is left as it is, and the
+dropped lines are named.
 
   --check   write nothing; name each file that would change
   --force   rewrite also a file whose reading drops something

@@ -63,24 +63,23 @@ test('texts beyond ASCII and the BMP, and a NUL character, cross the engine unch
   assert.match(tarvio(['brief', file]).stdout, /### Naïve😀\na\u0000b/);
 });
 
-test('fmt leaves a file whose reading drops something, naming the lines, unless forced', (t) => {
+test('fmt keeps what the reader cannot use, as written, and a second fmt changes nothing', (t) => {
   const folder = tempFolder(t);
   const text = '# T\n\n## Bucket: Core\n## Block: A\nextends: Ghost\nprops:\n  - x: string\n';
   const file = folder.write('design.md', text);
 
   const r = tarvio(['fmt', file]);
-  assert.equal(r.status, 1);
-  assert.equal(r.stderr, `tarvio fmt: ${file} left as it is: a rewrite would drop line 5 (no block named Ghost to extend), `
-    + 'line 7 (line ignored: list items start with "- " at the very start of the line, without indent) (--force rewrites it anyway)\n');
-  assert.equal(folder.read('design.md'), text);
-
-  const check = tarvio(['fmt', '--check', file]);
-  assert.equal(check.status, 1);
-  assert.match(check.stdout, /^.*design\.md: would change, and drop line 5 \(no block named Ghost to extend\), line 7 /);
+  assert.deepEqual([r.status, r.stderr], [0, '']);
+  const written = folder.read('design.md');
+  assert.equal(written, serializeMarkdown(parseMarkdown(text)));
+  assert.match(written, /^extends: Ghost$/m);
+  assert.match(written, /^ {2}- x: string$/m);
+  assert.equal(tarvio(['fmt', '--check', file]).status, 0, 'the rewrite is in form');
+  assert.equal(tarvio(['check', file]).stdout.split('\n').filter((l) => l.includes('error:')).length, 2, 'both lines are still problems');
 
   const forced = tarvio(['fmt', '--force', file]);
   assert.equal(forced.status, 0);
-  assert.equal(folder.read('design.md'), serializeMarkdown(parseMarkdown(text)));
+  assert.equal(folder.read('design.md'), written);
 
   const missing = tarvio(['fmt', `${folder.dir}/none.md`, file]);
   assert.equal(missing.status, 2, 'a file that cannot be read is trouble, the others are still done');

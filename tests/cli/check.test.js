@@ -13,11 +13,11 @@ const CASES = [
   ['text before the first section', ['Some intro.', ...HOME],
     ['1: error: line ignored: before the first section only the title ("# …"), "description:" and "notes:" are read']],
   ['a prop item under a capability', [...HOME, '## Capability: C', 'props:', '- x: string'],
-    ['8: error: prop dropped: only a block has props, not Capability C']],
+    ['8: error: prop ignored: only a block has props, not Capability C']],
   ['a method item under a block', [...HOME, '## Block: A', 'methods:', '- run()'],
-    ['8: error: method dropped: only a capability has methods, not Block A']],
+    ['8: error: method ignored: only a capability has methods, not Block A']],
   ['a list item after a blank line', [...HOME, '## Block: A', 'props:', '- x: string', '', '- y: string'],
-    ['10: error: list item dropped: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)']],
+    ['10: error: list item ignored: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)']],
   ['an indented list item', [...HOME, '## Block: A', 'props:', '  - x: string'],
     ['8: error: line ignored: list items start with "- " at the very start of the line, without indent']],
   ['a heading that opens no section', [...HOME, '## Block: A', '### Details', 'free text'], [
@@ -25,12 +25,19 @@ const CASES = [
     '8: error: line ignored: Block A reads only keys ("name: value"), list items ("- …") and blank lines',
   ]],
   ['a key the section kind does not read', [...HOME, '## Capability: C', 'extends: D', '## Flow: F', 'position: 1, 2'], [
-    '7: error: line dropped: Capability C has no "extends:"',
-    '9: error: line dropped: Flow F has no "position:"',
+    '7: error: line ignored: Capability C has no "extends:"',
+    '9: error: line ignored: Flow F has no "position:"',
   ]],
-  ['a key given twice, and a position without numbers', [...HOME, '## Block: A', 'position: here', 'position: there'], [
-    '7: warning: line dropped: "position:" is given again on line 8, and the last one counts',
-    '8: warning: position dropped: it holds no "x, y" pair of numbers, so the node goes on the fallback grid',
+  ['a key given twice, and a position without numbers', [...HOME, '## Block: A', 'position: 1, 2', 'position: here', 'notes: a', 'notes: b'], [
+    '8: warning: position ignored: it holds no "x, y" pair of numbers',
+    '9: warning: line ignored: "notes:" is given again on line 10, and the last one counts',
+  ]],
+  ['misspelt keys; other unknown keys are extras', [...HOME, '## Block: B', '## Block: A', 'extend: B', 'implement: Store',
+    'buckt: Core', 'Extends: B', 'status: draft', 'owner: me'], [
+    '8: warning: unknown key `extend:`; did you mean `extends:`?',
+    '9: warning: unknown key `implement:`; did you mean `implements:`?',
+    '10: warning: unknown key `buckt:`; did you mean `bucket:`?',
+    '11: warning: unknown key `Extends:`; did you mean `extends:`?',
   ]],
   ['names that resolve to nothing', [...HOME, '## Capability: C', '## Block: A', 'bucket: Mars', 'extends: Ghost',
     'implements: C, Nothing', 'props:', '- a: struct(Zed)', '- b: array(string)'], [
@@ -41,11 +48,11 @@ const CASES = [
   ]],
   ['steps: unreadable, on no block, after no step, notes', [...HOME, '## Block: A', '', '## Flow: F', 'steps:',
     '> too early', '- 1 @ A', '> first', '> second', '- 2 < 9 @ A', '- 3 @ Missing', '- what is this'], [
-    '10: error: note dropped: no step line comes before it',
-    '12: warning: note dropped: the note on line 13 replaces it (a step keeps one note)',
+    '10: error: note ignored: no step line comes before it',
+    '12: warning: note ignored: the note on line 13 replaces it (a step keeps one note)',
     '14: error: no step labelled 9 in this flow, so step 2 starts the flow',
-    '15: error: step dropped: no block named Missing',
-    '16: error: step dropped: a step line reads "- label [< label] @ Block [Capability.method, …]: action"',
+    '15: error: step ignored: no block named Missing',
+    '16: error: step ignored: a step line reads "- label [< label] @ Block [Capability.method, …]: action"',
   ]],
   ['steps that follow themselves or close a loop', [...HOME, '## Block: A', '', '## Flow: F', 'steps:',
     '- 1 < 1 @ A', '- 2 < 3 @ A', '- 3 < 2 @ A'], [
@@ -104,7 +111,7 @@ test('several files, an unreadable one, and the JSON form', (t) => {
     files: [
       { file: good, diagnostics: [] },
       { file: missing, error: `cannot read ${missing}: No such file or directory` },
-      { file: bad, diagnostics: [{ line: 2, severity: 'error', message: 'no block named B to extend', dropped: true }] },
+      { file: bad, diagnostics: [{ line: 2, severity: 'error', message: 'no block named B to extend', dropped: false }] },
     ],
     errors: 1,
     warnings: 0,

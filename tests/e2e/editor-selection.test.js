@@ -173,16 +173,25 @@ test('copied cards paste into a new document with their reference; a hand-writte
   await ed.page.mouse.move(spot.x, spot.y);
   await ed.page.keyboard.press('Control+v');
   let d = await ed.doc();
+  // What the new design lacks is kept as written and said: no Payments here,
+  // and no bucket Shop, which is made beside the pasted cards.
+  assert.equal(await ed.toast(), 'Pasted 2 cards · 1 reference has no target · new bucket Shop');
   assert.deepEqual(d.blocks.map((b) => [b.name, b.x, b.y]), [['Customer', 300, 200], ['Order', 300, 400]], 'at the pointer');
   assert.equal(d.blocks[1].props[0].refId, d.blocks[0].id, 'the reference between them is kept');
-  assert.deepEqual(d.blocks.map((b) => b.packageId), [d.packages[0].id, d.packages[0].id], 'no bucket Shop here: the current one');
-  assert.deepEqual(await selectedNames(ed), ['Customer', 'Order']);
+  assert.deepEqual(d.packages.map((p) => [p.name, p.x, p.y]), [['Zero', 40, 40], ['Shop', 60, 200]], 'left of the cards');
+  assert.deepEqual(d.blocks.map((b) => b.packageId), [d.packages[1].id, d.packages[1].id]);
+  assert.deepEqual(await selectedNames(ed), ['Customer', 'Order', 'Shop']);
   const exported = await ed.run((m, f) => f.serializeMarkdown());
-  assert.match(exported, /## Block: Customer\nbucket: Zero\nposition: 300, 200\n/);
-  assert.match(exported, /## Block: Order\nbucket: Zero\nposition: 300, 400\nprops:\n- buyer: struct\(Customer\)\n/);
+  assert.match(exported, /## Block: Customer\nbucket: Shop\nposition: 300, 200\n/);
+  assert.match(exported, /## Block: Order\nbucket: Shop\nimplements: Payments\nposition: 300, 400\nprops:\n- buyer: struct\(Customer\)\n/);
+  assert.deepEqual(await ed.run((m, f) => f.documentProblems().list.map((p) => [p.place?.record.name, p.message])),
+    [['Order', 'no capability named Payments to implement']]);
+  await ed.page.keyboard.press('Escape');
+  await shot(ed, 'paste-kept');
 
   // Pasted again: new names, and the reference follows the renamed Customer.
   await ed.page.keyboard.press('Control+v');
+  assert.equal(await ed.toast(), 'Pasted 2 cards · 1 reference has no target', 'the bucket Shop exists now');
   d = await ed.doc();
   assert.deepEqual(names(d), ['Customer', 'Customer2', 'Order', 'Order2']);
   const order2 = d.blocks.find((b) => b.name === 'Order2');

@@ -10,7 +10,7 @@ import {
 } from '../../page/model/index.js';
 import {
   applyDocument, newDocument, serializeMarkdown, documentProblems, DocumentRefused, textOfBytes,
-  settleProblems, shownProblems, cardProblems,
+  settleProblems, shownProblems, cardProblems, noteWritten,
 } from '../../page/format/index.js';
 import { fresh } from './model-fixture.js';
 
@@ -102,4 +102,42 @@ test('texts and bytes that are no design are refused, and the document stays', (
   // An agent may still start a design from an empty file.
   applyDocument('', 'Read the file', null, { anyText: true });
   assert.deepEqual(state.blocks, []);
+});
+
+const KEEPS = [
+  '# Keeps', '', '## Bucket: Core', '', '## Block: Base', '',
+  '## Block: Order', 'extend: Base', 'status: draft', 'props:', '- id: string', '', '- lost: number', '',
+].join('\n');
+
+test('kept lines and misspelt keys stay problems while they are there, also after the node is edited', () => {
+  fresh();
+  newDocument();
+  applyDocument(KEEPS);
+  const order = state.blocks.find((b) => b.name === 'Order');
+  const expected = [
+    [8, 'Order', 'unknown key `extend:`; did you mean `extends:`?'],
+    [13, 'Order', 'list item ignored: no "props:", "methods:" or "steps:" list is open here (a blank line or another key ends a list)'],
+  ];
+  assert.deepEqual(listed(), expected, 'status: draft is an extra, not reported');
+  // WHY: a rename is an edit of the node, which settles other notes of the reader.
+  renameNode('block', order.id, 'Purchase');
+  assert.deepEqual(listed(), expected.map(([line, , message]) => [line, 'Purchase', message]));
+  assert.deepEqual(documentProblems().byCard.get(order).length, 2);
+});
+
+test('after a save rewrote the file, the problems name the lines of the text written', () => {
+  fresh();
+  newDocument();
+  applyDocument(KEEPS);
+  addProp(state.blocks.find((b) => b.name === 'Base').id, { name: 'a', type: 'string' });
+  const written = serializeMarkdown();
+  noteWritten(written);
+  const lines = written.split('\n');
+  const rows = listed();
+  assert.deepEqual(rows.map(([line, , message]) => [lines[line - 1], message.split(':')[0]]), [
+    ['- lost: number', 'list item ignored'],
+    ['extend: Base', 'unknown key `extend'],
+  ]);
+  // The records are the document's own, so a click still finds the block.
+  assert.deepEqual(rows.map((r) => r[1]), ['Order', 'Order']);
 });

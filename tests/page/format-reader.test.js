@@ -121,7 +121,9 @@ test('keys: extras keep first place and last value, known keys are fields', () =
   assert.deepEqual([...a.extras], [['status', 'final  '], ['color', 'red'], ['x-y_z', '1'], ['Extends', 'caps']]);
   assert.deepEqual([a.notes, a.description, a.x, a.y], ['n2', '', 1, 2]);
   assert.deepEqual(doc.flows.map((f) => [f.color, f.description]), [['#111111', 'about'], ['#9fbbe0', ''], ['#c0a8dd', '']]);
-  assert.deepEqual(Object.keys(doc.flows[0]).sort(), ['color', 'description', 'id', 'name', 'steps']);
+  // A key a flow does not read is kept as written.
+  assert.deepEqual(Object.keys(doc.flows[0]).sort(), ['color', 'description', 'id', 'kept', 'name', 'steps']);
+  assert.deepEqual(doc.flows[0].kept, ['owner: me']);
 });
 
 test('values, names and notes end at their line, with any kind of blank trimmed', () => {
@@ -147,7 +149,9 @@ test('headers, the preamble and stray headings', () => {
     '## Block : blank', '##Block: tight', '# Not a title', 'description: of the block',
     '## Flow:', '## Flow: ', 'steps:', '- 1 @ Spaced Name',
   ].join('\n'));
-  assert.deepEqual(doc.project, { title: 'Second title', description: 'about it  ', notes: 'n' });
+  assert.deepEqual(doc.project, {
+    title: 'Second title', description: 'about it  ', notes: 'n', keptHead: ['# First'], kept: ['ignored text', 'title: no'],
+  });
   assert.deepEqual(doc.blocks.map((b) => [b.name, b.x, b.y, b.description]), [['Spaced Name', 7, 7, 'of the block']]);
   assert.deepEqual(doc.flows.map((f) => [f.name, f.steps.length]), [['', 1]]);
 });
@@ -326,12 +330,13 @@ test('positions: number pairs, fallback grid and parsePosition', () => {
     '## Block: D', '## Block: E', 'position: 1, 1', 'position: bad', '## Block: F',
   ].join('\n');
   const doc = parseMarkdown(text);
-  assert.deepEqual(doc.blocks.map((b) => [b.x, b.y]), [[80, 80], [10.5, -20], [320, 80], [560, 80], [800, 80], [80, 300]]);
+  // A position line without a pair is kept as written and places nothing.
+  assert.deepEqual(doc.blocks.map((b) => [b.x, b.y]), [[80, 80], [10.5, -20], [320, 80], [560, 80], [1, 1], [800, 80]]);
 
   // Asked, the reader also tells which nodes it placed on the fallback grid
   // (the added home bucket too), and reads the same document.
   const cases = [
-    [text, [['package', 'Zero'], ['block', 'A'], ['block', 'C'], ['block', 'D'], ['block', 'E'], ['block', 'F']]],
+    [text, [['package', 'Zero'], ['block', 'A'], ['block', 'C'], ['block', 'D'], ['block', 'F']]],
     [['## Bucket: Core', '## Bucket: Side', 'position: 0, 0', '## Capability: S', 'bucket: Side', 'position: 1, 2',
       '## Capability: T', '## Block: U', 'position: 3, 4'].join('\n'), [['package', 'Core'], ['capability', 'T']]],
     [fixture('sketch-pad.md'), []],

@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseMarkdown, serializeMarkdown } from '../../page/format/index.js';
+import { checkText } from '../../page/format/check.js';
 import { fixture } from './format-support.js';
 
 const once = (text) => serializeMarkdown(parseMarkdown(text));
@@ -97,4 +98,81 @@ test('writing what was read is a fixed point on mutated documents', () => {
   }
   // The fuzz must mostly exercise the check, not the exclusions.
   assert.ok(checked > 220, `checked ${checked}, skipped ${JSON.stringify([...skipped])}`);
+});
+
+// What a document keeps as written: each kept line with the kind and name of
+// its keeper, and each name kept because it named nothing.
+function keptOf(doc) {
+  const out = [];
+  const add = (who, lines) => { for (const line of lines ?? []) out.push(`${who} | ${line}`); };
+  add('project', doc.project.keptHead);
+  add('project', doc.project.kept);
+  for (const [kind, list] of [['bucket', doc.packages], ['capability', doc.capabilities], ['block', doc.blocks]]) {
+    for (const n of list) {
+      add(`${kind} ${n.name}`, n.kept);
+      if (n.keptBucket != null) out.push(`${kind} ${n.name} bucket ${n.keptBucket}`);
+      if (n.keptExtends != null) out.push(`${kind} ${n.name} extends ${n.keptExtends}`);
+      add(`${kind} ${n.name} implements`, n.keptImplements);
+      for (const p of n.props ?? []) if (p.refName) out.push(`${kind} ${n.name} prop ${p.name} ${p.refName}`);
+    }
+  }
+  for (const f of doc.flows) {
+    add(`flow ${f.name}`, f.kept);
+    add(`flow ${f.name} steps`, f.keptSteps);
+    for (const s of f.steps) add(`flow ${f.name} step`, s.kept);
+  }
+  return out.sort();
+}
+
+// The problems of a text, without the lines they name.
+const problemsOf = (text) => checkText(text).diagnostics
+  .map((d) => `${d.severity}: ${d.message.replace(/\bline \d+/g, 'line N')}`).sort();
+
+// What the writer mends rather than keeps: a step's "< label" that names no
+// step (or itself, or closes a loop) is written as the step the reader made
+// of it, and labels are written anew.
+const MENDED = /^(error: no step labelled|error: step \S+ cannot follow itself|error: following step|warning: label \S+ is given again)/;
+
+test('a broken file keeps every line it cannot use: in the file written, and again when that is read', () => {
+  const text = fixture('broken-design.md');
+  const written = once(text);
+  const lines = new Set(written.split('\n'));
+  const problems = checkText(text).diagnostics;
+  assert.ok(problems.length > 15);
+  const source = text.split('\n');
+  for (const d of problems) {
+    if (!/ignored/.test(d.message)) continue;
+    assert.ok(lines.has(source[d.line - 1]), `line ${d.line} (${d.message}) is written back:\n${written}`);
+  }
+  for (const name of ['Nothing', 'Gone', 'Mars', 'struct(Missing)', 'extend: Entity', 'buckt: Core', 'Extends: Order']) {
+    assert.ok(written.includes(name), name);
+  }
+  assert.deepEqual(keptOf(parseMarkdown(written)), keptOf(parseMarkdown(text)));
+  assert.deepEqual(problemsOf(written), problemsOf(text));
+  assert.equal(once(written), written);
+});
+
+test('read, write, read keeps the same lines and the same problems, on mutated broken files', () => {
+  const bases = [fixture('broken-design.md'), fixture('rich-design.md'), fixture('sketch-pad.md')];
+  let seed = 20261217;
+  const rand = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return Math.floor((seed / 2147483648) * n);
+  };
+  let checked = 0;
+  const skipped = new Map();
+  for (let i = 0; i < 300; i += 1) {
+    const text = mutate(bases[i % bases.length], rand);
+    const before = problemsOf(text);
+    const reason = outsideTheFormat(parseMarkdown(text)) ?? (before.some((p) => MENDED.test(p)) ? 'a step the writer mends' : null);
+    if (reason) {
+      skipped.set(reason, (skipped.get(reason) ?? 0) + 1);
+      continue;
+    }
+    const written = once(text);
+    assert.deepEqual(keptOf(parseMarkdown(written)), keptOf(parseMarkdown(text)), `case ${i}:\n${text}\n----\n${written}`);
+    assert.deepEqual(problemsOf(written), before, `case ${i}:\n${text}\n----\n${written}`);
+    checked += 1;
+  }
+  assert.ok(checked > 200, `checked ${checked}, skipped ${JSON.stringify([...skipped])}`);
 });

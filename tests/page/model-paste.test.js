@@ -60,19 +60,25 @@ test('pasted names are made free, and references find the pasted card first, the
       }],
     ['a reference to the design\'s capability', '## Block: Order\nprops:\n- gate: map(Payments)\n',
       (c, p) => assert.deepEqual([nameOf(p.Order.props[0].refId), p.Order.props[0].refKind], ['Payments', 'capability'])],
-    ['a reference to nothing stays bare', '## Block: Order\nprops:\n- x: struct(Nowhere)\n',
-      (c, p) => assert.deepEqual([p.Order.props[0].type, p.Order.props[0].refId], ['struct', null])],
-    ['extends and implements name the design\'s cards', '## Block: Order\nextends: Entity\nimplements: Payments, Nowhere\n',
+    ['a reference to nothing stays bare, its name kept as written', '## Block: Order\nprops:\n- x: struct(Nowhere)\n',
+      (c, p) => {
+        assert.deepEqual([p.Order.props[0].type, p.Order.props[0].refId, p.Order.props[0].refName], ['struct', null, 'Nowhere']);
+        assert.equal(c.unresolved, 1);
+      }],
+    ['extends and implements name the design\'s cards; a name the design lacks is kept', '## Block: Order\nextends: Entity\nimplements: Payments, Nowhere\n',
       (c, p) => {
         assert.equal(nameOf(p.Order.parentId), 'Entity');
         assert.deepEqual(c.implementations.map((i) => nameOf(i.capabilityId)), ['Payments']);
+        assert.deepEqual([p.Order.keptExtends, p.Order.keptImplements, c.unresolved], [undefined, ['Nowhere'], 1]);
       }],
     ['a bucket line naming the design\'s bucket', '## Block: Order\nbucket: Core\n',
       (c, p) => assert.equal(nameOf(p.Order.packageId), 'Core')],
-    ['no bucket line, or one naming nothing: the current bucket', '## Block: Order\n## Block: Line\nbucket: Nowhere\n',
+    ['no bucket line: the current bucket; one naming a bucket nobody has: a new bucket beside the cards',
+      '## Block: Order\nposition: 100, 50\n## Block: Line\nbucket: Nowhere\nposition: 400, 80\n',
       (c, p) => {
-        assert.deepEqual([nameOf(p.Order.packageId), nameOf(p.Line.packageId)], ['Home', 'Home']);
-        assert.deepEqual(c.packages, [], 'the reader\'s own home bucket is not pasted');
+        assert.equal(nameOf(p.Order.packageId), 'Home');
+        assert.deepEqual(c.packages.map((x) => [x.name, x.x, x.y]), [['Nowhere', 100 - 240, 50]], 'the reader\'s own home bucket is not pasted');
+        assert.deepEqual([p.Line.packageId, p.Line.keptBucket, c.unresolved, c.madeBuckets], [c.packages[0].id, undefined, 0, ['Nowhere']]);
       }],
     ['a pasted bucket is renamed and keeps its members', '## Bucket: Core\n## Block: Order\nbucket: Core\n## Block: Free\n',
       (c, p) => {
