@@ -389,8 +389,8 @@ export class SvgContext {
   /** Attributes every painted element shares: the clip, when one is set. */
   clipAttr() { return this.st.clip ? ` clip-path="url(#${this.st.clip.id})"` : ''; }
 
-  /** Adds one element (`content`: its text, for a text element) and grows the bounds by `box`. */
-  paint(attrs, box, content = null) {
+  /** Grows the bounds by `box`, as much of it as the clip lets show. */
+  growBox(box) {
     const clip = this.st.clip;
     const b = clip ? {
       left: Math.max(box.left, clip.box.left), top: Math.max(box.top, clip.box.top),
@@ -402,6 +402,11 @@ export class SvgContext {
       this.box.right = Math.max(this.box.right, b.right);
       this.box.bottom = Math.max(this.box.bottom, b.bottom);
     }
+  }
+
+  /** Adds one element (`content`: its text, for a text element) and grows the bounds by `box`. */
+  paint(attrs, box, content = null) {
+    this.growBox(box);
     const tag = attrs.slice(0, attrs.indexOf(' '));
     this.record(this.elements, content === null
       ? `<${attrs}${this.clipAttr()}/>`
@@ -600,17 +605,7 @@ export class BoundsContext extends SvgContext {
   }
 
   paint(_attrs, box) {
-    const clip = this.st.clip;
-    const b = clip ? {
-      left: Math.max(box.left, clip.box.left), top: Math.max(box.top, clip.box.top),
-      right: Math.min(box.right, clip.box.right), bottom: Math.min(box.bottom, clip.box.bottom),
-    } : box;
-    if (b.left <= b.right && b.top <= b.bottom) {
-      this.box.left = Math.min(this.box.left, b.left);
-      this.box.top = Math.min(this.box.top, b.top);
-      this.box.right = Math.max(this.box.right, b.right);
-      this.box.bottom = Math.max(this.box.bottom, b.bottom);
-    }
+    this.growBox(box);
   }
 
   paintAttr() { return ''; }
