@@ -28,10 +28,17 @@ export const LIMITS = {
    * blocks below it, so their sum is what resolving costs in time and memory.
    */
   resolvedRows: 2_000_000,
+  /**
+   * How many cards without a position the command line lays out itself;
+   * past it they stay on the reader's grid.
+   * WHY: the layout engine's work grows faster than the cards it places,
+   * and the command-line engine runs without its optimising compiler.
+   */
+  layoutCards: 5_000,
 };
 
 /** Whole numbers as people read them: 8,000,000. */
-const grouped = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ',');
+export const grouped = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ',');
 
 /** A count of characters as people read it: "64 MiB" (for whole Mi), else the number. */
 const chars = (n) => (n % 2 ** 20 === 0 ? `${n / 2 ** 20} MiB` : `${grouped(n)} characters`);

@@ -115,6 +115,9 @@ int export_main(int argc, char** argv) {
     return kExitTrouble;
   }
   const std::string svg = picture["svg"].get<std::string>();
+  if (picture.contains("note") && picture["note"].is_string()) {
+    complain("export", file + ": " + picture["note"].get<std::string>());
+  }
   if (!png) return write_output("export", out, svg);
   const double w = picture.value("width", 1.0);
   const double h = picture.value("height", 1.0);

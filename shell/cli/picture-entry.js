@@ -7,7 +7,7 @@
 import './engine-globals.js';
 import { applyDocument, settleProblems } from '../../page/format/index.js';
 import {
-  state, transact, moveNode, nodeKey, setViewMode, setActiveFlow,
+  state, transact, moveNode, nodeKey, setViewMode, setActiveFlow, LIMITS, grouped,
 } from '../../page/model/index.js';
 import { svgPicture, roughMeasure, parseFont } from '../../page/canvas/index.js';
 import { planLayoutNow, ALGORITHMS } from '../../page/layout/index.js';
@@ -64,16 +64,25 @@ function nativeMeasure() {
   };
 }
 
-/** Reads `text` and places the cards it gave no position, as the editor does after opening it. */
+/**
+ * Reads `text` and places the cards it gave no position, as the editor does
+ * after opening it; answers a note for the user when there were too many to
+ * lay out (they stay on the reader's grid), else null.
+ */
 function openDesign(text) {
   const unplaced = [];
   applyDocument(text, 'Open', null, { unplaced });
-  if (unplaced.length > 0) {
+  let note = null;
+  if (unplaced.length > LIMITS.layoutCards) {
+    note = `${grouped(unplaced.length)} cards without a position stay on a grid: `
+      + `the layout places at most ${grouped(LIMITS.layoutCards)} (the layout limit)`;
+  } else if (unplaced.length > 0) {
     const keys = new Set(unplaced.map((u) => nodeKey(u.kind, u.id)));
     const moves = planLayoutNow(layNow, (key) => keys.has(key));
     transact('Place new cards', () => { for (const m of moves) moveNode(m.kind, m.id, m.x, m.y); });
   }
   settleProblems();
+  return note;
 }
 
 globalThis.tarvioCore = {
@@ -82,12 +91,12 @@ globalThis.tarvioCore = {
    * `options` (JSON): flow, the name of a flow to draw over the dimmed
    * architecture with its legend; problems, whether cards carry their
    * problem marks; rough, measure text at 0.6 em a character; scale, the
-   * SVG's size in pixels per unit. Answers JSON: {svg, width, height}, the
-   * size in units.
+   * SVG's size in pixels per unit. Answers JSON: {svg, width, height, note},
+   * the size in units and a note for the user (or null).
    */
   svg(text, options = '{}') {
     const { flow = null, problems = false, rough = false, scale = 1 } = JSON.parse(options);
-    openDesign(text);
+    const note = openDesign(text);
     if (flow !== null) {
       const found = state.flows.find((f) => f.name === flow);
       if (!found) {
@@ -102,6 +111,8 @@ globalThis.tarvioCore = {
     // The size the SVG asks for, `scale` times its units; the drawing stays.
     const sized = scale === 1 ? svg : svg.replace(`width="${box.w}" height="${box.h}"`,
       `width="${Math.round(box.w * scale * 100) / 100}" height="${Math.round(box.h * scale * 100) / 100}"`);
-    return JSON.stringify({ svg: sized, width: box.w, height: box.h });
+    return JSON.stringify({
+      svg: sized, width: box.w, height: box.h, note,
+    });
   },
 };
