@@ -170,7 +170,9 @@ export function initDocumentStatus() {
     // The shell asks before its window closes, and waits for the copy.
     window.tarvioBeforeClose = () => writeRecovery();
   } else {
-    window.addEventListener('pagehide', () => { if (isModified()) writeRecovery(); });
+    // WHY: whatever is due is done now, a copy written or the copy of work
+    // made clean again removed, so a closed tab leaves no stale copy behind.
+    window.addEventListener('pagehide', () => { if (isModified() || timer !== null) writeRecovery(); });
     // WHY: the browser's own leave-page question; the copy is kept either way.
     // WHY: the question comes while unsaved work or a kept design exists,
     // so that closing a tab never surprises; either stays recoverable.

@@ -71,13 +71,8 @@ function typing(label, write, begin = null, leave = null) {
     e.target[VISIT] = { visit, context };
     written = e.target.value;
     const field = e.target;
-    // WHY: a command that reads the document takes in what the field shows
-    // first, and a name it cannot keep is refused as leaving the field
-    // would, so no file is written with a name that two nodes hold.
-    onCommit(field, () => {
-      if (field.value !== written) on.input({ target: field });
-      if (leave && visit !== null) transact(label, () => leave(field, context), { merge: visit });
-    });
+    // WHY: a command that reads the document takes in what the field shows first.
+    onCommit(field, () => { if (field.value !== written) on.input({ target: field }); });
   };
   const on = {
     focus: start,

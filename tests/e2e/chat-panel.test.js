@@ -97,8 +97,9 @@ test('a document with errors from the assistant adds one warning line with the f
   assert.equal(lines.filter((l) => l.startsWith('⚠')).length, 1);
   assert.ok(lines.includes('⚠ 2 errors in the document: line 7: no block named Nope to extend; '
     + 'line 9: line ignored: list items start with "- " at the very start of the line, without indent'), lines.join('\n'));
-  // A document without errors adds no such line.
-  await send(page, '#edit');
+  // A document without errors adds no such line. (The lines above are kept
+  // in the design as written, so the assistant's next document mends them.)
+  await send(page, `#edit\n---doc---\n${['# T', '', '## Bucket: Zero', 'position: 40, 40', '', '## Block: A', ''].join('\n')}`);
   assert.equal((await logLines(page)).filter((l) => l.text.startsWith('⚠')).length, 1);
 });
 

@@ -40,7 +40,7 @@ test('a design dropped anywhere on the page is imported as one undo step, and th
     assert.equal(await drop(ed, target, 'sketch-pad.md', SKETCH_PAD), true, `${target} keeps the drop`);
     await ed.until((m) => m.state.project.title === 'Sketch Pad');
     assert.equal(await ed.run((m) => m.undoLabel()), 'Import', target);
-    assert.match(await ed.page.textContent('#toast'), /^Imported 2 bucket\(s\), 3 block\(s\), 2 capability\/ies/);
+    assert.match(await ed.page.textContent('#toast'), /^Imported 2 buckets, 3 blocks, 2 capabilities/);
   }
   await ed.run((m) => m.undo());
   assert.deepEqual(await ed.run((m) => m.state.packages.map((p) => p.name)), before, 'undo brings back what was there');

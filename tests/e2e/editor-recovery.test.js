@@ -91,7 +91,7 @@ test('designs replaced by New and Import outlive the tab and open again as one u
   await next.page.locator('#inspector-body .recovered-open', { hasText: 'Alpha' }).click();
   assert.equal(await blockNames(next), 'Keeper');
   assert.equal(await next.run((m) => m.state.project.title), 'Alpha');
-  assert.equal(await next.page.title(), '• Tarvio', 'recovered work is unsaved');
+  assert.equal(await next.page.title(), '• Alpha — Tarvio', 'recovered work is unsaved');
   assert.equal(await next.toast(), 'Opened Alpha');
   assert.equal(await next.run((m) => m.undoLabel()), 'Open recovered');
   assert.deepEqual(await recoveredList(next), ['RECOVERED (1)', 'Beta']);

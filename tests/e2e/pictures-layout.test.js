@@ -108,8 +108,9 @@ test('Export Brief, SVG and PNG past their limits: a toast names the limit, noth
   const cases = [
     ['#btn-export-brief', 'Export failed: the brief is larger than 500 characters (the brief\'s size limit)'],
     ['#btn-export-svg', 'Export failed: the picture is larger than 500 characters (the picture\'s size limit)'],
-    ['#btn-export-png', 'Export failed: the picture is larger than 500 characters (the picture\'s size limit)'],
   ];
+  // WHY no PNG here: a PNG is painted strip by strip, never spelt out as
+  // text; its bound is its pixels (scaled down past them).
   for (const [button, toast] of cases) {
     await ed.page.click('#btn-export-menu');
     await ed.page.click(button);
@@ -163,7 +164,7 @@ test('Tidy layout from the toolbar: no overlapping cards, one undo, and a select
   const part = await ed.rect('Part');
   await ed.dragWorld(centre(part), { x: base.x + 20 + part.w / 2, y: base.y + 20 + part.h / 2 });
   const dragged = await places(ed);
-  await ed.run((m) => m.undoLabel()).then((label) => assert.equal(label, 'Move'));
+  await ed.run((m) => m.undoLabel()).then((label) => assert.equal(label, 'Move Part'));
   await ed.page.keyboard.press('l');
   await ed.until((m) => m.undoLabel() === 'Tidy layout');
   const after = await places(ed);
@@ -177,7 +178,7 @@ test('Tidy layout from the toolbar: no overlapping cards, one undo, and a select
   const record = await ed.rect('Record');
   await ed.dragWorld(centre(record), { x: base.x + 30 + record.w / 2, y: base.y + 30 + record.h / 2 });
   const piled = await places(ed);
-  assert.equal(await ed.run((m) => m.undoLabel()), 'Move');
+  assert.equal(await ed.run((m) => m.undoLabel()), 'Move Record');
   await ed.run((m) => m.setSelection(['Part', 'Record'].map((name) => ({
     kind: 'block', id: m.state.blocks.find((b) => b.name === name).id,
   }))));
