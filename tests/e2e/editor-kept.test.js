@@ -93,7 +93,9 @@ test('a node panel shows its other keys and what it keeps as written; removing t
     '- customer: struct(Missing)']) {
     assert.ok(text.includes(part), part);
   }
-  assert.ok((await body.locator('.card-problem').allTextContents()).includes('⚠ unknown key `extend:`; did you mean `extends:`?'));
+  // WHY: the design's check runs once it rests, and the panel then lists its problems.
+  await ed.page.waitForFunction((t) => [...document.querySelectorAll('#inspector-body .card-problem')]
+    .some((el) => el.textContent === t), '⚠ unknown key `extend:`; did you mean `extends:`?');
   await ed.page.screenshot({ path: shotPath('kept-inspector.png') });
 
   const orderSection = async () => (await ed.run((m, f) => f.serializeMarkdown())).split('## Block: Order\n')[1].split('\n\n')[0];
