@@ -395,7 +395,11 @@ void GtkShell::note_recent_file_impl(const std::string& path) {
     data.mime_type = const_cast<gchar*>("text/markdown");
     data.app_name = const_cast<gchar*>(kRecentAppName);
     data.app_exec = const_cast<gchar*>("tarvio %f");
-    gtk_recent_manager_add_full(gtk_recent_manager_get_default(), uri, &data);
+    GtkRecentManager* manager = gtk_recent_manager_get_default();
+    gtk_recent_manager_add_full(manager, uri, &data);
+    // WHY: GTK writes the desktop's list a quarter second later, and a window
+    // closed before then loses the file from Open Recent; "changed" writes it now.
+    g_signal_emit_by_name(manager, "changed");
   });
 }
 

@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { startSession } from './webdriver.mjs';
 import { check, expect, finish } from './checks.mjs';
+import { downsTo } from './menu-table.mjs';
 
 const [binary, work] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -113,9 +114,8 @@ await check('File → Open Recent lists the files the window opened, newest firs
   const titleOf = (path) => readFileSync(path, 'utf8').split('\n')[0].slice(2);
   for (const [downs, project, file] of [[0, titleOf(fileB), 'beta.md'], [1, titleOf(fileA), 'alpha.md']]) {
     await withWindow({}, async (page, id) => {
-      // File is the second menu; Open Recent the third item; Right opens its
-      // list on its first file.
-      await menuKeys(id, 1, 'Down', 'Down', 'Down', 'Right', ...Array(downs).fill('Down'), 'Return');
+      // File is the second menu; Right opens Open Recent's list on its first file.
+      await menuKeys(id, 1, ...downsTo('File', 'Open Recent'), 'Right', ...Array(downs).fill('Down'), 'Return');
       const title = await page.until(async (want) => (await import('./model/index.js')).state.project.title === want && document.title, file, project);
       expect(title === `${project} — ${file} — Tarvio`, `title ${title}`);
       const s = await shown(page);
@@ -129,9 +129,15 @@ async function groundPixel(page, name) {
   const shot = `${shots}/window-${name}.png`;
   await sleep(600);
   sh('import', '-window', 'root', shot);
+  // A spot near the canvas's bottom right that no control over the canvas
+  // (the zoom control, the hint line) covers: the ground shows there.
   const box = await page.run(() => {
-    const r = document.getElementById('canvas').getBoundingClientRect();
-    return { x: r.x + r.width - 30, y: r.y + r.height - 40, h: innerHeight };
+    const canvas = document.getElementById('canvas');
+    const r = canvas.getBoundingClientRect();
+    const x = r.x + r.width - 30;
+    let y = r.y + r.height - 40;
+    while (y > r.y && document.elementFromPoint(x, y) !== canvas) y -= 10;
+    return { x, y, h: innerHeight };
   });
   const id = windows().at(-1);
   const g = Object.fromEntries(sh('xdotool', 'getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')));
@@ -147,8 +153,8 @@ await check('View → Dark Theme darkens the window and is kept for the next sta
     await page.until(async () => (await import('./model/index.js')).state.project.title === 'Beta Pad', 'beta.md');
     const light = await groundPixel(page, 'light');
     expect(light.every((c) => c > 200), `light ground ${light}`);
-    // View is the fourth menu: System, Light, Dark.
-    await menuKeys(id, 3, 'Down', 'Down', 'Down', 'Return');
+    // View is the fourth menu.
+    await menuKeys(id, 3, ...downsTo('View', 'Dark Theme'), 'Return');
     await page.until(() => document.documentElement.dataset.theme === 'dark', 'the dark look');
     const dark = await groundPixel(page, 'dark');
     expect(dark.every((c) => c < 60), `dark ground ${dark}`);
@@ -157,7 +163,7 @@ await check('View → Dark Theme darkens the window and is kept for the next sta
   expect(kept.theme === 'dark', JSON.stringify(kept));
   await withWindow({}, async (page, id) => {
     await page.until(() => document.documentElement.dataset.theme === 'dark', 'the kept dark look');
-    await menuKeys(id, 3, 'Down', 'Return');
+    await menuKeys(id, 3, ...downsTo('View', 'System Theme'), 'Return');
     await page.until(() => document.documentElement.dataset.theme === 'light', 'the system\'s look again');
   });
 });

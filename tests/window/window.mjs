@@ -10,6 +10,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync, rmSync, readdirSync } from 'node:fs';
 import { startSession } from './webdriver.mjs';
 import { check, expect, finish } from './checks.mjs';
+import { downsTo, upsTo } from './menu-table.mjs';
 
 const [binary, work] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -130,8 +131,8 @@ try {
     xdo('key', 'ctrl+n');
     await page.until(() => document.getElementById('toast').textContent === 'New document', 'the toast');
     await page.run(clear);
-    // File is the second menu; Down from a menu just opened goes to its first item, New.
-    await menuItem(1, 'Down');
+    // File is the second menu.
+    await menuItem(1, ...downsTo('File', 'New'));
     const seen = await page.until(() => document.getElementById('toast').textContent === 'New document' && window.__seen.join(), 'the menu item');
     expect(seen === 'new', `menu events ${seen}`);
   });
@@ -159,12 +160,12 @@ try {
   }
 
   await check('Edit → Copy, Paste and Select All act on the cards when no text field has the focus', async () => {
-    // Edit is the third menu; Down from a menu just opened goes to its first item.
-    const menu = async (downs) => {
-      await menuItem(2, ...Array(downs).fill('Down'));
+    // Edit is the third menu.
+    const menu = async (label) => {
+      await menuItem(2, ...downsTo('Edit', label));
       await sleep(300);
     };
-    const EDIT = { cut: 3, copy: 4, paste: 5, selectAll: 6 };
+    const EDIT = { copy: 'Copy', paste: 'Paste', selectAll: 'Select All' };
     await page.run(async () => {
       const f = await import('./format/index.js');
       const m = await import('./model/index.js');
@@ -239,11 +240,8 @@ try {
       (await import('./format/index.js')).applyDocument(text);
       return (await import('./editor/index.js')).designSvg().box;
     }, readFileSync(new URL('../page/fixtures/sketch-pad.md', import.meta.url), 'utf8'));
-    // Export PNG… is the File menu's last item (Up from a menu just opened
-    // goes to the last), Export SVG… the one above it.
-    // From the bottom of File: Export PNG (Dark), Export SVG (Dark), Export PNG, Export SVG.
-    for (const [keys, file] of [[['Up', 'Up', 'Up', 'Up'], 'picture.svg'], [['Up', 'Up', 'Up'], 'picture.png']]) {
-      await menuItem(1, ...keys);
+    for (const [label, file] of [['Export SVG\u2026', 'picture.svg'], ['Export PNG\u2026', 'picture.png']]) {
+      await menuItem(1, ...upsTo('File', label));
       await dialog(mainId);
       await typePath(`${work}/${file}`, { saving: true });
       const toast = await page.until((name) => document.getElementById('toast').textContent === `Saved ${name}` && name, 'the saved picture', file);
@@ -258,7 +256,7 @@ try {
   });
 
   await check('Edit → Tidy layout lays the design out with the engine from the program\'s own page files', async () => {
-    await menuItem(2, 'Up');
+    await menuItem(2, ...upsTo('Edit', 'Tidy layout'));
     const label = await page.until(async () => (await import('./model/index.js')).undoLabel() === 'Tidy layout' && 'tidied', 'the layout');
     expect(label === 'tidied', 'one Tidy layout step');
     await sleep(300);
@@ -284,7 +282,13 @@ try {
     const opened = await page.until(() => document.title === 'Window Test — in.md — Tarvio' && document.getElementById('toast').textContent, 'the opened file');
     // The toast counts the design's problems when it has any.
     expect(/^Opened in\.md( · \d+ problems?)?$/.test(opened), `toast ${opened}`);
-    expect(xdo('getwindowname', mainId) === 'Window Test — in.md — Tarvio', 'the title bar names the project and the file');
+    // WHY: the shell sets the title bar from the page's title a moment later.
+    let bar = '';
+    for (let i = 0; i < 50 && bar !== 'Window Test — in.md — Tarvio'; i++) {
+      bar = xdo('getwindowname', mainId);
+      await sleep(100);
+    }
+    expect(bar === 'Window Test — in.md — Tarvio', `the title bar names the project and the file: ${bar}`);
 
     const target = `${work}/out.md`;
     xdo('windowfocus', '--sync', mainId);
@@ -465,7 +469,9 @@ await check('two windows keep a copy each; the copies of gone windows come back 
     await third.run(() => document.querySelector('#inspector-body .recovered-open').click());
     const opened = await third.until(async () => (await import('./model/index.js')).state.blocks.some((b) => b.name === 'FirstWork')
       && document.title, 'the first window\'s design');
-    expect(opened === '• Tarvio', `title ${opened}`);
+    // Unsaved and without a file: the title names the recovered design's project.
+    const firstTitle = back[1];
+    expect(opened === `• ${firstTitle} — Tarvio`, `title ${opened}`);
   } finally {
     for (const s of sessions) await s.close();
     rmSync(stateFolder, { recursive: true, force: true });
