@@ -89,6 +89,8 @@ test('designs replaced by New and Import outlive the tab and open again as one u
   assert.ok(times.every((t) => /\d/.test(t)), `times ${times}`);
 
   await next.page.locator('#inspector-body .recovered-open', { hasText: 'Alpha' }).click();
+  // WHY: the copy is read from the store before it opens.
+  await next.until((m) => m.state.blocks.some((b) => b.name === 'Keeper'));
   assert.equal(await blockNames(next), 'Keeper');
   assert.equal(await next.run((m) => m.state.project.title), 'Alpha');
   assert.equal(await next.page.title(), '• Alpha — Tarvio', 'recovered work is unsaved');
@@ -130,6 +132,7 @@ test('two tabs keep a copy each; a tab started meanwhile takes neither, and gone
   assert.equal(await blockNames(three), 'TwoBlock');
   assert.deepEqual(await recoveredList(three), ['RECOVERED (1)', 'One']);
   await three.page.locator('#inspector-body .recovered-open').click();
+  await three.until((m) => m.state.blocks.some((b) => b.name === 'OneBlock'));
   assert.equal(await blockNames(three), 'OneBlock');
   // The design it replaced was unsaved: kept in turn, and this tab's own copy now holds One.
   await three.page.waitForFunction(() => Object.keys(localStorage).some((k) => k.startsWith('tarvio.recovery.kept.')));
