@@ -12,14 +12,13 @@ import { applyDocument, serializeMarkdown } from '../format/index.js';
 import { isShellMode } from './bridge.js';
 import { recoveryStore as store } from './recovery-store.js';
 import { commitFocusedField } from './field-commit.js';
+import { lastComponent } from './texts.js';
 
 /** The file that Save writes to and a chat turn edits; null when there is none. */
 export let currentFilePath = null;
 
 /** Text last saved or opened; null when unknown. */
 let savedText = null;
-
-const lastComponent = (path) => String(path).split(/[\\/]/).pop();
 
 /**
  * The window's title: the project's title and the file's name when there are

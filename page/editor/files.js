@@ -9,8 +9,7 @@ import { commitFocusedField } from './field-commit.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
 import { problemsSuffix, problemsWritten } from './problems-view.js';
-
-const lastComponent = (path) => String(path).split(/[\\/]/).pop();
+import { lastComponent } from './texts.js';
 
 /** Hands a text file to the user: a save dialog in the shell, a download in a browser. */
 export async function downloadText(filename, text) {

@@ -14,6 +14,7 @@ import { downloadBlob } from './files.js';
 import { toast, progressToast } from './toast.js';
 import { settleNow } from './problems-view.js';
 import { commitFocusedField } from './field-commit.js';
+import { errorText, lastComponent } from './texts.js';
 
 /** A PNG has this many pixels for each world unit of the design (the canvas's units at zoom 100%). */
 export const PNG_SCALE = 2;
@@ -28,9 +29,6 @@ export const PNG_MAX_SIDE = 16384;
 const STRIP_PIXELS = 500_000;
 /** The worker that assembles and encodes a PNG, at the page's top (see its own note). */
 export const PNG_WORKER_URL = new URL('../png-worker.js', import.meta.url);
-
-const lastComponent = (path) => String(path).split(/[\\/]/).pop();
-const errorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 
 // ---- the session's choice: problem marks in pictures ----
 

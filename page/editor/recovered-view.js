@@ -12,12 +12,10 @@ import { setCurrentFile, replacingDocument } from './document-status.js';
 import { loadDocument } from './auto-layout.js';
 import { problemsSuffix } from './problems-view.js';
 import { offerZoomToFit } from './zoom.js';
+import { errorText, lastComponent } from './texts.js';
 
 /** The offered copies: [{id, path, time, title}], newest first. */
 let entries = [];
-
-const errorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
-const lastComponent = (path) => String(path).split(/[\\/]/).pop();
 
 /** What a copy is called: its file's name, else its design's title, else "Untitled design". */
 export const recoveredName = (entry) => (entry.path ? lastComponent(entry.path) : entry.title || 'Untitled design');

@@ -76,13 +76,18 @@ test('the examples are fixed points as they stand', () => {
   }
 });
 
+/** A repeatable random whole number below n, from `seed` on. */
+function seededRandom(seed) {
+  let state = seed;
+  return (n) => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return Math.floor((state / 2147483648) * n);
+  };
+}
+
 test('writing what was read is a fixed point on mutated documents', () => {
   const bases = [fixture('sketch-pad.md'), fixture('rich-design.md')];
-  let seed = 20240611;
-  const rand = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return Math.floor((seed / 2147483648) * n);
-  };
+  const rand = seededRandom(20240611);
   let checked = 0;
   const skipped = new Map();
   for (let i = 0; i < 300; i += 1) {
@@ -154,11 +159,7 @@ test('a broken file keeps every line it cannot use: in the file written, and aga
 
 test('read, write, read keeps the same lines and the same problems, on mutated broken files', () => {
   const bases = [fixture('broken-design.md'), fixture('rich-design.md'), fixture('sketch-pad.md')];
-  let seed = 20261217;
-  const rand = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return Math.floor((seed / 2147483648) * n);
-  };
+  const rand = seededRandom(20261217);
   let checked = 0;
   const skipped = new Map();
   for (let i = 0; i < 300; i += 1) {
