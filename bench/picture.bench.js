@@ -11,7 +11,7 @@ await withEditorPage(() => document.getElementById('canvas').width > 1, async (p
   const r = await page.evaluate(async () => {
     const { makeDesign } = await import('/bench/fixtures/design.js');
     const format = await import('/page/format/index.js');
-    const pictures = await import('/page/editor/picture-export.js');
+    const pictures = await import('/page/editor/document/picture-export.js');
     format.applyDocument(makeDesign({ blocks: 2000, capabilities: 500, buckets: 40, flows: 5, stepsPerFlow: 200 }));
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     const watch = { gap: 0, last: performance.now(), on: true };

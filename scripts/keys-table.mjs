@@ -2,8 +2,8 @@
 // Prints the README's table of keys from the page's command table, so the
 // README says what the overlay says. Usage: node scripts/keys-table.mjs
 
-import { overlaySections } from '../page/editor/command-help.js';
-import { SECTIONS } from '../page/editor/commands.js';
+import { overlaySections } from '../page/editor/commands/command-help.js';
+import { SECTIONS } from '../page/editor/commands/commands.js';
 
 /** The table as markdown: one row per overlay line, in the overlay's order. */
 export function keysTable() {

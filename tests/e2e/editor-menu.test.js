@@ -52,7 +52,7 @@ const shownMenu = (ed) => ed.page.evaluate(() => {
  * the key the overlay shows for it, in menu order.
  */
 const tableMenu = (ed, where) => ed.run(async (m, f, e, w) => {
-  const input = await import('/editor/command-input.js');
+  const input = await import('/editor/commands/command-input.js');
   const ctx = input.currentContext();
   return e.COMMANDS
     .filter((c) => c.menu?.[w] && input.applies(c, ctx, true) && (!c.enabled || c.enabled()))

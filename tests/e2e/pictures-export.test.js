@@ -109,7 +109,7 @@ test('problem marks appear in pictures only when the session asks for them, and 
   // The choice holds for the session: a reload keeps it.
   await ed.page.reload();
   await ed.page.waitForFunction(() => document.getElementById('canvas').width > 1);
-  assert.equal(await ed.run((m, f, e) => import('/editor/picture-export.js').then((p) => p.pictureProblems())), true);
+  assert.equal(await ed.run((m, f, e) => import('/editor/document/picture-export.js').then((p) => p.pictureProblems())), true);
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });
@@ -160,7 +160,7 @@ test('a PNG of a 2,000-card design keeps the page answering and ends within its 
   const watch = await ed.page.evaluate(() => { globalThis.frameWatch.on = false; return globalThis.frameWatch; });
   const bytes = await readFile(await download.path());
   const { w, h } = pngSize(bytes);
-  const limits = await ed.run(() => import('/editor/picture-export.js').then((p) => ({
+  const limits = await ed.run(() => import('/editor/document/picture-export.js').then((p) => ({
     pixels: p.PNG_MAX_PIXELS, side: p.PNG_MAX_SIDE,
   })));
   assert.ok(w * h <= limits.pixels && w <= limits.side && h <= limits.side, `${w} × ${h} within the limits`);

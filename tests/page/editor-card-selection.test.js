@@ -9,7 +9,7 @@ import {
 import { fresh } from './model-fixture.js';
 import {
   cardsInRect, toggleCard, selectAllCards, nudgeSelection, removeCards, NUDGE_BURST_MS, removalText, listText,
-} from '../../page/editor/card-selection.js';
+} from '../../page/editor/canvas-input/card-selection.js';
 import { addFlow, addStep } from '../../page/model/index.js';
 
 let n;

@@ -5,10 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { COMMANDS, command } from '../../page/editor/commands.js';
-import { commandForKey, applies, keyLive } from '../../page/editor/command-input.js';
-import { overlaySections, hintText } from '../../page/editor/command-help.js';
-import { overlaps, keyText } from '../../page/editor/keys.js';
+import { COMMANDS, command } from '../../page/editor/commands/commands.js';
+import { commandForKey, applies, keyLive } from '../../page/editor/commands/command-input.js';
+import { overlaySections, hintText } from '../../page/editor/commands/command-help.js';
+import { overlaps, keyText } from '../../page/editor/commands/keys.js';
 
 const key = (k, mods = {}) => ({
   key: k, code: k === ' ' ? 'Space' : `Key${k.toUpperCase()}`, meta: false, ctrl: false, alt: false, shift: false, ...mods,

@@ -10,7 +10,7 @@ import {
 } from '../../page/model/index.js';
 import {
   stepLinkDrop, tryConnect, zoomView, tipPlacement, MIN_SCALE, wheelIntent, zoomDelta, panView, WHEEL_GESTURE_MS,
-} from '../../page/editor/gestures.js';
+} from '../../page/editor/canvas-input/gestures.js';
 
 test('stepLinkDrop: click, drag onto another badge, drag onto itself, drag off', () => {
   const cases = [

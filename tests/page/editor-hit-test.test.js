@@ -7,7 +7,7 @@ import {
   ui, replaceDocument, emptyDocument, addPackage, addBlock, addCapability,
 } from '../../page/model/index.js';
 import { badgeRects } from '../../page/canvas/index.js';
-import { nodeAt, handleAt, bucketEyeAt, badgeAt } from '../../page/editor/hit-test.js';
+import { nodeAt, handleAt, bucketEyeAt, badgeAt } from '../../page/editor/canvas-input/hit-test.js';
 
 let n;
 beforeEach(() => {

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { state, addBlock, setProps, setPropType, setPropTarget } from '../../page/model/index.js';
-import { nextPropType, refPickValue, refPickTarget } from '../../page/editor/prop-types.js';
+import { nextPropType, refPickValue, refPickTarget } from '../../page/editor/inspector/prop-types.js';
 import { fresh } from './model-fixture.js';
 
 test('nextPropType cycles string → … → map → string; an unknown type steps like map', () => {

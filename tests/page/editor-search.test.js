@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { state, addPackage, addBlock, addCapability } from '../../page/model/index.js';
 import { fresh } from './model-fixture.js';
-import { searchMatches, countText } from '../../page/editor/search.js';
+import { searchMatches, countText } from '../../page/editor/panels/search.js';
 
 test('matches are the cards whose names hold the query, top to bottom then left to right', () => {
   fresh();

@@ -7,7 +7,7 @@ import {
   replaceDocument, emptyDocument, addPackage, addBlock, addCapability, addImpl, setParent,
   addFlow, addStep,
 } from '../../page/model/index.js';
-import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from '../../page/editor/step-calls.js';
+import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from '../../page/editor/inspector/step-calls.js';
 
 let d;
 beforeEach(() => {

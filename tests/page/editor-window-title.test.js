@@ -3,7 +3,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { windowTitle } from '../../page/editor/document-status.js';
+import { windowTitle } from '../../page/editor/document/document-status.js';
 
 test('the title names what there is, most specific first', () => {
   const cases = [

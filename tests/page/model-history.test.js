@@ -7,7 +7,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import * as m from '../../page/model/index.js';
 import { applyDocument, newDocument, serializeMarkdown } from '../../page/format/index.js';
-import { tryConnect } from '../../page/editor/gestures.js';
+import { tryConnect } from '../../page/editor/canvas-input/gestures.js';
 import { fixture } from './format-support.js';
 import { fresh } from './model-fixture.js';
 

@@ -4,14 +4,14 @@
 // entries that name the place in `menu` and can run now, each with its key;
 // arrows move between them, Enter runs one, Esc or a press elsewhere closes.
 
-import { selection, findNode, findStep, ui, view } from '../model/index.js';
-import { screenToWorld, recordRect } from '../canvas/index.js';
+import { selection, findNode, findStep, ui, view } from '../../model/index.js';
+import { screenToWorld, recordRect } from '../../canvas/index.js';
 import { COMMANDS, command } from './commands.js';
 import { applies, currentContext, runCommand } from './command-input.js';
 import { keysText } from './command-help.js';
 import { keysToCanvas } from './key-scope.js';
 import { pasteAt } from './clipboard.js';
-import { el } from './el.js';
+import { el } from '../el.js';
 
 const menu = () => document.getElementById('context-menu');
 const wrap = () => document.getElementById('canvas-wrap');

@@ -1,19 +1,19 @@
 // Shell mode's document files: the File menu's Open, Save, Save As and Export
 // Brief through the shell's native dialogs.
 
-import { state, view, markDirty, hooks, revision } from '../model/index.js';
+import { state, view, markDirty, hooks, revision } from '../../model/index.js';
 import {
   serializeMarkdown, slugify, DocumentRefused,
-} from '../format/index.js';
-import { shell } from './bridge.js';
+} from '../../format/index.js';
+import { shell } from '../bridge.js';
 import {
   currentFilePath, setCurrentFile, documentOpened, documentSaved, replacingDocument,
 } from './document-status.js';
-import { commitFocusedField } from './field-commit.js';
+import { commitFocusedField } from '../field-commit.js';
 import { downloadText, exportBrief } from './files.js';
 import { loadDocument } from './auto-layout.js';
-import { offerZoomToFit } from './zoom.js';
-import { problemsSuffix, problemsWritten } from './problems-view.js';
+import { offerZoomToFit } from '../canvas-input/zoom.js';
+import { problemsSuffix, problemsWritten } from '../panels/problems-view.js';
 
 export { currentFilePath, setCurrentFile };
 

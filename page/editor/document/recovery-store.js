@@ -11,7 +11,7 @@
 //   read(id) -> {text, path} | null / drop(id)
 // and hasKept() -> bool at once (the browser's leave-page question).
 
-import { shell, isShellMode } from './bridge.js';
+import { shell, isShellMode } from '../bridge.js';
 
 /** How many replaced designs are kept at most; the oldest go first. */
 export const KEPT_MAX = 10;

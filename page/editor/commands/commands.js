@@ -44,28 +44,28 @@
 
 import {
   ui, selected, undo, redo, undoLabel, redoLabel, removeStep, transact, findFlow, flowLabels,
-} from '../model/index.js';
-import { newDocument, serializeMarkdown } from '../format/index.js';
-import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from './toolbar.js';
-import { setInspector, inspectorOpen } from './inspector.js';
-import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from './inspector-keys.js';
-import { openSearch, clearSearch, nextMatch, previousMatch } from './search.js';
+} from '../../model/index.js';
+import { newDocument, serializeMarkdown } from '../../format/index.js';
+import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from '../panels/toolbar.js';
+import { setInspector, inspectorOpen } from '../inspector/inspector.js';
+import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from '../inspector/inspector-keys.js';
+import { openSearch, clearSearch, nextMatch, previousMatch } from '../panels/search.js';
 import { toggleShortcuts, closeShortcuts } from './shortcuts.js';
-import { holdSpace } from './interaction.js';
-import { exportFile, exportBrief, chooseImport } from './files.js';
-import { shell } from './bridge.js';
-import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from './native-files.js';
-import { reloadPage, documentOpened, replacingDocument } from './document-status.js';
-import { tidyLayout } from './auto-layout.js';
-import { exportPicture, togglePictureProblems } from './picture-export.js';
-import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from './zoom.js';
-import { chooseTheme, cycleTheme, shownTheme } from './theme-choice.js';
+import { holdSpace } from '../canvas-input/interaction.js';
+import { exportFile, exportBrief, chooseImport } from '../document/files.js';
+import { shell } from '../bridge.js';
+import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from '../document/native-files.js';
+import { reloadPage, documentOpened, replacingDocument } from '../document/document-status.js';
+import { tidyLayout } from '../document/auto-layout.js';
+import { exportPicture, togglePictureProblems } from '../document/picture-export.js';
+import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from '../canvas-input/zoom.js';
+import { chooseTheme, cycleTheme, shownTheme } from '../panels/theme-choice.js';
 import {
   selectedCards, selectAllCards, clearSelection, nudgeSelection, arrowStep, deleteCards,
-} from './card-selection.js';
+} from '../canvas-input/card-selection.js';
 import { openMenuFromKeys, closeContextMenu } from './context-menu.js';
 import { keysToCanvas } from './key-scope.js';
-import { toast } from './toast.js';
+import { toast } from '../toast.js';
 import { canCopyCards, copyCards, cutCards, pasteFromClipboard, duplicateCards } from './clipboard.js';
 
 /** The overlay's sections, in order. */

@@ -1,7 +1,7 @@
 // The inspector's words for a prop's type and reference: the type cycle and
 // the reference picker's values. No DOM here.
 
-import { PROP_TYPES } from '../model/index.js';
+import { PROP_TYPES } from '../../model/index.js';
 
 /** The type `dir` (+1 or -1) steps from `type`; an unknown type steps like map. */
 export function nextPropType(type, dir) {

@@ -6,15 +6,15 @@
 import {
   state, ui, selected, findFlow, findStep, transact, setViewMode, setActiveFlow, setCollapsed, setProjectText,
   addBlock, addCapability, addPackage, addFlow, addStep, setStepFrom, closeStep,
-} from '../model/index.js';
-import { screenToWorld, NODE_W } from '../canvas/index.js';
-import { el } from './el.js';
-import { select, storyStep } from './selection.js';
-import { setInspector, inspectorOpen } from './inspector.js';
-import { focusNameInput } from './focus.js';
-import { addView } from './views.js';
-import { onCommit } from './field-commit.js';
-import { moveToFreePlace } from './card-selection.js';
+} from '../../model/index.js';
+import { screenToWorld, NODE_W } from '../../canvas/index.js';
+import { el } from '../el.js';
+import { select, storyStep } from '../selection.js';
+import { setInspector, inspectorOpen } from '../inspector/inspector.js';
+import { focusNameInput } from '../inspector/field-focus.js';
+import { addView } from '../views.js';
+import { onCommit } from '../field-commit.js';
+import { moveToFreePlace } from '../canvas-input/card-selection.js';
 import { EYE_OPEN, EYE_OFF } from './icons.js';
 
 /** Controls shown only in arch mode. */

@@ -20,19 +20,19 @@
 
 import {
   ui, view, markDirty, findNode, setStepFrom, transact, moveNode, setSelection, isSelected,
-} from '../model/index.js';
+} from '../../model/index.js';
 import {
   screenToWorld, setDragLink, setStepLink, setSelectBand, nodeTip, noteZooming,
-} from '../canvas/index.js';
+} from '../../canvas/index.js';
 import { selectedCards, toggleCard, cardsInRect } from './card-selection.js';
 import { nodeAt, handleAt, bucketEyeAt, badgeAt } from './hit-test.js';
 import {
   stepLinkDrop, tryConnect, zoomView, wheelIntent, zoomDelta, panView, tipPlacement, DRAG_THRESHOLD_SQ,
 } from './gestures.js';
-import { select } from './selection.js';
-import { openContextMenu } from './context-menu.js';
-import { IS_MAC } from './keys.js';
-import { toggleCollapse } from './toolbar.js';
+import { select } from '../selection.js';
+import { openContextMenu } from '../commands/context-menu.js';
+import { IS_MAC } from '../commands/keys.js';
+import { toggleCollapse } from '../panels/toolbar.js';
 
 /** The gesture under way between a press and the next release, or null (idle). */
 let drag = null;

@@ -2,7 +2,7 @@
 // step's block, and the call list stored after a tick, in a fixed order
 // whatever the order of clicks. No DOM here.
 
-import { resolveCapabilities, brokenCalls, findCap, methodNameOf } from '../model/index.js';
+import { resolveCapabilities, brokenCalls, findCap, methodNameOf } from '../../model/index.js';
 
 const sameCall = (call, capabilityId, method) =>
   !call.raw && call.capabilityId === capabilityId && (call.method ?? null) === (method ?? null);

@@ -3,16 +3,16 @@
 // gone. The project panel lists them ("RECOVERED (n)", each with its file
 // name and time); a click opens one as one undo step, × discards it.
 
-import { view, markDirty, viewChanged } from '../model/index.js';
-import { DocumentRefused } from '../format/index.js';
-import { el } from './el.js';
-import { toast } from './toast.js';
+import { view, markDirty, viewChanged } from '../../model/index.js';
+import { DocumentRefused } from '../../format/index.js';
+import { el } from '../el.js';
+import { toast } from '../toast.js';
 import { recoveryStore as store } from './recovery-store.js';
 import { setCurrentFile, replacingDocument } from './document-status.js';
 import { loadDocument } from './auto-layout.js';
-import { problemsSuffix } from './problems-view.js';
-import { offerZoomToFit } from './zoom.js';
-import { errorText, lastComponent } from './texts.js';
+import { problemsSuffix } from '../panels/problems-view.js';
+import { offerZoomToFit } from '../canvas-input/zoom.js';
+import { errorText, lastComponent } from '../texts.js';
 
 /** The offered copies: [{id, path, time, title}], newest first. */
 let entries = [];

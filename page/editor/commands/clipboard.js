@@ -8,12 +8,12 @@
 // in the browser and in the desktop's web view alike, while reading the
 // clipboard from a script asks the user first (or is refused).
 
-import { currentPackage, addCards, pasteCards, transact, findNode } from '../model/index.js';
-import { parseMarkdown, serializeCards, ReadReport } from '../format/index.js';
-import { screenToWorld, NODE_W } from '../canvas/index.js';
-import { selectedCards, removeCards, freePlaceFor } from './card-selection.js';
-import { pointerWorld } from './interaction.js';
-import { toast } from './toast.js';
+import { currentPackage, addCards, pasteCards, transact, findNode } from '../../model/index.js';
+import { parseMarkdown, serializeCards, ReadReport } from '../../format/index.js';
+import { screenToWorld, NODE_W } from '../../canvas/index.js';
+import { selectedCards, removeCards, freePlaceFor } from '../canvas-input/card-selection.js';
+import { pointerWorld } from '../canvas-input/interaction.js';
+import { toast } from '../toast.js';
 
 /** How far a duplicate lands from its original, in world units. */
 export const DUPLICATE_OFFSET = 30;

@@ -4,7 +4,7 @@
 import {
   ui, hooks, findNode,
   assignPackage, setParent, addImpl,
-} from '../model/index.js';
+} from '../../model/index.js';
 
 /**
  * The lowest zoom: far enough out to show a design of ten thousand blocks

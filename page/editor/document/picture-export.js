@@ -4,17 +4,17 @@
 // session's choice of problem marks in pictures; a PNG made strip by strip
 // between frames and encoded in a worker, with progress and Cancel.
 
-import { state, revision, LimitError } from '../model/index.js';
-import { slugify } from '../format/index.js';
+import { state, revision, LimitError } from '../../model/index.js';
+import { slugify } from '../../format/index.js';
 import {
   svgPicture, pictureLayoutInBands, paintPicture, contextMeasure, withCanvasTheme,
-} from '../canvas/index.js';
-import { shell, isShellMode } from './bridge.js';
+} from '../../canvas/index.js';
+import { shell, isShellMode } from '../bridge.js';
 import { downloadBlob } from './files.js';
-import { toast, progressToast } from './toast.js';
-import { settleNow } from './problems-view.js';
-import { commitFocusedField } from './field-commit.js';
-import { errorText, lastComponent } from './texts.js';
+import { toast, progressToast } from '../toast.js';
+import { settleNow } from '../panels/problems-view.js';
+import { commitFocusedField } from '../field-commit.js';
+import { errorText, lastComponent } from '../texts.js';
 
 /** A PNG has this many pixels for each world unit of the design (the canvas's units at zoom 100%). */
 export const PNG_SCALE = 2;

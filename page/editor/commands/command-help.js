@@ -1,12 +1,12 @@
 // What the command table tells the user: the shortcuts overlay's sections and
 // the hint line of each mode, for the setting the page runs in.
 
-import { ui } from '../model/index.js';
+import { ui } from '../../model/index.js';
 import { COMMANDS, SECTIONS } from './commands.js';
 import { keyText, IS_MAC } from './keys.js';
 import { keyShown } from './command-input.js';
-import { isShellMode } from './bridge.js';
-import { el } from './el.js';
+import { isShellMode } from '../bridge.js';
+import { el } from '../el.js';
 
 /** The overlay's key column for a command, or null when it has no key in this setting. */
 export function keysText(cmd, shellMode = isShellMode, mac = IS_MAC) {

@@ -5,9 +5,9 @@
 import {
   state, selection, selectionVersion, setSelection, isSelected, isCollapsed, findNode, transact, lastStepId,
   moveNode, removeNode, assignPackage, freeShift, rectsBounds, PLACE_RINGS, PLACE_STEP,
-} from '../model/index.js';
-import { recordRect, NODE_W } from '../canvas/index.js';
-import { toast } from './toast.js';
+} from '../../model/index.js';
+import { recordRect, NODE_W } from '../../canvas/index.js';
+import { toast } from '../toast.js';
 
 const CARD_KINDS = new Set(['block', 'capability', 'package']);
 

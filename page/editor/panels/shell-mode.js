@@ -2,7 +2,7 @@
 // frame class and the window drag from the toolbar. (The File menu and the
 // shell's keys reach the page's commands through the command table.)
 
-import { shell, isShellMode } from './bridge.js';
+import { shell, isShellMode } from '../bridge.js';
 
 /** Presses on these keep their normal meaning and never move the window. */
 // WHY: the flow picker's menu entries are plain elements inside the toolbar;

@@ -4,10 +4,10 @@
 // for this page). It sets `data-theme` on the page's root element, which
 // switches the style sheet's tokens, and the canvas palette.
 
-import { markDirty, viewChanged } from '../model/index.js';
-import { setCanvasTheme } from '../canvas/index.js';
-import { shell, isShellMode } from './bridge.js';
-import { toast } from './toast.js';
+import { markDirty, viewChanged } from '../../model/index.js';
+import { setCanvasTheme } from '../../canvas/index.js';
+import { shell, isShellMode } from '../bridge.js';
+import { toast } from '../toast.js';
 
 /** The choices, in the order the toolbar's button steps through them. */
 export const THEME_CHOICES = Object.freeze(['system', 'light', 'dark']);

@@ -5,10 +5,10 @@
 
 import {
   state, ui, view, markDirty, setSearchQuery, searchQuery, findNode, setCollapsed, documentRevision,
-} from '../model/index.js';
-import { recordRect, DETAIL_SCALE } from '../canvas/index.js';
-import { select } from './selection.js';
-import { keysToCanvas } from './key-scope.js';
+} from '../../model/index.js';
+import { recordRect, DETAIL_SCALE } from '../../canvas/index.js';
+import { select } from '../selection.js';
+import { keysToCanvas } from '../commands/key-scope.js';
 
 const box = () => document.getElementById('search');
 const countBox = () => document.getElementById('search-count');

@@ -12,19 +12,19 @@ import {
   flowLabels, brokenCalls, renameNode, rewriteNameUses, nameUses, setNodeText, setProjectText, setFlowText,
   renameProp, setPropType, setPropTarget, removeProp, setMethod, removeMethod, nameRefusal, hooks,
   keptAsWritten, dropKept,
-} from '../model/index.js';
-import { el } from './el.js';
-import { onCommit } from './field-commit.js';
+} from '../../model/index.js';
+import { el } from '../el.js';
+import { onCommit } from '../field-commit.js';
 import { refPickValue, refPickTarget } from './prop-types.js';
 import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from './step-calls.js';
 import { addPropRow, addMethodRow } from './inspector-keys.js';
-import { focusRowSelect } from './focus.js';
-import { addView } from './views.js';
-import { select } from './selection.js';
-import { problemRows, cardProblemLines } from './problems-view.js';
-import { recoveredRows } from './recovered-view.js';
+import { focusRowSelect } from './field-focus.js';
+import { addView } from '../views.js';
+import { select } from '../selection.js';
+import { problemRows, cardProblemLines } from '../panels/problems-view.js';
+import { recoveredRows } from '../document/recovered-view.js';
 import { multiPanel } from './multi-panel.js';
-import { selectedCards } from './card-selection.js';
+import { selectedCards } from '../canvas-input/card-selection.js';
 
 export const inspectorBody = () => document.getElementById('inspector-body');
 

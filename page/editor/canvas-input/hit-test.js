@@ -1,10 +1,10 @@
 // What lies under a world point: nodes, connect handles, bucket eyes and step
 // badges, found in the reverse of the drawing order so the topmost wins.
 
-import { state, ui } from '../model/index.js';
+import { state, ui } from '../../model/index.js';
 import {
   recordRect, bucketEyeCenter, badgeRects, withFrameRects, cardsNear, NODE_W, HANDLE_R, BUCKET_EYE_R,
-} from '../canvas/index.js';
+} from '../../canvas/index.js';
 
 const HANDLE_REACH = HANDLE_R + 4;
 /** No card is lower than a collapsed bucket (the header and 10). */

@@ -10,11 +10,11 @@
 
 import {
   selection, revision, transact, moveNode, lastStepId, markUnsaved, findNode, nodeKey,
-} from '../model/index.js';
-import { applyDocument } from '../format/index.js';
-import { planLayout } from '../layout/index.js';
-import { toast } from './toast.js';
-import { commitFocusedField } from './field-commit.js';
+} from '../../model/index.js';
+import { applyDocument } from '../../format/index.js';
+import { planLayout } from '../../layout/index.js';
+import { toast } from '../toast.js';
+import { commitFocusedField } from '../field-commit.js';
 
 /** How long a layout may take before the user is told it is under way. */
 const SLOW_MS = 500;

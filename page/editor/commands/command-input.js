@@ -2,13 +2,13 @@
 // shell's menu, each looked up in the command table with the page's
 // situation at that moment.
 
-import { ui, selection } from '../model/index.js';
+import { ui, selection } from '../../model/index.js';
 import { COMMANDS, command } from './commands.js';
 import { pressed, keyText } from './keys.js';
-import { shell, isShellMode } from './bridge.js';
+import { shell, isShellMode } from '../bridge.js';
 import { shortcutsOpen } from './shortcuts.js';
-import { addView } from './views.js';
-import { toast } from './toast.js';
+import { addView } from '../views.js';
+import { toast } from '../toast.js';
 import { keysOnCanvas, menuOpen, initKeyScope } from './key-scope.js';
 
 const TEXT_INPUTS = /^(text|search|url|email|password|tel|number)$/;

@@ -2,7 +2,7 @@
 // a row's text field or type select. Each first brings the panels up to date,
 // since the edit may have rebuilt the inspector.
 
-import { flushViews } from './views.js';
+import { flushViews } from '../views.js';
 
 const PLAIN_ROW = '.row:not(.impl):not(.sub)';
 

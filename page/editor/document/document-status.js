@@ -7,12 +7,12 @@
 
 import {
   state, subscribe, isModified, markSaved, markUnsaved, trackValue, resetHistory, hooks,
-} from '../model/index.js';
-import { applyDocument, serializeMarkdown } from '../format/index.js';
-import { isShellMode } from './bridge.js';
+} from '../../model/index.js';
+import { applyDocument, serializeMarkdown } from '../../format/index.js';
+import { isShellMode } from '../bridge.js';
 import { recoveryStore as store } from './recovery-store.js';
-import { commitFocusedField } from './field-commit.js';
-import { lastComponent } from './texts.js';
+import { commitFocusedField } from '../field-commit.js';
+import { lastComponent } from '../texts.js';
 
 /** The file that Save writes to and a chat turn edits; null when there is none. */
 export let currentFilePath = null;

@@ -4,13 +4,13 @@
 
 import {
   ui, setActiveFlow, setViewMode, subscribe, markDirty, viewChanged,
-} from '../model/index.js';
+} from '../../model/index.js';
 import {
   settleProblems, shownProblems, cardProblems, problemCount, noteWritten,
-} from '../format/index.js';
-import { el } from './el.js';
-import { select } from './selection.js';
-import { revealSelection } from './zoom.js';
+} from '../../format/index.js';
+import { el } from '../el.js';
+import { select } from '../selection.js';
+import { revealSelection } from '../canvas-input/zoom.js';
 
 /** How long the document must rest after a change before its problems are checked again. */
 export const SETTLE_MS = 300;

@@ -1,9 +1,9 @@
 // The inspector's panel for several selected cards: how many, which, and
 // what applies to all of them (moving into a bucket, removing).
 
-import { state, findNode } from '../model/index.js';
-import { el } from './el.js';
-import { moveCardsToBucket, removeCards } from './card-selection.js';
+import { state, findNode } from '../../model/index.js';
+import { el } from '../el.js';
+import { moveCardsToBucket, removeCards } from '../canvas-input/card-selection.js';
 
 const MARK = { block: '▪', capability: '◇', package: '▣' };
 /** Names listed at most; the rest are counted. */

@@ -3,10 +3,10 @@
 // window and imported in a browser, as one undo step. A drop never makes the
 // browser leave the page.
 
-import { isShellMode } from './bridge.js';
+import { isShellMode } from '../bridge.js';
 import { importFile, fileText } from './files.js';
 import { openDroppedText } from './native-files.js';
-import { toast } from './toast.js';
+import { toast } from '../toast.js';
 
 /** Whether a drag carries files (not text or a link from the page itself). */
 const carriesFiles = (e) => [...(e.dataTransfer?.types ?? [])].includes('Files');

@@ -3,11 +3,11 @@
 // control's percentage, and the one-time hint after a file is opened that the
 // whole design is one key away.
 
-import { state, ui, view, selection, markDirty, findNode, findStep } from '../model/index.js';
-import { cardsBounds, fitView, screenToWorld } from '../canvas/index.js';
+import { state, ui, view, selection, markDirty, findNode, findStep } from '../../model/index.js';
+import { cardsBounds, fitView, screenToWorld } from '../../canvas/index.js';
 import { MIN_SCALE, MAX_SCALE, WHEEL_STEP, zoomView } from './gestures.js';
-import { refreshHint, keysText } from './command-help.js';
-import { command } from './commands.js';
+import { refreshHint, keysText } from '../commands/command-help.js';
+import { command } from '../commands/commands.js';
 
 /** Screen pixels kept free around what a zoom to fit shows. */
 export const FIT_MARGIN = 40;
