@@ -29,7 +29,7 @@ function start() {
   // WHY: the toolbar first: it settles the active flow that the inspector shows.
   initToolbar();
   initInspector();
-  addView('hint', (n) => n.type === 'view' && n.what === 'mode', refreshHint);
+  addView('hint', (n) => n.type === 'view' && (n.what === 'mode' || n.what === 'fit-offer'), refreshHint);
   initDocumentStatus();
   outside.toggleChat = toggleChat;
   initCommands();

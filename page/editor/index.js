@@ -26,7 +26,8 @@ export {
 export {
   openSearch, clearSearch, initSearch, searchMatches, nextMatch, previousMatch, countText,
 } from './panels/search.js';
-export { menuEntries, openContextMenu, closeContextMenu, contextMenuOpen, initContextMenu } from './commands/context-menu.js';
+export { closeContextMenu, contextMenuOpen } from './commands/context-menu.js';
+export { menuEntries, openContextMenu, initContextMenu } from './commands/command-menu.js';
 export { keysToCanvas } from './commands/key-scope.js';
 export { toggleShortcuts, closeShortcuts, initShortcuts } from './commands/shortcuts.js';
 export { downloadText, downloadBlob, initFileButtons, importStartFile } from './document/files.js';

@@ -32,6 +32,12 @@ function onNotice(notice) {
   }
 }
 
+/**
+ * Hands the views a notice of the editor's own, which the model does not
+ * send (the offer to zoom to fit).
+ */
+export const tellViews = (notice) => onNotice(notice);
+
 /** Rebuilds every stale view now, in the order the views were added. */
 export function flushViews() {
   scheduled = false;

@@ -30,7 +30,6 @@ import {
   stepLinkDrop, tryConnect, zoomView, wheelIntent, zoomDelta, panView, tipPlacement, DRAG_THRESHOLD_SQ,
 } from './gestures.js';
 import { select } from '../selection.js';
-import { openContextMenu } from '../commands/context-menu.js';
 import { IS_MAC } from '../commands/keys.js';
 import { toggleCollapse } from '../panels/toolbar.js';
 
@@ -294,27 +293,6 @@ function onRelease(e) {
   drag = null;
 }
 
-// ---- right click ----
-
-/**
- * A right click selects the card under the pointer (unless it is already
- * selected; in flow mode a step badge first) and opens the menu of the
- * selection; on empty canvas it clears the selection and opens the canvas's
- * menu, whose new cards go where the click was.
- */
-function onContextMenu(e) {
-  e.preventDefault();
-  if (drag) return;
-  const { px, py } = canvasPos(e);
-  const w = screenToWorld(px, py);
-  hideNodeTip();
-  const stepId = ui.mode === 'flow' ? badgeAt(w.x, w.y) : null;
-  const hit = stepId ? { kind: 'step', id: stepId } : nodeAt(w.x, w.y);
-  if (hit && !isSelected(hit.kind, hit.id)) select(hit.kind, hit.id);
-  if (!hit) select(null);
-  openContextMenu(hit ? 'card' : 'canvas', px, py, w);
-}
-
 // ---- wheel ----
 
 /** The last wheel event's {time, intent}, so that one gesture keeps one meaning. */
@@ -362,6 +340,5 @@ export function initInteraction() {
     pointer = null;
   });
   c.addEventListener('wheel', onWheel, { passive: false });
-  c.addEventListener('contextmenu', onContextMenu);
   window.addEventListener('keyup', onKeyUp);
 }

@@ -1,13 +1,12 @@
 // Finding one's way in a large design: zoom to fit the whole design, zoom to
 // the selection, zoom to 100 %, zoom in and out by one wheel step, the zoom
-// control's percentage, and the one-time hint after a file is opened that the
-// whole design is one key away.
+// control's percentage, and when to offer, once after a file is opened, that
+// the whole design is one key away (the hint line says it).
 
 import { state, ui, view, selection, markDirty, findNode, findStep } from '../../model/index.js';
 import { cardsBounds, fitView, screenToWorld } from '../../canvas/index.js';
 import { MIN_SCALE, MAX_SCALE, WHEEL_STEP, zoomView } from './gestures.js';
-import { refreshHint, keysText } from '../commands/command-help.js';
-import { command } from '../commands/commands.js';
+import { tellViews } from '../views.js';
 
 /** Screen pixels kept free around what a zoom to fit shows. */
 export const FIT_MARGIN = 40;
@@ -110,10 +109,8 @@ export function offerZoomToFit() {
   const br = screenToWorld(w, h);
   if (r.x >= tl.x && r.y >= tl.y && r.x + r.w <= br.x && r.y + r.h <= br.y) return;
   fitOffered = true;
-  const hint = document.getElementById('hint');
-  if (!hint) return;
-  refreshHint();
-  hint.textContent = `${keysText(command('zoom_fit'))} = zoom to fit the whole design · ${hint.textContent}`;
+  // WHY: the hint line composes the offer with the key the table gives zoom to fit.
+  tellViews({ type: 'view', what: 'fit-offer' });
 }
 
 /** Pans the selected cards (a selected step: its block) to the canvas's centre when they are not wholly in view. */

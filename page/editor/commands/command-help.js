@@ -2,7 +2,7 @@
 // the hint line of each mode, for the setting the page runs in.
 
 import { ui } from '../../model/index.js';
-import { COMMANDS, SECTIONS } from './commands.js';
+import { COMMANDS, SECTIONS, command } from './commands.js';
 import { keyText, IS_MAC } from './keys.js';
 import { keyShown } from './command-input.js';
 import { isShellMode } from '../bridge.js';
@@ -45,10 +45,16 @@ export function hintText(mode, shellMode = isShellMode) {
   return items.reduce((text, item, i) => (i === 0 ? item : text + (i <= keep ? NBSP_GAP : ' · ') + item), '');
 }
 
-/** Puts the current mode's hint into the hint line. */
-export function refreshHint() {
+/**
+ * Puts the current mode's hint into the hint line; after an offer to zoom to
+ * fit (the last of `notices`), the offer with its key goes first.
+ */
+export function refreshHint(notices = []) {
   const hint = document.getElementById('hint');
-  if (hint) hint.textContent = hintText(ui.mode);
+  if (!hint) return;
+  const offer = notices.at(-1)?.what === 'fit-offer'
+    ? `${keysText(command('zoom_fit'))} = zoom to fit the whole design · ` : '';
+  hint.textContent = offer + hintText(ui.mode);
 }
 
 /** Fills the overlay's grid from the table. */

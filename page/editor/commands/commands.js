@@ -63,7 +63,7 @@ import { chooseTheme, cycleTheme, shownTheme } from '../panels/theme-choice.js';
 import {
   selectedCards, selectAllCards, clearSelection, nudgeSelection, arrowStep, deleteCards,
 } from '../canvas-input/card-selection.js';
-import { openMenuFromKeys, closeContextMenu } from './context-menu.js';
+import { closeContextMenu } from './context-menu.js';
 import { keysToCanvas } from './key-scope.js';
 import { toast } from '../toast.js';
 import { canCopyCards, copyCards, cutCards, pasteFromClipboard, duplicateCards } from './clipboard.js';
@@ -74,8 +74,8 @@ export const SECTIONS = ['View', 'Create', 'Edit (block / capability selected)',
 const CANVAS = ['canvas'];
 const INSPECTOR = ['inspector'];
 
-/** Filled at start-up with what lives above the editor (the chat panel). */
-export const outside = { toggleChat: () => {} };
+/** Filled at start-up with what lives above the table (the chat panel, the context menu it fills). */
+export const outside = { toggleChat: () => {}, openMenuFromKeys: () => {} };
 
 /** Undo or redo in the text field that has the focus; true when one has it. */
 function fieldEdit(command) {
@@ -169,7 +169,7 @@ export const COMMANDS = [
     id: 'context_menu', label: 'Menu of the selection (right click: of what is under the pointer)',
     keys: [{ key: 'ContextMenu' }, { key: 'F10', shift: true }],
     keyText: { mac: 'right click / ⇧F10', other: 'right click / Shift+F10 / Menu' }, section: 'Canvas',
-    when: { focus: CANVAS }, run: openMenuFromKeys,
+    when: { focus: CANVAS }, run: () => outside.openMenuFromKeys(),
   },
   {
     id: 'close_menu', label: 'Close the menu', keys: [{ key: 'Escape' }], when: { focus: ['menu'], overlay: false },

@@ -1,31 +1,15 @@
-// The canvas's context menu: opened by a right click (on a card: the
-// selection's commands; on empty canvas: the canvas's), by the context-menu
-// key or Shift+F10 (for the selection). Its entries are the command table's
-// entries that name the place in `menu` and can run now, each with its key;
-// arrows move between them, Enter runs one, Esc or a press elsewhere closes.
+// The canvas's context menu as a widget: shown at a point with the entries
+// it is given, arrows move between them, Enter runs one, Esc or a press
+// elsewhere closes. Which entries it shows is the command table's word
+// (command-menu.js).
 
 import { selection, findNode, findStep, ui, view } from '../../model/index.js';
-import { screenToWorld, recordRect } from '../../canvas/index.js';
-import { COMMANDS, command } from './commands.js';
-import { applies, currentContext, runCommand } from './command-input.js';
-import { keysText } from './command-help.js';
+import { recordRect } from '../../canvas/index.js';
 import { keysToCanvas } from './key-scope.js';
-import { pasteAt } from './clipboard.js';
 import { el } from '../el.js';
 
 const menu = () => document.getElementById('context-menu');
 const wrap = () => document.getElementById('canvas-wrap');
-
-/**
- * The entries for `where` ('card': the selection; 'canvas': empty canvas) in
- * the context `ctx`: [{id, label, keys, group}], in their menu order.
- */
-export function menuEntries(where, ctx = currentContext()) {
-  return COMMANDS
-    .filter((c) => c.run && c.menu?.[where] && applies(c, ctx, true) && (!c.enabled || c.enabled()))
-    .sort((a, b) => a.menu.order - b.menu.order)
-    .map((c) => ({ id: c.id, label: c.menu[where], keys: keysText(c), group: Math.floor(c.menu.order / 10) }));
-}
 
 export function contextMenuOpen() {
   return menu()?.classList.contains('open') ?? false;
@@ -41,28 +25,13 @@ export function closeContextMenu() {
   return true;
 }
 
-/** Runs an entry where the menu was opened. */
-function runEntry(id, at) {
-  closeContextMenu();
-  const cmd = command(id);
-  if (cmd.clipboard === 'paste') {
-    pasteAt(at);
-    return;
-  }
-  // WHY: Copy and Cut run on the clipboard event the web view raises for
-  // them, as from the keys; only where it raises none do they write the
-  // clipboard themselves.
-  if (cmd.clipboard && document.execCommand(cmd.clipboard)) return;
-  runCommand(id, null, { at });
-}
-
 /**
- * Opens the menu for `where` at canvas pixel (px, py); `at` is the world
- * point new cards go to. With `keyboard` the first entry takes the focus.
+ * Shows `entries` ([{id, label, keys, group}]) as the menu at canvas pixel
+ * (px, py); a chosen entry closes the menu and goes to `run(id)`. With
+ * `keyboard` the first entry takes the focus; no entries: the menu closes.
  */
-export function openContextMenu(where, px, py, at, { keyboard = false } = {}) {
+export function showContextMenu(entries, px, py, run, { keyboard = false } = {}) {
   const m = menu();
-  const entries = menuEntries(where);
   if (!m || entries.length === 0) {
     closeContextMenu();
     return;
@@ -71,7 +40,7 @@ export function openContextMenu(where, px, py, at, { keyboard = false } = {}) {
     ...(i > 0 && entries[i - 1].group !== e.group ? [el('div', { className: 'cm-sep', role: 'separator' })] : []),
     el('button', {
       type: 'button', className: 'cm-item', role: 'menuitem', 'data-command': e.id,
-      on: { click: () => runEntry(e.id, at) },
+      on: { click: () => { closeContextMenu(); run(e.id); } },
     }, el('span', {}, e.label), e.keys ? el('kbd', {}, e.keys) : ''),
   ]));
   m.classList.add('open');
@@ -86,7 +55,7 @@ export function openContextMenu(where, px, py, at, { keyboard = false } = {}) {
 }
 
 /** The canvas pixel of the selection's first card (a step: its block), or null. */
-function selectionPoint() {
+export function selectionPoint() {
   for (const sel of selection) {
     let kind = sel.kind;
     let rec = null;
@@ -107,19 +76,6 @@ function selectionPoint() {
   return null;
 }
 
-/** The context-menu key and Shift+F10: the menu of the selection, or of the canvas at its centre. */
-export function openMenuFromKeys() {
-  const p = selectionPoint();
-  if (p) {
-    openContextMenu('card', p.px, p.py, screenToWorld(p.px, p.py), { keyboard: true });
-    return;
-  }
-  const c = document.getElementById('canvas');
-  const px = c.clientWidth / 2;
-  const py = c.clientHeight / 2;
-  openContextMenu('canvas', px, py, screenToWorld(px, py), { keyboard: true });
-}
-
 /** Arrow keys, Home and End move between the entries. */
 function onMenuKey(e) {
   const items = [...menu().querySelectorAll('.cm-item')];
@@ -137,7 +93,7 @@ function onMenuKey(e) {
 }
 
 /** Registers the closing presses and the menu's own keys once. */
-export function initContextMenu() {
+export function initMenuWidget() {
   const m = menu();
   if (!m) return;
   m.addEventListener('keydown', onMenuKey);

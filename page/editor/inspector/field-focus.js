@@ -1,6 +1,7 @@
 // Moving the keyboard focus into the inspector after an edit: the name field,
 // a row's text field or type select. Each first brings the panels up to date,
-// since the edit may have rebuilt the inspector.
+// since the edit may have rebuilt the inspector. Leaving a field tells whether
+// the name it held was refused.
 
 import { flushViews } from '../views.js';
 
@@ -41,3 +42,21 @@ export function focusRowSelect(n) {
 }
 
 export { PLAIN_ROW };
+
+/** The name field whose name was refused when it was last left. */
+let refusedField = null;
+
+/** Marks `field` as the one whose name was refused as it was left. */
+export function refuseField(field) {
+  refusedField = field;
+}
+
+/**
+ * Leaves a text field of the inspector (its change goes in first); answers
+ * false when the field held a name that was refused and put back.
+ */
+export function leaveField(field) {
+  refusedField = null;
+  field.blur();
+  return refusedField !== field;
+}

@@ -6,8 +6,7 @@ import {
   ui, selected, findBlock, findCap, addProp, addMethod, setPropType,
 } from '../../model/index.js';
 import { nextPropType } from './prop-types.js';
-import { leaveField } from './inspector.js';
-import { rowInputs, focusRowInput, PLAIN_ROW } from './field-focus.js';
+import { rowInputs, focusRowInput, leaveField, PLAIN_ROW } from './field-focus.js';
 
 const body = () => document.getElementById('inspector-body');
 const selectedBlock = () => (selected?.kind === 'block' ? findBlock(selected.id) : null);

@@ -18,7 +18,7 @@ import { onCommit } from '../field-commit.js';
 import { refPickValue, refPickTarget } from './prop-types.js';
 import { stepCallGroups, entryTicked, rebuildStepCalls, brokenCallText } from './step-calls.js';
 import { addPropRow, addMethodRow } from './inspector-keys.js';
-import { focusRowSelect } from './field-focus.js';
+import { focusRowSelect, refuseField } from './field-focus.js';
 import { addView } from '../views.js';
 import { select } from '../selection.js';
 import { problemRows, cardProblemLines } from '../panels/problems-view.js';
@@ -118,19 +118,6 @@ function textField(key, value, label, write, placeholder = '', begin = null, lea
   });
 }
 
-/** The name field whose name was refused when it was last left. */
-let refusedField = null;
-
-/**
- * Leaves a text field of the inspector (its change goes in first); answers
- * false when the field held a name that was refused and put back.
- */
-export function leaveField(field) {
-  refusedField = null;
-  field.blur();
-  return refusedField !== field;
-}
-
 /**
  * A name field of a bucket, block, capability or flow: `target()` says
  * which ({kind, id}) when a visit starts. The name follows the typing
@@ -148,7 +135,7 @@ function nameField(value, label, target, rename, uses = null) {
       // WHY: a name read from a file that breaks the rules stays until changed.
       const refusal = now && now.name !== from.name ? nameRefusal(from.kind, now.name, now) : null;
       if (!refusal) return;
-      refusedField = field;
+      refuseField(field);
       hooks.toast(refusal);
       rename(from.name, from);
       field.value = from.name;
@@ -855,7 +842,7 @@ function propRow(prop, index) {
     (field, from) => {
       const refusal = field.value !== from.name ? nameRefusal('prop', field.value) : null;
       if (!refusal) return;
-      refusedField = field;
+      refuseField(field);
       hooks.toast(refusal);
       renameProp(from.blockId, from.index, from.name);
       field.value = from.name;
