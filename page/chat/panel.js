@@ -2,8 +2,7 @@
 // log, attachments, sending a message and showing the streamed answer.
 
 import {
-  el, toast, isShellMode, currentFilePath, documentSaved, loadDocument, problemsSuffix, replacingDocument,
-  commitFocusedField,
+  el, toast, isShellMode, currentFilePath, documentSaved, arrive, commitFocusedField,
 } from '../editor/index.js';
 import { revision } from '../model/index.js';
 import { serializeMarkdown } from '../format/index.js';
@@ -87,11 +86,9 @@ export function chatStreamUI({ onFile = false, sentDoc = null, sentRevision = nu
           try {
             // One undo step brings back the document as it was before the
             // turn; cards the assistant gave no position are placed in it.
-            replacingDocument(() => loadDocument(event.doc, 'Assistant edit'));
             // WHY: with a current file the turn edited that file in place, so
             // the document now equals the file.
-            if (onFile) documentSaved(event.doc);
-            toast(`Diagram updated by Claude${problemsSuffix()}`);
+            arrive(event.doc, 'Assistant edit', { saved: onFile, fresh: false, said: () => 'Diagram updated by Claude' });
             noteDocumentErrors(event.doc, chatMsg);
           } catch (err) {
             // WHY: a document the reader rejects must not end the turn

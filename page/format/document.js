@@ -4,8 +4,7 @@
 // document back.
 
 import {
-  ui, view, hooks, setSelected, setActiveFlow, setCollapsed, markDirty, replaceDocument, emptyDocument,
-  addPackage, transact,
+  ui, hooks, setSelected, setActiveFlow, setCollapsed, replaceDocument, blankDocument, transact,
 } from '../model/index.js';
 import { parseMarkdown } from './reader.js';
 import { ReadReport } from './read-report.js';
@@ -60,18 +59,15 @@ export function applyDocument(text, label = 'Open', also = null, { anyText = fal
   return doc;
 }
 
-/** Replaces the current document with the blank one: one bucket "Zero", no current file. */
-export function newDocument() {
-  transact('New', () => {
-    replaceDocument(emptyDocument());
+/**
+ * Replaces the current document with the blank one (the home bucket, no
+ * current file), as one undo step named `label`.
+ */
+export function newDocument(label = 'New') {
+  transact(label, () => {
+    replaceDocument(blankDocument());
     forgetDocumentView();
-    addPackage('Zero', 40, 40);
     forgetRead();
     hooks.setCurrentFile(null);
   });
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
-  hooks.toast('New document');
 }

@@ -460,7 +460,7 @@ test('applyDocument replaces the document and the document view state, as one ch
   }
 });
 
-test('newDocument makes the blank document, forgets the file and resets the view', () => {
+test('newDocument makes the blank document and forgets the file and the document view state', () => {
   const calls = [];
   installHooks({
     toast: (m) => calls.push(`toast:${m}`),
@@ -475,8 +475,9 @@ test('newDocument makes the blank document, forgets the file and resets the view
     newDocument();
     assert.equal(serializeMarkdown(), '# Untitled project\n\n## Bucket: Zero\nposition: 40, 40\ncolor: #dfa88f\n');
     assert.deepEqual(state.project, { title: '', description: '', notes: '' });
-    assert.deepEqual([view.tx, view.ty, view.scale, ui.collapsed.size, selected], [0, 0, 1, 0, null]);
-    assert.deepEqual(calls, ['file:null', 'toast:New document']);
+    assert.deepEqual([ui.collapsed.size, selected], [0, null]);
+    // WHY: the view and the toast are the editor's, when a design arrives.
+    assert.deepEqual(calls, ['file:null']);
     assert.equal(undoLabel(), 'New');
   } finally {
     resetHooks();

@@ -45,7 +45,6 @@
 import {
   ui, selected, undo, redo, undoLabel, redoLabel, removeStep, transact, findFlow, flowLabels,
 } from '../../model/index.js';
-import { newDocument, serializeMarkdown } from '../../format/index.js';
 import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from '../panels/toolbar.js';
 import { setInspector, inspectorOpen } from '../inspector/inspector.js';
 import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from '../inspector/inspector-keys.js';
@@ -55,7 +54,8 @@ import { holdSpace } from '../canvas-input/interaction.js';
 import { exportFile, exportBrief, chooseImport } from '../document/files.js';
 import { shell } from '../bridge.js';
 import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from '../document/native-files.js';
-import { reloadPage, documentOpened, replacingDocument } from '../document/document-status.js';
+import { reloadPage } from '../document/document-status.js';
+import { arrive } from '../document/open.js';
 import { tidyLayout } from '../document/auto-layout.js';
 import { exportPicture, togglePictureProblems } from '../document/picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from '../canvas-input/zoom.js';
@@ -90,8 +90,7 @@ function fieldEdit(command) {
 
 /** New: the blank document, which counts as saved (there is nothing in it to lose). */
 function startNewDocument() {
-  replacingDocument(newDocument);
-  documentOpened(serializeMarkdown());
+  arrive(null, 'New', { said: () => 'New document' });
 }
 
 /** Delete: the selected step (flow mode) or cards, one undo step named after what went, and a toast that says it. */

@@ -1,14 +1,13 @@
 // Browser-mode file actions (Import, Export .md, Export Brief), the download
 // path that the shell's Export Brief shares, and downloads of other data.
 
-import { state, view, markDirty, hooks, countText, LimitError } from '../../model/index.js';
+import { state, hooks, countText, LimitError } from '../../model/index.js';
 import { slugify, textOfBytes, serializeBrief } from '../../format/index.js';
 import { shell, isShellMode } from '../bridge.js';
-import { documentOpened, documentSaved, replacingDocument } from './document-status.js';
+import { documentSaved } from './document-status.js';
+import { arrive } from './open.js';
 import { commitFocusedField } from '../field-commit.js';
-import { loadDocument } from './auto-layout.js';
-import { offerZoomToFit } from '../canvas-input/zoom.js';
-import { problemsSuffix, problemsWritten } from '../panels/problems-view.js';
+import { problemsWritten } from '../panels/problems-view.js';
 import { lastComponent } from '../texts.js';
 
 /** Hands a text file to the user: a save dialog in the shell, a download in a browser. */
@@ -81,22 +80,6 @@ export function chooseImport() {
   document.getElementById('file-import')?.click();
 }
 
-/**
- * Makes `text` (the bytes of a file as text) the document as one undo step
- * named `label`; the view goes back to its start. Texts with no section are
- * refused (DocumentRefused, whose message says why).
- */
-export function importText(text, label = 'Import') {
-  const { doc } = replacingDocument(() => loadDocument(text, label));
-  documentOpened(text);
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
-  offerZoomToFit();
-  return doc;
-}
-
 /** The bytes of a chosen or dropped file as text; bytes that are not text are refused. */
 export async function fileText(file) {
   // WHY: read as bytes, so an image or other binary is refused instead of
@@ -107,9 +90,10 @@ export async function fileText(file) {
 /** Imports a file (chosen, or dropped on the page) as the document, with its toast. */
 export async function importFile(file) {
   try {
-    const doc = importText(await fileText(file));
-    hooks.toast(`Imported ${countText(doc.packages.length, 'bucket')}, ${countText(doc.blocks.length, 'block')}, `
-      + `${countText(doc.capabilities.length, 'capability', 'capabilities')}${problemsSuffix()}`);
+    arrive(await fileText(file), 'Import', {
+      said: (doc) => `Imported ${countText(doc.packages.length, 'bucket')}, ${countText(doc.blocks.length, 'block')}, `
+        + `${countText(doc.capabilities.length, 'capability', 'capabilities')}`,
+    });
   } catch (err) {
     console.error(err);
     hooks.toast(`Import failed: ${err?.message ?? err}`);
@@ -135,9 +119,7 @@ export async function importStartFile() {
   }
   if (typeof answer?.text !== 'string') return;
   try {
-    if (answer.text.includes('\0')) throw new Error('not a text file');
-    importText(answer.text, 'Open');
-    hooks.toast(`Opened ${answer.name}${problemsSuffix()}`);
+    arrive(answer.text, 'Open', { said: () => `Opened ${answer.name}` });
   } catch (err) {
     hooks.toast(`Open failed: ${answer.name}: ${err?.message ?? err}`);
   }

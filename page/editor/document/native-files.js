@@ -1,27 +1,19 @@
 // Shell mode's document files: the File menu's Open, Save, Save As and Export
 // Brief through the shell's native dialogs.
 
-import { state, view, markDirty, hooks, revision } from '../../model/index.js';
+import { state, hooks, revision } from '../../model/index.js';
 import {
   serializeMarkdown, slugify, DocumentRefused,
 } from '../../format/index.js';
 import { shell } from '../bridge.js';
-import {
-  currentFilePath, setCurrentFile, documentOpened, documentSaved, replacingDocument,
-} from './document-status.js';
+import { currentFilePath, setCurrentFile, documentSaved } from './document-status.js';
+import { arrive } from './open.js';
 import { commitFocusedField } from '../field-commit.js';
 import { downloadText, exportBrief } from './files.js';
-import { loadDocument } from './auto-layout.js';
-import { offerZoomToFit } from '../canvas-input/zoom.js';
-import { problemsSuffix, problemsWritten } from '../panels/problems-view.js';
+import { problemsWritten } from '../panels/problems-view.js';
+import { errorText, lastComponent } from '../texts.js';
 
 export { currentFilePath, setCurrentFile };
-
-/** The text after the last "/" of a path. */
-export const lastComponent = (path) => String(path).split('/').pop();
-
-/** Shell errors arrive as plain texts; anything else shows its message. */
-const errorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 
 /**
  * Makes a file the shell read ({path, text}) the document, one undo step
@@ -30,19 +22,10 @@ const errorText = (err) => (typeof err === 'string' ? err : err?.message ?? Stri
  */
 function openText({ path, text }, name = lastComponent(path)) {
   try {
-    if (String(text).includes('\0')) throw new DocumentRefused('not a text file');
-    replacingDocument(() => loadDocument(text, 'Open', () => setCurrentFile(path)));
+    arrive(text, 'Open', { path, said: () => `Opened ${name}` });
   } catch (err) {
     hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${err?.message ?? err}`);
-    return;
   }
-  documentOpened(text);
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
-  hooks.toast(`Opened ${name}${problemsSuffix()}`);
-  offerZoomToFit();
 }
 
 /** File → Open…: asks for a file and makes it the document (one undo step, with the current file). */

@@ -3,15 +3,12 @@
 // gone. The project panel lists them ("RECOVERED (n)", each with its file
 // name and time); a click opens one as one undo step, × discards it.
 
-import { view, markDirty, viewChanged } from '../../model/index.js';
+import { viewChanged } from '../../model/index.js';
 import { DocumentRefused } from '../../format/index.js';
 import { el } from '../el.js';
 import { toast } from '../toast.js';
 import { recoveryStore as store } from './recovery-store.js';
-import { setCurrentFile, replacingDocument } from './document-status.js';
-import { loadDocument } from './auto-layout.js';
-import { problemsSuffix } from '../panels/problems-view.js';
-import { offerZoomToFit } from '../canvas-input/zoom.js';
+import { arrive } from './open.js';
 import { errorText, lastComponent } from '../texts.js';
 
 /** The offered copies: [{id, path, time, title}], newest first. */
@@ -63,22 +60,15 @@ export async function openRecovered(entry) {
     return false;
   }
   try {
-    if (copy.text.includes('\0')) throw new DocumentRefused('not a text file');
     const path = typeof copy.path === 'string' ? copy.path : null;
-    replacingDocument(() => loadDocument(copy.text, 'Open recovered', () => setCurrentFile(path)));
+    // WHY: the design now lives in the window's own copy, until it is saved.
+    arrive(copy.text, 'Open recovered', { path, saved: false, said: () => `Opened ${recoveredName(entry)}` });
   } catch (err) {
     toast(`Open failed: ${errorText(err)}`);
     return false;
   }
-  // WHY: the design now lives in the window's own copy, until it is saved.
   forget(entry);
   store.drop(entry.id).catch((err) => console.error(err));
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
-  toast(`Opened ${recoveredName(entry)}${problemsSuffix()}`);
-  offerZoomToFit();
   return true;
 }
 
