@@ -3,8 +3,8 @@
 // the blank document (or the recovered one), the canvas size, the panels and
 // the redraw loop.
 
-import { installHooks, addPackage, subscribe, markDirty, resetHistory } from './model/index.js';
-import { serializeMarkdown } from './format/index.js';
+import { installHooks, subscribe, markDirty, resetHistory } from './model/index.js';
+import { serializeMarkdown, newDocument } from './format/index.js';
 import { attachCanvas, resizeCanvas, drawAll, loop } from './canvas/index.js';
 import {
   toast, setCurrentFile, initViews, initCommands, initInspector, initInteraction, initToolbar, initSearch,
@@ -55,7 +55,7 @@ function start() {
   // Shell mode only: the window frame class and the toolbar drag.
   initShellMode();
 
-  addPackage('Zero', 40, 40);
+  newDocument();
   // WHY: the blank document is where the history starts, not an undo step.
   resetHistory();
   documentOpened(serializeMarkdown());

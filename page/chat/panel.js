@@ -2,9 +2,9 @@
 // log, attachments, sending a message and showing the streamed answer.
 
 import {
-  el, toast, isShellMode, currentFilePath, documentSaved, arrive, commitFocusedField,
+  el, errorText, isShellMode, currentFilePath, documentSaved, arrive, commitFocusedField,
 } from '../editor/index.js';
-import { revision } from '../model/index.js';
+import { revision, hooks } from '../model/index.js';
 import { serializeMarkdown } from '../format/index.js';
 import { IMPROVE_LAYOUT_PROMPT, IMPROVE_LAYOUT_LABEL } from './presets.js';
 import { probeAssistant, sendViaShell, sendViaBridge } from './transport.js';
@@ -129,7 +129,7 @@ export async function toggleChat() {
     return;
   }
   if (chatAvailable !== true && !(await checkChatAvailable())) {
-    toast(OFFLINE_TOAST);
+    hooks.toast(OFFLINE_TOAST);
     return;
   }
   $('chat').classList.add('open');
@@ -166,7 +166,7 @@ export function addChatFiles(files) {
         chatAttachments = [...chatAttachments, { name: file.name, text }];
         renderChatFiles();
       },
-      () => toast(`Cannot read ${file.name}`),
+      () => hooks.toast(`Cannot read ${file.name}`),
     );
   }
 }
@@ -176,7 +176,6 @@ function setSendEnabled(enabled) {
   $('chat-improve').disabled = !enabled;
 }
 
-const errorText = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 
 /** Sends one message: the text area's, or `preset` shown as `label`. */
 export async function sendChat(preset, label) {

@@ -5,6 +5,7 @@
 
 export { el } from './el.js';
 export { toast } from './toast.js';
+export { lastComponent, errorText } from './texts.js';
 export { shell, isShellMode } from './bridge.js';
 export { select } from './selection.js';
 export { addView, flushViews, initViews, refreshViews } from './views.js';

@@ -4,10 +4,9 @@
 
 import {
   state, selection, selectionVersion, setSelection, isSelected, isCollapsed, findNode, transact, lastStepId,
-  moveNode, removeNode, assignPackage, freeShift, rectsBounds, PLACE_RINGS, PLACE_STEP,
+  moveNode, removeNode, assignPackage, freeShift, rectsBounds, PLACE_RINGS, PLACE_STEP, hooks,
 } from '../../model/index.js';
 import { recordRect, NODE_W } from '../../canvas/index.js';
-import { toast } from '../toast.js';
 
 const CARD_KINDS = new Set(['block', 'capability', 'package']);
 
@@ -136,7 +135,7 @@ export function deleteCards(cards = selectedCards()) {
   removeCards(cards, `Delete ${what}`);
   if (lastStepId() === before) return false;
   const home = state.packages[0]?.name;
-  toast(moved > 0 && home ? `Deleted ${what}; ${counted(moved, 'member')} moved to ${home}` : `Deleted ${what}`);
+  hooks.toast(moved > 0 && home ? `Deleted ${what}; ${counted(moved, 'member')} moved to ${home}` : `Deleted ${what}`);
   return true;
 }
 

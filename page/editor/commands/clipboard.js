@@ -8,12 +8,11 @@
 // in the browser and in the desktop's web view alike, while reading the
 // clipboard from a script asks the user first (or is refused).
 
-import { currentPackage, addCards, pasteCards, transact, findNode } from '../../model/index.js';
+import { currentPackage, addCards, pasteCards, transact, findNode, hooks } from '../../model/index.js';
 import { parseMarkdown, serializeCards, ReadReport } from '../../format/index.js';
 import { screenToWorld, NODE_W } from '../../canvas/index.js';
 import { selectedCards, removeCards, freePlaceFor } from '../canvas-input/card-selection.js';
 import { pointerWorld } from '../canvas-input/interaction.js';
-import { toast } from '../toast.js';
 
 /** How far a duplicate lands from its original, in world units. */
 export const DUPLICATE_OFFSET = 30;
@@ -40,7 +39,7 @@ function writeClipboard(e, text) {
     e.clipboardData.setData('text/plain', text);
     return;
   }
-  globalThis.navigator?.clipboard?.writeText(text).catch((err) => toast(`Copy failed: ${err.message}`));
+  globalThis.navigator?.clipboard?.writeText(text).catch((err) => hooks.toast(`Copy failed: ${err.message}`));
 }
 
 /** Copies the selected cards as sections; true when something was copied. */
@@ -48,7 +47,7 @@ export function copyCards(e) {
   const cards = selectedCards();
   if (cards.length === 0) return false;
   writeClipboard(e, serializeCards(cards));
-  toast(cards.length === 1 ? 'Copied 1 card' : `Copied ${cards.length} cards`);
+  hooks.toast(cards.length === 1 ? 'Copied 1 card' : `Copied ${cards.length} cards`);
   return true;
 }
 
@@ -58,7 +57,7 @@ export function cutCards(e) {
   if (cards.length === 0) return false;
   writeClipboard(e, serializeCards(cards));
   transact(cards.length === 1 ? 'Cut' : `Cut ${cards.length} cards`, () => removeCards(cards));
-  toast(cards.length === 1 ? 'Cut 1 card' : `Cut ${cards.length} cards`);
+  hooks.toast(cards.length === 1 ? 'Cut 1 card' : `Cut ${cards.length} cards`);
   return true;
 }
 
@@ -80,11 +79,11 @@ export function pasteText(text, { at = null, label = 'Paste', free = true } = {}
   const parsed = parseMarkdown(text, { report });
   const cards = pasteCards(parsed, report.missing, report.homeAdded, currentPackage()?.id ?? null);
   if (!cards) {
-    toast(NOTHING_TO_PASTE);
+    hooks.toast(NOTHING_TO_PASTE);
     return null;
   }
   const list = addCards(cards, at ?? pastePoint(), label, free ? freePlaceFor : null);
-  toast(pasteToast(DONE[label] ?? label, list.length - cards.madeBuckets.length, cards));
+  hooks.toast(pasteToast(DONE[label] ?? label, list.length - cards.madeBuckets.length, cards));
   return list;
 }
 

@@ -2,13 +2,12 @@
 // shell's menu, each looked up in the command table with the page's
 // situation at that moment.
 
-import { ui, selection } from '../../model/index.js';
+import { ui, selection, hooks } from '../../model/index.js';
 import { COMMANDS, command } from './commands.js';
 import { pressed, keyText } from './keys.js';
 import { shell, isShellMode } from '../bridge.js';
 import { shortcutsOpen } from './shortcuts.js';
 import { addView } from '../views.js';
-import { toast } from '../toast.js';
 import { keysOnCanvas, menuOpen, initKeyScope } from './key-scope.js';
 
 const TEXT_INPUTS = /^(text|search|url|email|password|tel|number)$/;
@@ -103,7 +102,7 @@ export function runCommand(id, event = null, extra = {}) {
 /** A command that cannot run now says why in a toast, when its entry knows. */
 function sayWhy(cmd) {
   const why = cmd.why?.();
-  if (why) toast(why);
+  if (why) hooks.toast(why);
 }
 
 function onKeyDown(e) {

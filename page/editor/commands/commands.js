@@ -43,7 +43,7 @@
 // }
 
 import {
-  ui, selected, undo, redo, undoLabel, redoLabel, removeStep, transact, findFlow, flowLabels,
+  ui, selected, undo, redo, undoLabel, redoLabel, removeStep, transact, findFlow, flowLabels, hooks,
 } from '../../model/index.js';
 import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from '../panels/toolbar.js';
 import { setInspector, inspectorOpen } from '../inspector/inspector.js';
@@ -65,7 +65,6 @@ import {
 } from '../canvas-input/card-selection.js';
 import { closeContextMenu } from './context-menu.js';
 import { keysToCanvas } from './key-scope.js';
-import { toast } from '../toast.js';
 import { canCopyCards, copyCards, cutCards, pasteFromClipboard, duplicateCards } from './clipboard.js';
 
 /** The overlay's sections, in order. */
@@ -100,7 +99,7 @@ function deleteSelection() {
     const label = flowLabels(findFlow(ui.activeFlowId)).get(sel.id);
     const what = label ? `step ${label}` : 'step';
     transact(`Delete ${what}`, () => removeStep(ui.activeFlowId, sel.id));
-    toast(`Deleted ${what}`);
+    hooks.toast(`Deleted ${what}`);
   } else if (ui.mode !== 'flow') {
     deleteCards();
   }
@@ -109,12 +108,12 @@ function deleteSelection() {
 /** Undo or redo of the document, said in a toast with the step's label ("Undid Move Order"). */
 function undoStep() {
   const label = undoLabel();
-  if (undo()) toast(`Undid ${label}`);
+  if (undo()) hooks.toast(`Undid ${label}`);
 }
 
 function redoStep() {
   const label = redoLabel();
-  if (redo()) toast(`Redid ${label}`);
+  if (redo()) hooks.toast(`Redid ${label}`);
 }
 
 /** Exactly one block (for Add prop) or capability (Add method) selected, in architecture mode. */
@@ -340,7 +339,7 @@ export const COMMANDS = [
   // WHY: S in architecture mode would otherwise do nothing without a word.
   {
     id: 'add_step_arch', label: 'Steps are added in flow mode', keys: [{ key: 's' }], when: { mode: 'arch', focus: CANVAS },
-    run: () => toast('Steps belong to flows: press F for flow mode, pick a block, then S'),
+    run: () => hooks.toast('Steps belong to flows: press F for flow mode, pick a block, then S'),
   },
   { id: 'collapse_all', label: 'Collapse or open all buckets', when: { mode: 'arch' }, button: 'btn-collapse-all', run: collapseAll },
   {

@@ -9,12 +9,12 @@
 // (history's `amend`), so one undo takes back both.
 
 import {
-  selection, revision, transact, moveNode, lastStepId, markUnsaved, findNode, nodeKey,
+  selection, revision, transact, moveNode, lastStepId, markUnsaved, findNode, nodeKey, hooks,
 } from '../../model/index.js';
 import { applyDocument } from '../../format/index.js';
 import { planLayout } from '../../layout/index.js';
-import { toast } from '../toast.js';
 import { commitFocusedField } from '../field-commit.js';
+import { errorText } from '../texts.js';
 
 /** How long a layout may take before the user is told it is under way. */
 const SLOW_MS = 500;
@@ -23,7 +23,6 @@ function moveAll(moves) {
   for (const m of moves) moveNode(m.kind, m.id, m.x, m.y);
 }
 
-const errorText = (err) => err?.message ?? String(err);
 
 let tidying = false;
 
@@ -40,18 +39,18 @@ export async function tidyLayout() {
   const only = cards.length > 0 ? new Set(cards.map((s) => nodeKey(s.kind, s.id))) : null;
   const asked = revision;
   tidying = true;
-  const slow = setTimeout(() => toast('Laying out…'), SLOW_MS);
+  const slow = setTimeout(() => hooks.toast('Laying out…'), SLOW_MS);
   try {
     const moves = await planLayout(only ? (key) => only.has(key) : undefined);
     if (revision !== asked) {
-      toast('Tidy layout skipped: the design changed meanwhile');
+      hooks.toast('Tidy layout skipped: the design changed meanwhile');
       return 0;
     }
     transact('Tidy layout', () => moveAll(moves));
-    toast(moves.length === 1 ? 'Tidy layout: 1 card moved' : `Tidy layout: ${moves.length} cards moved`);
+    hooks.toast(moves.length === 1 ? 'Tidy layout: 1 card moved' : `Tidy layout: ${moves.length} cards moved`);
     return moves.length;
   } catch (err) {
-    toast(`Layout failed: ${errorText(err)}`);
+    hooks.toast(`Layout failed: ${errorText(err)}`);
     return 0;
   } finally {
     clearTimeout(slow);
@@ -70,7 +69,7 @@ async function placeUnplaced(unplaced, step, label) {
   try {
     moves = await planLayout((key) => keys.has(key));
   } catch (err) {
-    toast(`Layout failed: ${errorText(err)}`);
+    hooks.toast(`Layout failed: ${errorText(err)}`);
     return 0;
   }
   const live = moves.filter((m) => findNode(m.kind, m.id) === m.record

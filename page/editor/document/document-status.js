@@ -12,7 +12,7 @@ import { applyDocument, serializeMarkdown } from '../../format/index.js';
 import { isShellMode } from '../bridge.js';
 import { recoveryStore as store } from './recovery-store.js';
 import { commitFocusedField } from '../field-commit.js';
-import { lastComponent } from '../texts.js';
+import { lastComponent, errorText } from '../texts.js';
 
 /** The file that Save writes to and a chat turn edits; null when there is none. */
 export let currentFilePath = null;
@@ -70,7 +70,7 @@ function enqueue(job) {
   queue = queue.then(job).catch((err) => {
     // WHY: a failing copy must not stop the editor; the user hears of it once.
     console.error(err);
-    if (!warned) hooks.toast(`Recovery copy failed: ${err?.message ?? err}`);
+    if (!warned) hooks.toast(`Recovery copy failed: ${errorText(err)}`);
     warned = true;
   });
   return queue;

@@ -3,10 +3,11 @@
 // window and imported in a browser, as one undo step. A drop never makes the
 // browser leave the page.
 
+import { hooks } from '../../model/index.js';
 import { isShellMode } from '../bridge.js';
 import { importFile, fileText } from './files.js';
 import { openDroppedText } from './native-files.js';
-import { toast } from '../toast.js';
+import { errorText } from '../texts.js';
 
 /** Whether a drag carries files (not text or a link from the page itself). */
 const carriesFiles = (e) => [...(e.dataTransfer?.types ?? [])].includes('Files');
@@ -22,7 +23,7 @@ async function dropped(file) {
   try {
     text = await fileText(file);
   } catch (err) {
-    toast(`Open failed: ${err?.message ?? err}`);
+    hooks.toast(`Open failed: ${errorText(err)}`);
     return;
   }
   openDroppedText(text, file.name);

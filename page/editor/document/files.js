@@ -8,7 +8,7 @@ import { documentSaved } from './document-status.js';
 import { arrive } from './open.js';
 import { commitFocusedField } from '../field-commit.js';
 import { problemsWritten } from '../panels/problems-view.js';
-import { lastComponent } from '../texts.js';
+import { lastComponent, errorText } from '../texts.js';
 
 /** Hands a text file to the user: a save dialog in the shell, a download in a browser. */
 export async function downloadText(filename, text) {
@@ -17,7 +17,7 @@ export async function downloadText(filename, text) {
       const path = await shell.invoke('save_doc', { path: null, text, suggest: filename });
       if (path) hooks.toast(`Saved ${lastComponent(path)}`);
     } catch (err) {
-      hooks.toast(`Save failed: ${err?.message ?? err}`);
+      hooks.toast(`Save failed: ${errorText(err)}`);
     }
     return;
   }
@@ -96,7 +96,7 @@ export async function importFile(file) {
     });
   } catch (err) {
     console.error(err);
-    hooks.toast(`Import failed: ${err?.message ?? err}`);
+    hooks.toast(`Import failed: ${errorText(err)}`);
   }
 }
 
@@ -121,7 +121,7 @@ export async function importStartFile() {
   try {
     arrive(answer.text, 'Open', { said: () => `Opened ${answer.name}` });
   } catch (err) {
-    hooks.toast(`Open failed: ${answer.name}: ${err?.message ?? err}`);
+    hooks.toast(`Open failed: ${answer.name}: ${errorText(err)}`);
   }
 }
 

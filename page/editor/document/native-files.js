@@ -24,7 +24,7 @@ function openText({ path, text }, name = lastComponent(path)) {
   try {
     arrive(text, 'Open', { path, said: () => `Opened ${name}` });
   } catch (err) {
-    hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${err?.message ?? err}`);
+    hooks.toast(`${err instanceof DocumentRefused ? 'Open' : 'Parse'} failed: ${errorText(err)}`);
   }
 }
 

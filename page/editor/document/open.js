@@ -4,13 +4,12 @@
 // current file, the saved state, the view and the toast that says it.
 // A further way for a design to arrive is one more call of `arrive`.
 
-import { view, markDirty } from '../../model/index.js';
+import { view, markDirty, hooks } from '../../model/index.js';
 import { DocumentRefused, newDocument, serializeMarkdown } from '../../format/index.js';
 import { setCurrentFile, documentOpened, replacingDocument } from './document-status.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from '../canvas-input/zoom.js';
 import { problemsSuffix } from '../panels/problems-view.js';
-import { toast } from '../toast.js';
 
 /**
  * Makes a design the document, as one undo step named `label`, and answers
@@ -42,7 +41,7 @@ export function arrive(text, label, { path, saved = true, fresh = true, said = n
     view.scale = 1;
     markDirty();
   }
-  if (said) toast(said(doc) + (text === null ? '' : problemsSuffix()));
+  if (said) hooks.toast(said(doc) + (text === null ? '' : problemsSuffix()));
   if (fresh) offerZoomToFit();
   return doc;
 }

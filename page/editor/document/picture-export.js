@@ -4,14 +4,14 @@
 // session's choice of problem marks in pictures; a PNG made strip by strip
 // between frames and encoded in a worker, with progress and Cancel.
 
-import { state, revision, LimitError } from '../../model/index.js';
+import { state, revision, LimitError, hooks } from '../../model/index.js';
 import { slugify } from '../../format/index.js';
 import {
   svgPicture, pictureLayoutInBands, paintPicture, contextMeasure, withCanvasTheme,
 } from '../../canvas/index.js';
 import { shell, isShellMode } from '../bridge.js';
 import { downloadBlob } from './files.js';
-import { toast, progressToast } from '../toast.js';
+import { progressToast } from '../toast.js';
 import { settleNow } from '../panels/problems-view.js';
 import { commitFocusedField } from '../field-commit.js';
 import { errorText, lastComponent } from '../texts.js';
@@ -59,7 +59,7 @@ export function togglePictureProblems() {
   }
   const button = document.getElementById('btn-picture-problems');
   if (button) button.setAttribute('aria-checked', String(withProblems));
-  toast(withProblems ? 'Pictures show problem marks' : 'Pictures leave out problem marks');
+  hooks.toast(withProblems ? 'Pictures show problem marks' : 'Pictures leave out problem marks');
   return withProblems;
 }
 
@@ -252,7 +252,7 @@ let exporting = null;
 /** The PNG for Export PNG, with its progress toast and Cancel; null when cancelled or failed (the toast says). */
 async function pngWithProgress(look) {
   if (exporting) {
-    toast('A PNG export is already under way');
+    hooks.toast('A PNG export is already under way');
     return null;
   }
   const controller = new AbortController();
@@ -271,10 +271,10 @@ async function pngWithProgress(look) {
     });
   } catch (err) {
     progress.close();
-    if (err?.name === 'AbortError') toast('PNG export cancelled');
+    if (err?.name === 'AbortError') hooks.toast('PNG export cancelled');
     else {
       if (!(err instanceof LimitError)) console.error(err);
-      toast(`Export failed: ${errorText(err)}`);
+      hooks.toast(`Export failed: ${errorText(err)}`);
     }
     return null;
   } finally {
@@ -302,22 +302,22 @@ export async function exportPicture(kind, look = 'light') {
     } catch (err) {
       // WHY: a picture past its limit is a refusal the toast explains, not a fault.
       if (!(err instanceof LimitError)) console.error(err);
-      toast(`Export failed: ${errorText(err)}`);
+      hooks.toast(`Export failed: ${errorText(err)}`);
       return;
     }
   }
   const note = picture.reduced ? ` (scaled down to ${picture.width} × ${picture.height})` : '';
   if (!isShellMode) {
     downloadBlob(name, picture.blob ?? new Blob([picture.text], { type: 'image/svg+xml' }));
-    toast(`Exported ${name}${note}`);
+    hooks.toast(`Exported ${name}${note}`);
     return;
   }
   try {
     const data = picture.text ?? await base64Of(picture.blob);
     const path = await shell.invoke('save_picture', { kind, data, suggest: name });
-    if (path) toast(`Saved ${lastComponent(path)}${note}`);
+    if (path) hooks.toast(`Saved ${lastComponent(path)}${note}`);
   } catch (err) {
-    toast(`Save failed: ${errorText(err)}`);
+    hooks.toast(`Save failed: ${errorText(err)}`);
   }
 }
 

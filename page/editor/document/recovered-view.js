@@ -3,10 +3,9 @@
 // gone. The project panel lists them ("RECOVERED (n)", each with its file
 // name and time); a click opens one as one undo step, × discards it.
 
-import { viewChanged } from '../../model/index.js';
+import { viewChanged, hooks } from '../../model/index.js';
 import { DocumentRefused } from '../../format/index.js';
 import { el } from '../el.js';
-import { toast } from '../toast.js';
 import { recoveryStore as store } from './recovery-store.js';
 import { arrive } from './open.js';
 import { errorText, lastComponent } from '../texts.js';
@@ -42,7 +41,7 @@ export async function offerRecovered(opened) {
   viewChanged('recovered');
   if (entries.length === 0) return;
   const more = `${designs(entries.length)} in the project panel`;
-  toast(opened ? `Recovered unsaved changes · ${more}` : `Recovered ${more}`);
+  hooks.toast(opened ? `Recovered unsaved changes · ${more}` : `Recovered ${more}`);
 }
 
 /** Opens an offered copy in place of the document: one undo step; the copy then leaves the list. */
@@ -51,12 +50,12 @@ export async function openRecovered(entry) {
   try {
     copy = await store.read(entry.id);
   } catch (err) {
-    toast(`Open failed: ${errorText(err)}`);
+    hooks.toast(`Open failed: ${errorText(err)}`);
     return false;
   }
   if (!copy || typeof copy.text !== 'string') {
     forget(entry);
-    toast('Open failed: the recovered copy is gone');
+    hooks.toast('Open failed: the recovered copy is gone');
     return false;
   }
   try {
@@ -64,7 +63,7 @@ export async function openRecovered(entry) {
     // WHY: the design now lives in the window's own copy, until it is saved.
     arrive(copy.text, 'Open recovered', { path, saved: false, said: () => `Opened ${recoveredName(entry)}` });
   } catch (err) {
-    toast(`Open failed: ${errorText(err)}`);
+    hooks.toast(`Open failed: ${errorText(err)}`);
     return false;
   }
   forget(entry);
@@ -78,7 +77,7 @@ export async function discardRecovered(entry) {
   try {
     await store.drop(entry.id);
   } catch (err) {
-    toast(`Discard failed: ${errorText(err)}`);
+    hooks.toast(`Discard failed: ${errorText(err)}`);
   }
 }
 

@@ -4,10 +4,10 @@
 // for this page). It sets `data-theme` on the page's root element, which
 // switches the style sheet's tokens, and the canvas palette.
 
-import { markDirty, viewChanged } from '../../model/index.js';
+import { markDirty, viewChanged, hooks } from '../../model/index.js';
 import { setCanvasTheme } from '../../canvas/index.js';
 import { shell, isShellMode } from '../bridge.js';
-import { toast } from '../toast.js';
+import { errorText } from '../texts.js';
 
 /** The choices, in the order the toolbar's button steps through them. */
 export const THEME_CHOICES = Object.freeze(['system', 'light', 'dark']);
@@ -62,12 +62,12 @@ export async function chooseTheme(next) {
   if (!THEME_CHOICES.includes(next)) return;
   choice = next;
   applyTheme();
-  toast(`Theme: ${CHOICE_TEXT[next]}`);
+  hooks.toast(`Theme: ${CHOICE_TEXT[next]}`);
   try {
     await store.save(next);
   } catch (err) {
     console.error(err);
-    toast(`Theme not kept: ${typeof err === 'string' ? err : err?.message ?? err}`);
+    hooks.toast(`Theme not kept: ${errorText(err)}`);
   }
 }
 
