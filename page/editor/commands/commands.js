@@ -45,6 +45,7 @@
 import {
   ui, selected, undo, redo, undoLabel, redoLabel, removeStep, transact, findFlow, flowLabels, hooks,
 } from '../../model/index.js';
+import { serializeMarkdown } from '../../format/index.js';
 import { setMode, addNodeAtCentre, addStepOnSelection, collapseAll, toggleExportMenu } from '../panels/toolbar.js';
 import { setInspector, inspectorOpen } from '../inspector/inspector.js';
 import { addPropRow, addMethodRow, inspectorEnter, inspectorEscape, cycleFocusedPropType } from '../inspector/inspector-keys.js';
