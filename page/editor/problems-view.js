@@ -7,7 +7,7 @@ import {
 } from '../model/index.js';
 import {
   settleProblems, shownProblems, cardProblems, problemCount, noteWritten,
-} from '../format/index.js';
+} from '../design/index.js';
 import { el } from './el.js';
 import { select } from './selection.js';
 import { revealSelection } from './zoom.js';

@@ -10,9 +10,9 @@ import {
   addStep, removeStep, setStepFrom, setStepCalls, setStepAction, setStepNotes, flowLabels,
   packageMembers, nameRefusal, setNodeText,
 } from '../model/index.js';
-import { nameTables, readCall, readPropType, resolveProp } from './reader.js';
-import { NODE_KINDS, nodeNamed, flowNamed } from './design-views.js';
-import { oneLine, formatCoord } from './text.js';
+import { nameTables, readCall, readPropType, resolveProp } from '../format/reader.js';
+import { NODE_KINDS, nodeNamed, flowNamed } from './views.js';
+import { oneLine, formatCoord } from '../format/text.js';
 
 export class DesignEditError extends Error {}
 

@@ -4,15 +4,15 @@
 // document, and answers the new text after an edit, with its check.
 
 import { installHooks, transact, LimitError } from '../model/index.js';
-import { applyDocument } from './document.js';
-import { serializeMarkdown } from './writer.js';
-import { parseMarkdown } from './reader.js';
-import { designFacts, firstMissingFact } from './design-facts.js';
+import { applyDocument } from '../format/document.js';
+import { serializeMarkdown } from '../format/writer.js';
+import { parseMarkdown } from '../format/reader.js';
+import { designFacts, firstMissingFact } from './facts.js';
 import { StepHandles } from './step-handles.js';
-import { serializeBrief } from './brief.js';
-import { checkText, countDiagnostics } from './check.js';
-import { listNodes, describeNode, describeFlow, nodeNamed, flowNamed } from './design-views.js';
-import * as edits from './design-edits.js';
+import { serializeBrief } from '../format/brief.js';
+import { checkText, countDiagnostics } from '../format/check.js';
+import { listNodes, describeNode, describeFlow, nodeNamed, flowNamed } from './views.js';
+import * as edits from './edits.js';
 
 // ---- schemas ----
 

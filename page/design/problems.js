@@ -15,10 +15,10 @@
 import {
   state, trackValue, revision, subscribe, keptImplementations, keptPackageDepEdges, findBlock, countText,
 } from '../model/index.js';
-import { ReadReport } from './read-report.js';
-import { checkDocument } from './check.js';
-import { parseMarkdown } from './reader.js';
-import { writtenRecords } from './writer.js';
+import { ReadReport } from '../format/read-report.js';
+import { checkDocument } from '../format/check.js';
+import { parseMarkdown } from '../format/reader.js';
+import { writtenRecords } from '../format/writer.js';
 
 /**
  * {notes: [{line, severity, message, record, stamp, kept}], lines: Map
