@@ -5,5 +5,5 @@
 // naming them would fetch them at every start.
 
 export {
-  documentProblems, settleProblems, shownProblems, cardProblems, problemCount, placeOf, noteWritten,
+  documentProblems, settleProblems, shownProblems, cardProblems, problemCount, placeOf,
 } from './problems.js';

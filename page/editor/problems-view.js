@@ -5,8 +5,9 @@
 import {
   ui, setActiveFlow, setViewMode, subscribe, markDirty, viewChanged,
 } from '../model/index.js';
+import { noteWritten } from '../format/index.js';
 import {
-  settleProblems, shownProblems, cardProblems, problemCount, noteWritten,
+  settleProblems, shownProblems, cardProblems, problemCount,
 } from '../design/index.js';
 import { el } from './el.js';
 import { select } from './selection.js';

@@ -9,10 +9,10 @@ import {
   state, undo, setParent, setPropType, renameNode, moveNode, undoLabel, addProp,
 } from '../../page/model/index.js';
 import {
-  applyDocument, newDocument, serializeMarkdown, DocumentRefused, textOfBytes,
+  applyDocument, newDocument, serializeMarkdown, DocumentRefused, textOfBytes, noteWritten,
 } from '../../page/format/index.js';
 import {
-  documentProblems, settleProblems, shownProblems, cardProblems, noteWritten,
+  documentProblems, settleProblems, shownProblems, cardProblems,
 } from '../../page/design/index.js';
 import { fresh } from './model-fixture.js';
 
