@@ -14,7 +14,8 @@ export class RefusalError extends Error {
   }
 }
 
-// WHY a count, not a flag: a tool may run another tool's code inside it.
+// WHY a count, not a flag: calls of refusalsThrown may nest, and the inner
+// one's end must not end the outer one's.
 let throwing = 0;
 
 /**
