@@ -21,7 +21,7 @@ const ROW_BAR_H = 7;
 const NAME_BAR_H = 9;
 import { roundRect, headerStrip, textWidth, clipTextIn } from './primitives.js';
 import { detail } from './detail.js';
-import { cardProblems } from '../format/problems.js';
+import { cardProblems } from '../design/index.js';
 
 const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';

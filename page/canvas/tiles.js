@@ -15,7 +15,7 @@
 import {
   ui, view, state, selection, selectionVersion, searchQuery, markDirty,
 } from '../model/index.js';
-import { shownProblems } from '../format/problems.js';
+import { shownProblems } from '../design/index.js';
 import { pixelRatio } from './surface.js';
 import { THEME, canvasTheme } from './theme.js';
 import { withFrameRects, cardRecord } from './geometry.js';

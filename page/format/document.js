@@ -8,7 +8,7 @@ import {
 } from '../model/index.js';
 import { parseMarkdown } from './reader.js';
 import { ReadReport } from './read-report.js';
-import { noteRead, forgetRead } from './problems.js';
+import { noteRead, forgetRead } from './last-read.js';
 
 /** A text refused as a document; the current document stays. */
 export class DocumentRefused extends Error {}

@@ -6,7 +6,5 @@ export { serializeMarkdown, serializeCards, topoSortBlocks } from './writer.js';
 export { ReadReport } from './read-report.js';
 export { parseMarkdown, parsePosition } from './reader.js';
 export { applyDocument, newDocument, DocumentRefused, textOfBytes } from './document.js';
-export {
-  documentProblems, settleProblems, shownProblems, cardProblems, problemCount, placeOf, noteWritten,
-} from './problems.js';
+export { noteWritten } from './last-read.js';
 export { serializeBrief, formatBriefProp } from './brief.js';

@@ -1,7 +1,7 @@
 // Flows and their steps: edits, the colour palette, derived step labels
 // (1, 2a, 2b, 3 ...), call texts, broken calls and the step-cycle test.
 
-import { hooks } from './hooks.js';
+import { refuse } from './refusals.js';
 import {
   state, ui, selected, setSelected, setActiveFlow, markDirty, newId, findBlock, findCap, findFlow, findStep,
 } from './state.js';
@@ -87,7 +87,7 @@ export function removeStep(flowId, stepId) {
 export function setStepFrom(flowId, stepId, fromId) {
   return transact('Chain step', () => {
     if (fromId && wouldCycleStep(flowId, stepId, fromId)) {
-      hooks.toast('Refused: would create a step cycle');
+      refuse('Refused: would create a step cycle');
       return false;
     }
     const step = findStep(flowId, stepId);

@@ -9,6 +9,7 @@ export * from './types.js';
 export * from './operations.js';
 export * from './members.js';
 export * from './limits.js';
+export * from './refusals.js';
 export * from './inheritance.js';
 export * from './dependencies.js';
 export * from './focus.js';

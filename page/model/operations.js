@@ -2,6 +2,7 @@
 // cascades they imply, plus the current bucket and bucket membership.
 
 import { hooks } from './hooks.js';
+import { refuse } from './refusals.js';
 import {
   state, selected, deselect, markDirty, newId, findBlock, findNode, findPackage, nextPackageColor,
 } from './state.js';
@@ -74,7 +75,7 @@ export function packageMembers(pkgId) {
 export function removePackage(id) {
   return transact('Remove bucket', () => {
     if (state.packages.length <= 1) {
-      hooks.toast('Refused: nodes cannot live outside a bucket');
+      refuse('Refused: nodes cannot live outside a bucket');
       return;
     }
     const at = state.packages.findIndex((p) => p.id === id);
@@ -135,7 +136,7 @@ export function removeNode(kind, id) {
 export function setParent(childId, parentId) {
   return transact('Set parent', () => {
     if (parentId && wouldCycle(childId, parentId)) {
-      hooks.toast('Refused: would create inheritance cycle');
+      refuse('Refused: would create inheritance cycle');
       return false;
     }
     const child = findBlock(childId);

@@ -5,7 +5,7 @@
 import { state, findNode, markDirty } from './state.js';
 import { transact, touch } from './history.js';
 import { renameNode } from './operations.js';
-import { hooks } from './hooks.js';
+import { refuse } from './refusals.js';
 import { nameRefusal, unreadableName } from './names.js';
 
 const NAMED_KINDS = new Set(['block', 'capability']);
@@ -85,7 +85,7 @@ function holders(name) {
  * Renames a block or capability and rewrites the uses of its old name (see
  * rewriteNameUses), as one undo step; a bucket is only renamed. A name the
  * file cannot read back, or that another node of the name space holds, is
- * refused with a toast (see nameRefusal); answers whether it renamed.
+ * refused (see nameRefusal, refuse); answers whether it renamed.
  */
 export function renameFollowing(kind, id, name) {
   return transact('Rename', () => {
@@ -93,7 +93,7 @@ export function renameFollowing(kind, id, name) {
     if (!node) return false;
     const refusal = nameRefusal(kind, name, node);
     if (refusal) {
-      hooks.toast(refusal);
+      refuse(refusal);
       return false;
     }
     const old = node.name;

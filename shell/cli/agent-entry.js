@@ -5,7 +5,7 @@
 // the tools they never use.
 
 import { serializeBrief } from '../../page/format/index.js';
-import { DesignSession, toolList } from '../../page/format/design-tools.js';
+import { DesignSession, toolList } from '../../page/design/tools.js';
 
 const session = new DesignSession();
 

@@ -5,7 +5,8 @@
 // layout engine.
 
 import './engine-globals.js';
-import { applyDocument, settleProblems } from '../../page/format/index.js';
+import { applyDocument } from '../../page/format/index.js';
+import { settleProblems } from '../../page/design/index.js';
 import {
   state, transact, moveNode, nodeKey, setViewMode, setActiveFlow, LIMITS, grouped,
 } from '../../page/model/index.js';

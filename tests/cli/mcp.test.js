@@ -12,7 +12,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { LATEST_PROTOCOL_VERSION } from '@modelcontextprotocol/sdk/types.js';
 import { parseMarkdown, serializeMarkdown, serializeBrief } from '../../page/format/index.js';
-import { DesignSession } from '../../page/format/design-tools.js';
+import { DesignSession } from '../../page/design/tools.js';
 import { TARVIO_BIN, tempFolder, fixture } from './support.js';
 
 const TOOLS = [

@@ -184,7 +184,7 @@ test('copied cards paste into a new document with their reference; a hand-writte
   const exported = await ed.run((m, f) => f.serializeMarkdown());
   assert.match(exported, /## Block: Customer\nbucket: Shop\nposition: 300, 200\n/);
   assert.match(exported, /## Block: Order\nbucket: Shop\nimplements: Payments\nposition: 300, 400\nprops:\n- buyer: struct\(Customer\)\n/);
-  assert.deepEqual(await ed.run((m, f) => f.documentProblems().list.map((p) => [p.place?.record.name, p.message])),
+  assert.deepEqual(await ed.run(async () => (await import('/design/index.js')).documentProblems().list.map((p) => [p.place?.record.name, p.message])),
     [['Order', 'no capability named Payments to implement']]);
   await ed.page.keyboard.press('Escape');
   await shot(ed, 'paste-kept');

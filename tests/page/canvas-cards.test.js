@@ -140,7 +140,8 @@ test('tooltip rows list everything uncut; overflow counts only rows wider than T
 });
 
 test('a long name, a long bucket tag and a card with a problem: cut to the card, marked, whole in the tip', async () => {
-  const { applyDocument, settleProblems } = await import('../../page/format/index.js');
+  const { applyDocument } = await import('../../page/format/index.js');
+  const { settleProblems } = await import('../../page/design/index.js');
   const { nodeTip, NODE_W: W } = await import('../../page/canvas/index.js');
   const ctx = freshCanvas({ charWidth: 10 });
   const long = 'N'.repeat(40);

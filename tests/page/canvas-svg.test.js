@@ -220,7 +220,8 @@ test('a picture draws the whole scene without the selection, search rings or dra
 });
 
 test('a PNG\'s layout, whole or band by band, crops as its SVG does, in either mode, for the worked example and a large design', async () => {
-  const { applyDocument, settleProblems } = await import('../../page/format/index.js');
+  const { applyDocument } = await import('../../page/format/index.js');
+  const { settleProblems } = await import('../../page/design/index.js');
   const { state, setViewMode, setActiveFlow } = await import('../../page/model/index.js');
   const { pictureLayout, pictureLayoutInBands } = await import('../../page/canvas/index.js');
   const { makeDesign } = await import('../../bench/fixtures/design.js');

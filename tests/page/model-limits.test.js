@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { LIMITS, LimitError, inheritanceResolver, resolveProps, state } from '../../page/model/index.js';
 import { applyDocument, serializeBrief } from '../../page/format/index.js';
 import { svgPicture } from '../../page/canvas/picture.js';
-import { DesignSession } from '../../page/format/design-tools.js';
+import { DesignSession } from '../../page/design/tools.js';
 import { SvgContext } from '../../page/canvas/svg-context.js';
 import { fresh, design } from './model-fixture.js';
 

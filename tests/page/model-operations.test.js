@@ -228,3 +228,35 @@ test('implementation pairs are stored once by the editor and removed with repeat
   assert.equal(state.implementations, list);
   assert.deepEqual(list, [{ blockId: 'b_404', capabilityId: 'c_404' }]);
 });
+
+test('inside refusalsThrown a refusal is a RefusalError with the toast\'s text, and the transaction around it is undone', () => {
+  const cases = [
+    ['a loop of inheritance', ({ A, B }) => setParent(A.id, B.id), 'Refused: would create inheritance cycle'],
+    ['the last bucket', (_, only) => removePackage(only.id), 'Refused: nodes cannot live outside a bucket'],
+    ['a taken name', ({ A }) => model.renameFollowing('block', A.id, 'B'), 'Refused: a block named B exists'],
+    ['a loop of steps', ({ A }) => {
+      const flow = addFlow('F');
+      const first = addStep(flow.id, A.id);
+      const second = addStep(flow.id, A.id);
+      setStepFrom(flow.id, second.id, first.id);
+      setStepFrom(flow.id, first.id, second.id);
+    }, 'Refused: would create a step cycle'],
+  ];
+  for (const [what, refused, text] of cases) {
+    const toasts = fresh();
+    const { blocks, buckets } = design({ buckets: ['Only'], blocks: { A: {}, B: { extends: 'A' } } });
+    const before = JSON.stringify(state);
+    assert.throws(
+      () => model.refusalsThrown(() => model.transact('Tool', () => {
+        addBlock('Made');
+        refused(blocks, buckets.Only);
+      })),
+      (err) => err instanceof model.RefusalError && err.message === text,
+      what,
+    );
+    assert.equal(JSON.stringify(state), before, `${what}: nothing stays`);
+    assert.deepEqual(toasts, [], `${what}: no toast`);
+    refused(blocks, buckets.Only);
+    assert.deepEqual(toasts, [text], `${what}: outside refusalsThrown it is the toast`);
+  }
+});

@@ -98,8 +98,8 @@ TEST(Assets, BytesAreTheFilesOwnOrTheBundles) {
 
 TEST(Assets, TheStartScriptAndEachLayerComeFromTheBundle) {
   const Bundle bundle = read_bundle();
-  for (const char* entry : {"main.js", "model/index.js", "format/index.js", "canvas/index.js", "editor/index.js",
-                            "chat/index.js"}) {
+  for (const char* entry : {"main.js", "model/index.js", "format/index.js", "design/index.js", "canvas/index.js",
+                            "editor/index.js", "chat/index.js"}) {
     EXPECT_TRUE(bundle.outputs.contains(entry)) << entry;
   }
   // The modules behind them are in the bundle, not beside it.

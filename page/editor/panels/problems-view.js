@@ -5,9 +5,10 @@
 import {
   ui, setActiveFlow, setViewMode, subscribe, markDirty, viewChanged,
 } from '../../model/index.js';
+import { noteWritten } from '../../format/index.js';
 import {
-  settleProblems, shownProblems, cardProblems, problemCount, noteWritten,
-} from '../../format/index.js';
+  settleProblems, shownProblems, cardProblems, problemCount,
+} from '../../design/index.js';
 import { el } from '../el.js';
 import { select } from '../selection.js';
 import { revealSelection } from '../canvas-input/zoom.js';

@@ -5,7 +5,7 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { DesignSession, TOOLS } from '../../page/format/design-tools.js';
+import { DesignSession, TOOLS } from '../../page/design/tools.js';
 import { parseMarkdown } from '../../page/format/reader.js';
 import { fixture } from './format-support.js';
 

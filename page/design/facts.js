@@ -3,8 +3,8 @@
 // one its written file reads back as) can be compared.
 
 import { state, REF_TYPES } from '../model/index.js';
-import { withDocument, indexNodes } from './scope.js';
-import { oneLine, formatCoord, extrasEntries } from './text.js';
+import { withDocument, indexNodes } from '../format/scope.js';
+import { oneLine, formatCoord, extrasEntries } from '../format/text.js';
 
 const at = (node) => `${formatCoord(node.x)}, ${formatCoord(node.y)}`;
 const texts = (node) => [oneLine(node.description), oneLine(node.notes), extrasEntries(node.extras)];

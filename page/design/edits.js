@@ -1,8 +1,8 @@
 // Edits of the current design addressed by the names of its file, carried
 // out by the model's own operations. Names that resolve to nothing, and
 // texts that could not be written and read back, are turned away with a
-// DesignEditError; the model's own refusals arrive as its "Refused: …"
-// messages. Either way the design session undoes what the edit had done.
+// DesignEditError; the model's own refusals arrive as its RefusalError.
+// Either way the design session undoes what the edit had done.
 
 import {
   state, addBlock, addCapability, addPackage, removeNode, renameFollowing, assignPackage, moveNode,
@@ -10,9 +10,9 @@ import {
   addStep, removeStep, setStepFrom, setStepCalls, setStepAction, setStepNotes, flowLabels,
   packageMembers, nameRefusal, setNodeText,
 } from '../model/index.js';
-import { nameTables, readCall, readPropType, resolveProp } from './reader.js';
-import { NODE_KINDS, nodeNamed, flowNamed } from './design-views.js';
-import { oneLine, formatCoord } from './text.js';
+import { nameTables, readCall, readPropType, resolveProp } from '../format/reader.js';
+import { NODE_KINDS, nodeNamed, flowNamed } from './views.js';
+import { oneLine, formatCoord } from '../format/text.js';
 
 export class DesignEditError extends Error {}
 

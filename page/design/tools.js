@@ -3,16 +3,18 @@
 // design session holds the design's last text, runs a tool on the current
 // document, and answers the new text after an edit, with its check.
 
-import { installHooks, transact, LimitError } from '../model/index.js';
-import { applyDocument } from './document.js';
-import { serializeMarkdown } from './writer.js';
-import { parseMarkdown } from './reader.js';
-import { designFacts, firstMissingFact } from './design-facts.js';
+import {
+  installHooks, transact, LimitError, RefusalError, refusalsThrown,
+} from '../model/index.js';
+import { applyDocument } from '../format/document.js';
+import { serializeMarkdown } from '../format/writer.js';
+import { parseMarkdown } from '../format/reader.js';
+import { designFacts, firstMissingFact } from './facts.js';
 import { StepHandles } from './step-handles.js';
-import { serializeBrief } from './brief.js';
-import { checkText, countDiagnostics } from './check.js';
-import { listNodes, describeNode, describeFlow, nodeNamed, flowNamed } from './design-views.js';
-import * as edits from './design-edits.js';
+import { serializeBrief } from '../format/brief.js';
+import { checkText, countDiagnostics } from '../format/check.js';
+import { listNodes, describeNode, describeFlow, nodeNamed, flowNamed } from './views.js';
+import * as edits from './edits.js';
 
 // ---- schemas ----
 
@@ -315,10 +317,10 @@ export class DesignSession {
     this.messages = [];
     let result;
     try {
-      result = tool.edits ? transact(tool.title, () => this.edit(tool, args)) : tool.run(args, this);
+      result = refusalsThrown(() => (tool.edits ? transact(tool.title, () => this.edit(tool, args)) : tool.run(args, this)));
     } catch (err) {
-      // WHY: a brief past its limit is the tool's refusal, as an edit's is.
-      if (!(err instanceof edits.DesignEditError) && !(err instanceof LimitError)) throw err;
+      // WHY: a brief past its limit is the tool's refusal, as an edit's and the model's are.
+      if (!(err instanceof edits.DesignEditError) && !(err instanceof RefusalError) && !(err instanceof LimitError)) throw err;
       return failure(err.message);
     }
     if (!tool.edits) {
@@ -331,16 +333,15 @@ export class DesignSession {
     return { isError: false, text: JSON.stringify(structured), structured, changed };
   }
 
-  // Runs an edit inside its transaction; a refusal of the model's is thrown,
-  // so that the transaction puts back what the edit did before it.
+  // Runs an edit inside its transaction; a refusal of the model's is thrown
+  // (the session runs tools under refusalsThrown), so that the transaction
+  // puts back what the edit did before it.
   // ASSUMES: the transaction restores every record an operation changed,
   // as it does for the page's undo.
   // The file is then written and read back: a design it does not read back
   // as is refused as well.
   edit(tool, args) {
     const result = tool.run(args, this);
-    const refusal = this.messages.find((m) => m.startsWith('Refused: '));
-    if (refusal) throw new edits.DesignEditError(refusal);
     const lost = unreadFact(serializeMarkdown());
     if (lost) throw new edits.DesignEditError(`Refused: the file would not read back as the design (${lost})`);
     return result;

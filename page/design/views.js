@@ -7,7 +7,7 @@ import {
   packageMembers, packageDepEdges, methodTypeRefs, methodNameOf, flowLabels, flowCallLabel,
   brokenCalls, implementationsByBlock, REF_TYPES,
 } from '../model/index.js';
-import { identifiersOf } from './text.js';
+import { identifiersOf } from '../format/text.js';
 
 /** The file's word for a node kind, and the model's. */
 export const NODE_KINDS = Object.freeze({ bucket: 'package', block: 'block', capability: 'capability' });

@@ -9,9 +9,11 @@ import {
   state, undo, setParent, setPropType, renameNode, moveNode, undoLabel, addProp,
 } from '../../page/model/index.js';
 import {
-  applyDocument, newDocument, serializeMarkdown, documentProblems, DocumentRefused, textOfBytes,
-  settleProblems, shownProblems, cardProblems, noteWritten,
+  applyDocument, newDocument, serializeMarkdown, DocumentRefused, textOfBytes, noteWritten,
 } from '../../page/format/index.js';
+import {
+  documentProblems, settleProblems, shownProblems, cardProblems,
+} from '../../page/design/index.js';
 import { fresh } from './model-fixture.js';
 
 const SHOP = [

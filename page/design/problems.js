@@ -1,0 +1,125 @@
+// The problems of the current document, as the page shows them: what the
+// reader noticed in the text last read (open, import, an assistant's edit),
+// and the checks of `tarvio check` run on the document as it is now. Each
+// problem names its line in the text last read (0 for what was made since)
+// and the node, flow or step it concerns, so the page can select it and mark
+// its card.
+//
+// The reader's notes are kept from the read on; a note about a line the
+// reader could not use stands while the record (or the project) that keeps
+// the line as written still keeps it; any other note about a node, flow or
+// step stands until that record is edited or leaves the document (the user
+// has acted on it). The checks follow every change. Once a save has
+// rewritten the file, the lines are those of the text written.
+
+import {
+  state, revision, subscribe, keptImplementations, keptPackageDepEdges, findBlock, countText,
+} from '../model/index.js';
+import { ReadReport } from '../format/read-report.js';
+import { checkDocument } from '../format/check.js';
+import { lastRead, stampOf } from '../format/last-read.js';
+
+/** Where a record lives now: {kind: 'block'|'capability'|'package'|'flow'|'step'|'prop', ...}, or null when gone. */
+export function placeOf(record) {
+  if (!record) return null;
+  if (state.blocks.includes(record)) return { kind: 'block', id: record.id, record };
+  if (state.capabilities.includes(record)) return { kind: 'capability', id: record.id, record };
+  if (state.packages.includes(record)) return { kind: 'package', id: record.id, record };
+  for (const flow of state.flows) {
+    if (flow === record) return { kind: 'flow', id: flow.id, record };
+    if (flow.steps.includes(record)) return { kind: 'step', id: record.id, flowId: flow.id, record };
+  }
+  for (const b of state.blocks) if (b.props.includes(record)) return { kind: 'block', id: b.id, record: b };
+  return null;
+}
+
+// The problems last found, with the revision and the read they were found for.
+let found = { revision: -1, read: null, problems: null };
+
+// WHY: a drag is a change per pointer move; positions take no part in any
+// problem, so the problems found before a move still hold after it.
+const POSITION = new Set(['x', 'y']);
+subscribe((n) => {
+  if (n.type !== 'document' || found.revision !== n.revision - 1 || !n.changes || n.changes.lists.length > 0) return;
+  if (n.changes.records.every(({ fields }) => fields && fields.every((f) => POSITION.has(f)))) found.revision = n.revision;
+});
+
+/**
+ * The problems of the document now: {list, byCard}. `list` holds
+ * {line, severity, message, place} by line, `place` as placeOf answers (or
+ * null); `byCard` maps a block, capability or bucket record to the messages
+ * that concern its card (a step's problems go to its block's card).
+ */
+export function documentProblems() {
+  const read = lastRead();
+  if (found.revision === revision && found.read === read) return found.problems;
+  const list = [];
+  for (const note of read.notes) {
+    const place = note.record ? placeOf(note.record) : null;
+    if (note.kept !== null) {
+      if (!keeps(note.record, note.kept)) continue;
+    } else if (note.record && (!place || stampOf(note.record) !== note.stamp)) continue;
+    list.push({ line: note.line, severity: note.severity, message: note.message, place });
+  }
+  const report = new ReadReport();
+  report.lines = read.lines;
+  report.keyLines = read.keyLines ?? report.keyLines;
+  checkDocument(state, report, { implementationsByBlock: keptImplementations, packageDepEdges: keptPackageDepEdges });
+  for (const d of report.diagnostics) {
+    list.push({ line: d.line, severity: d.severity, message: d.message, place: placeOf(d.record) });
+  }
+  list.sort((a, b) => (a.line || Infinity) - (b.line || Infinity));
+  const byCard = new Map();
+  for (const p of list) {
+    const card = cardOf(p.place);
+    if (!card) continue;
+    if (!byCard.has(card)) byCard.set(card, []);
+    byCard.get(card).push(p.message);
+  }
+  found = { revision, read, problems: { list, byCard } };
+  return found.problems;
+}
+
+// Whether a record of the document (or its project) still keeps a line as written.
+function keeps(record, line) {
+  if (record !== state.project && !placeOf(record)) return false;
+  return [record.kept, record.keptHead, record.keptSteps].some((lines) => lines?.includes(line));
+}
+
+function cardOf(place) {
+  if (!place) return null;
+  if (place.kind === 'step') return findBlock(place.record.blockId);
+  if (place.kind === 'flow') return null;
+  return place.record;
+}
+
+// The problems the page shows: those of the document as it was when they
+// were last settled. WHY: the checks walk the whole design (54 ms at 2,000
+// blocks, 376 ms at 10,000); run after every key typed into a field they
+// would stall each edit, so the page settles them once the user pauses
+// (settleProblems) and draws marks and panels from the settled ones.
+let shown = null;
+
+/** Makes the problems of the document now the shown ones; true when they changed. */
+export function settleProblems() {
+  const now = documentProblems();
+  if (now === shown) return false;
+  shown = now;
+  return true;
+}
+
+/** The problems the page shows (settled; the first call settles them): {list, byCard}. */
+export function shownProblems() {
+  if (shown === null) settleProblems();
+  return shown;
+}
+
+/** The messages about one card's record in the shown problems (empty when it has none). */
+export function cardProblems(record) {
+  return shownProblems().byCard.get(record) ?? [];
+}
+
+/** "1 problem", "3 problems". */
+export function problemCount(n) {
+  return countText(n, 'problem');
+}
