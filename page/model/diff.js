@@ -424,7 +424,8 @@ class DiffContext {
       if (ref.field === 'prop' && ref.targetKind !== kind) continue;
       refs.push({ kind: holderKind, name: holder.name ?? '', field: ref.field, row: ref.row });
     }
-    return refs;
+    return refs.sort((p, q) => KIND_ORDER.indexOf(p.kind) - KIND_ORDER.indexOf(q.kind) || compareText(p.name, q.name)
+      || compareText(p.field, q.field) || compareText(p.row ?? '', q.row ?? ''));
   }
 
   nodeFields(kind, x, y) {
@@ -562,7 +563,13 @@ class DiffContext {
   }
 
   callToken(c, idx) {
-    if (c.raw != null && !c.capabilityId) return `=${c.raw}`;
+    if (c.raw != null && !c.capabilityId) {
+      // WHY: a call the model cannot hold (a method the capability lacks) is
+      // kept as its text; that text names the same capability as before.
+      const dot = c.raw.indexOf('.');
+      const cap = idx.capsByName.get(dot < 0 ? c.raw : c.raw.slice(0, dot));
+      return cap ? this.tokenOf(cap) + (dot < 0 ? '' : c.raw.slice(dot)) : `=${c.raw}`;
+    }
     const cap = idx.caps.get(c.capabilityId);
     if (!cap) return '';
     return c.method ? `${this.tokenOf(cap)}.${c.method}` : this.tokenOf(cap);
@@ -648,6 +655,9 @@ function indexDoc(doc) {
   for (const b of doc.blocks ?? []) if (!blocks.has(b.id)) blocks.set(b.id, b);
   for (const c of doc.capabilities ?? []) if (!caps.has(c.id)) caps.set(c.id, c);
   for (const p of doc.packages ?? []) if (!packages.has(p.id)) packages.set(p.id, p);
+  const capsByName = new Map();
+  // WHY: references by name go to the last node of a name, as the reader resolves them.
+  for (const c of doc.capabilities ?? []) capsByName.set(c.name ?? '', c);
   const impls = new Map();
   for (const pair of doc.implementations ?? []) {
     const cap = caps.get(pair.capabilityId);
@@ -656,7 +666,7 @@ function indexDoc(doc) {
     if (!list) impls.set(pair.blockId, [cap]);
     else if (!list.includes(cap)) list.push(cap);
   }
-  return { blocks, caps, packages, impls };
+  return { blocks, caps, packages, impls, capsByName };
 }
 
 // Every reference of a document, by the id it points to:
