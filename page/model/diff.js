@@ -439,7 +439,7 @@ class DiffContext {
     if (!index) {
       const wanted = new Set();
       for (const r of whole) if (r.id) wanted.add(r.id);
-      this.refIndex.set(doc, (index = referenceIndex(doc, wanted)));
+      this.refIndex.set(doc, (index = referenceIndex(doc, doc === this.b ? this.bIndex : this.aIndex, wanted)));
     }
     const refs = [];
     for (const { holder, holderKind, ref } of index.get(rec.id) ?? []) {
@@ -748,7 +748,7 @@ function indexDoc(doc) {
 
 // The references of a document to the ids `wanted`, by the id they point to:
 // id → [{holder, holderKind, ref: {field, row, targetKind}}].
-function referenceIndex(doc, wanted) {
+function referenceIndex(doc, idx, wanted) {
   const index = new Map();
   const add = (id, holder, holderKind, field, row, targetKind = null) => {
     if (!id || !wanted.has(id)) return;
@@ -758,9 +758,7 @@ function referenceIndex(doc, wanted) {
     else index.set(id, [entry]);
   };
   for (const c of doc.capabilities ?? []) add(c.packageId, c, 'capability', 'bucket', null);
-  const blocks = new Map();
   for (const b of doc.blocks ?? []) {
-    if (!blocks.has(b.id)) blocks.set(b.id, b);
     add(b.packageId, b, 'block', 'bucket', null);
     add(b.parentId, b, 'block', 'extends', null);
     for (const p of b.props ?? []) {
@@ -768,7 +766,7 @@ function referenceIndex(doc, wanted) {
     }
   }
   for (const pair of doc.implementations ?? []) {
-    const b = blocks.get(pair.blockId);
+    const b = idx.blocks.get(pair.blockId);
     if (b) add(pair.capabilityId, b, 'block', 'implements', null);
   }
   for (const f of doc.flows ?? []) {
