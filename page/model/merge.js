@@ -45,14 +45,16 @@ const SPECIAL = new Set([
 
 /**
  * Merges `ours` and `theirs`, both changed from `base`.
- * Returns {document, conflicts}: a new document (ours' ids kept, fresh ids for
- * what only theirs has) and the conflicts (see above).
+ * Returns {document, conflicts, bothMoved}: a new document (ours' ids kept,
+ * fresh ids for what only theirs has), the conflicts (see above), and the
+ * nodes moved differently on both sides, which keep ours' place
+ * ({kind, name, ours: [x, y], theirs: [x, y]}; no conflict).
  */
 export function mergeDocuments(base, ours, theirs) {
   const keys = keyNodes(base, ours, theirs);
   const views = [base, ours, theirs].map((doc, side) => readView(doc, keys, side));
   const [B, O, T] = views;
-  const out = { ids: new Map(), names: keys.names, keys };
+  const out = { ids: new Map(), names: keys.names, keys, bothMoved: [] };
   const conflicts = [];
 
   // Which keys the result holds, in ours' order, then theirs' additions.
@@ -72,8 +74,10 @@ export function mergeDocuments(base, ours, theirs) {
       const o = O.nodes.get(key);
       const t = T.nodes.get(key);
       plan.push({ kind, key, b, o, t });
-      if (o) out.ids.set(key, o.rec.id);
-      else if (t && !b) out.ids.set(key, newId(LISTS.find((l) => l[0] === kind)[2]));
+      // WHY: only what the result holds gets an id, so a reference to a
+      // node removed on one side is kept by name, never as a dangling id.
+      if (o && (t || !b || !sameNode(b, o))) out.ids.set(key, o.rec.id);
+      else if (t && !o && !b) out.ids.set(key, newId(LISTS.find((l) => l[0] === kind)[2]));
     }
   }
 
@@ -113,7 +117,7 @@ export function mergeDocuments(base, ours, theirs) {
     conflicts.push(c);
   }
   document.project = mergeProject(base.project ?? {}, ours.project ?? {}, theirs.project ?? {}, conflicts);
-  return { document, conflicts };
+  return { document, conflicts, bothMoved: out.bothMoved };
 }
 
 /**
@@ -349,7 +353,18 @@ function readSteps(steps, idKey) {
 
 // ---- comparing and merging fields ----
 
-const text = (v) => JSON.stringify(v ?? null);
+// A value's text for comparing: object keys in sorted order, absent and
+// undefined the same.
+// WHY: records made by the reader and by the model's edits list their keys
+// in different orders.
+function text(v) {
+  if (v === undefined || v === null) return 'null';
+  if (typeof v !== 'object') return JSON.stringify(v);
+  if (Array.isArray(v)) return `[${v.map(text).join(',')}]`;
+  if (v instanceof Map) return text([...v]);
+  const keys = Object.keys(v).filter((k) => v[k] !== undefined).sort();
+  return `{${keys.map((k) => `${JSON.stringify(k)}:${text(v[k])}`).join(',')}}`;
+}
 
 function sameNode(a, b) {
   const fa = a.fields;
@@ -389,7 +404,8 @@ function mergeFields(kind, b, o, t, conflicts, key, out) {
         result[field] = ov;
         // WHY: a card moved on both sides keeps where ours put it; two
         // places are no loss worth stopping for.
-        if (field !== 'position') {
+        if (field === 'position') out.bothMoved.push({ kind, name: out.names.get(key) ?? '', ours: ov, theirs: tv });
+        else {
           conflicts.push(conflict(kind, key, out, field.replace(/^\./, ''), show(field, ov, out), show(field, tv, out),
             b ? show(field, bv, out) : null, { field, value: tv }));
         }
