@@ -85,16 +85,18 @@ export function mergeDocuments(base, ours, theirs) {
   const pending = [];
   for (const { kind, key, b, o, t } of plan) {
     if (o && t) {
-      merged[kind].push({ key, fields: mergeFields(kind, b, o, t, conflicts, key, out) });
+      if ((b && sameNode(t, b)) || sameNode(o, t)) merged[kind].push({ key, from: o });
+      else if (b && sameNode(o, b)) merged[kind].push({ key, from: t });
+      else merged[kind].push({ key, fields: mergeFields(kind, b, o, t, conflicts, key, out) });
     } else if (o && !t) {
-      if (!b) merged[kind].push({ key, fields: o.fields });
+      if (!b) merged[kind].push({ key, from: o });
       else if (!sameNode(b, o)) {
         // Changed in ours, removed in theirs: ours stands.
-        merged[kind].push({ key, fields: o.fields });
+        merged[kind].push({ key, from: o });
         conflicts.push(conflict(kind, key, out, 'node', describeNode(o), null, describeNode(b), { remove: true }));
       }
     } else if (t && !o) {
-      if (!b) merged[kind].push({ key, fields: t.fields });
+      if (!b) merged[kind].push({ key, from: t });
       else if (!sameNode(b, t)) pending.push({ kind, key, b, t });
     }
   }
@@ -297,10 +299,126 @@ function readView(doc, keys, side) {
     for (const rec of doc[list] ?? []) {
       const key = keyOf.get(rec);
       if (nodes.has(key)) continue;
-      nodes.set(key, { rec, fields: readFields(kind, rec, idKey, implsOf) });
+      nodes.set(key, new NodeView(kind, rec, idKey, implsOf));
     }
   }
   return { nodes, order };
+}
+
+// One node of one version: its record, the key lookups of its version, and
+// its fields, read when first asked for.
+// WHY: most nodes of a large design are the same in all three versions;
+// sameNode tells them apart field by field without reading every node into
+// fields or making a text of it.
+class NodeView {
+  constructor(kind, rec, idKey, implsOf) {
+    this.kind = kind;
+    this.rec = rec;
+    this.idKey = idKey;
+    this.implsOf = implsOf;
+    this.read = null;
+  }
+
+  get fields() {
+    this.read ??= readFields(this.kind, this.rec, this.idKey, this.implsOf);
+    return this.read;
+  }
+}
+
+const absent = (v) => v === undefined || v === null;
+const sameValue = (x, y) => (absent(x) ? absent(y) : x === y || (typeof x === 'object' && !absent(y) && text(x) === text(y)));
+const refKey = (view, kind, id) => (id ? (view.idKey[kind].get(id) ?? null) : null);
+
+// Whether two versions of a node hold the same fields (references by key).
+function sameNode(a, b) {
+  if (a === b) return true;
+  const x = a.rec;
+  const y = b.rec;
+  if (x.name !== y.name || x.x !== y.x || x.y !== y.y) return false;
+  const kind = a.kind;
+  if (kind === 'block' || kind === 'capability') {
+    if (!sameValue(x.keptBucket, y.keptBucket)) return false;
+    if (refKey(a, 'package', x.packageId) !== refKey(b, 'package', y.packageId)) return false;
+  }
+  if (kind === 'block') {
+    if (!sameValue(x.keptExtends, y.keptExtends) || refKey(a, 'block', x.parentId) !== refKey(b, 'block', y.parentId)) return false;
+    if (!sameValue(x.keptImplements, y.keptImplements)) return false;
+    const ia = a.implsOf.get(x.id);
+    const ib = b.implsOf.get(y.id);
+    if ((ia?.length ?? 0) !== (ib?.length ?? 0)) return false;
+    if (ia && text([...new Set(ia)].sort()) !== text([...new Set(ib)].sort())) return false;
+    const pa = x.props ?? [];
+    const pb = y.props ?? [];
+    if (pa.length !== pb.length) return false;
+    for (let i = 0; i < pa.length; i++) {
+      const p = pa[i];
+      const q = pb[i];
+      if (p.name !== q.name || p.type !== q.type || !sameValue(p.elem, q.elem) || !sameValue(p.refName, q.refName)) return false;
+      const kp = p.refKind === 'capability' ? 'capability' : 'block';
+      const kq = q.refKind === 'capability' ? 'capability' : 'block';
+      if (refKey(a, kp, p.refId) !== refKey(b, kq, q.refId)) return false;
+      if (!sameRest(p, q, PROP_KNOWN)) return false;
+    }
+  }
+  if (kind === 'capability') {
+    const ma = x.methods ?? [];
+    const mb = y.methods ?? [];
+    if (ma.length !== mb.length) return false;
+    for (let i = 0; i < ma.length; i++) if (ma[i] !== mb[i]) return false;
+  }
+  if (kind === 'flow' && !sameSteps(a, b)) return false;
+  if (x.extras instanceof Map && y.extras instanceof Map) {
+    if (x.extras.size !== y.extras.size) return false;
+    if (x.extras.size) {
+      const ea = [...x.extras];
+      const eb = [...y.extras];
+      for (let i = 0; i < ea.length; i++) if (ea[i][0] !== eb[i][0] || ea[i][1] !== eb[i][1]) return false;
+    }
+  } else if (!sameValue(plain(x.extras), plain(y.extras))) return false;
+  return sameRest(x, y, SPECIAL);
+}
+
+const STEP_KNOWN = new Set(['id', 'blockId', 'fromId', 'calls']);
+const CALL_KNOWN = new Set(['capabilityId']);
+
+// Whether two flows' steps are the same: blocks and calls by key, the step
+// each follows by its place in the list.
+function sameSteps(a, b) {
+  const sa = a.rec.steps ?? [];
+  const sb = b.rec.steps ?? [];
+  if (sa.length !== sb.length) return false;
+  const at = (steps) => new Map(steps.map((st, i) => [st.id, i]));
+  let pa = null;
+  let pb = null;
+  for (let i = 0; i < sa.length; i++) {
+    const x = sa[i];
+    const y = sb[i];
+    if (refKey(a, 'block', x.blockId) !== refKey(b, 'block', y.blockId)) return false;
+    if (!!x.fromId !== !!y.fromId) return false;
+    if (x.fromId) {
+      pa ??= at(sa);
+      pb ??= at(sb);
+      if (pa.get(x.fromId) !== pb.get(y.fromId)) return false;
+    }
+    const ca = x.calls ?? [];
+    const cb = y.calls ?? [];
+    if (ca.length !== cb.length) return false;
+    for (let j = 0; j < ca.length; j++) {
+      if (refKey(a, 'capability', ca[j].capabilityId) !== refKey(b, 'capability', cb[j].capabilityId)) return false;
+      if (!sameRest(ca[j], cb[j], CALL_KNOWN)) return false;
+    }
+    if (!sameRest(x, y, STEP_KNOWN)) return false;
+  }
+  return true;
+}
+
+const PROP_KNOWN = new Set(['name', 'type', 'elem', 'refName', 'refId', 'refKind']);
+
+// Whether the keys not in `known` hold the same values (absent and null alike).
+function sameRest(x, y, known) {
+  for (const k in x) if (!known.has(k) && !sameValue(x[k], y[k])) return false;
+  for (const k in y) if (!known.has(k) && absent(x[k]) && !absent(y[k])) return false;
+  return true;
 }
 
 function readFields(kind, rec, idKey, implsOf) {
@@ -366,13 +484,7 @@ function text(v) {
   return `{${keys.map((k) => `${JSON.stringify(k)}:${text(v[k])}`).join(',')}}`;
 }
 
-function sameNode(a, b) {
-  const fa = a.fields;
-  const fb = b.fields;
-  const ka = Object.keys(fa);
-  if (ka.length !== Object.keys(fb).length) return false;
-  return ka.every((k) => text(fa[k]) === text(fb[k]));
-}
+
 
 function mergeFields(kind, b, o, t, conflicts, key, out) {
   const bf = b?.fields ?? {};
@@ -563,17 +675,18 @@ function conflict(kind, key, out, field, ours, theirs, base, take) {
 
 function buildDocument(merged, out) {
   const names = new Map(out.names);
-  for (const kind of Object.keys(merged)) for (const { key, fields } of merged[kind]) names.set(key, fields.name);
+  for (const kind of Object.keys(merged)) for (const { key, fields, from } of merged[kind]) names.set(key, (fields ?? from.rec).name);
   const ctx = { ids: out.ids, names };
   out.names = names;
   out.keys.resultNames = names;
   const doc = { project: null, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   for (const [kind, list] of LISTS) {
-    for (const { key, fields } of merged[kind]) {
+    for (const { key, fields, from } of merged[kind]) {
       const id = out.ids.get(key);
-      doc[list].push(buildRecord(kind, key, fields, ctx, id));
+      doc[list].push(from ? copyRecord(from, ctx, id) : buildRecord(kind, key, fields, ctx, id));
       if (kind === 'block') {
-        for (const k of fields.implements ?? []) {
+        const impls = from ? [...new Set(from.implsOf.get(from.rec.id) ?? [])] : (fields.implements ?? []);
+        for (const k of impls) {
           const capId = ctx.ids.get(k);
           if (capId) doc.implementations.push({ blockId: id, capabilityId: capId });
         }
@@ -581,6 +694,53 @@ function buildDocument(merged, out) {
     }
   }
   return doc;
+}
+
+// A copy of one version's record for the result, its references turned
+// into the result's ids (see buildRecord for what names nothing there).
+// WHY: most nodes come whole from one side; copying is much cheaper than
+// reading them into fields and building them again.
+function copyRecord(view, ctx, id) {
+  const src = view.rec;
+  const rec = {};
+  for (const k in src) {
+    const v = src[k];
+    rec[k] = v instanceof Map ? new Map(v) : Array.isArray(v) ? v.slice() : v;
+  }
+  rec.id = id;
+  const translate = (kind, refId) => {
+    if (!refId) return { id: null, name: null };
+    const key = view.idKey[kind].get(refId);
+    const resultId = key ? ctx.ids.get(key) : null;
+    return resultId ? { id: resultId, name: null } : { id: null, name: key ? ctx.names.get(key) : null };
+  };
+  if (view.kind === 'block' || view.kind === 'capability') {
+    const to = translate('package', src.packageId);
+    rec.packageId = to.id;
+    if (to.name != null) rec.keptBucket = to.name;
+  }
+  if (view.kind === 'block') {
+    const to = translate('block', src.parentId);
+    rec.parentId = to.id;
+    if (to.name != null) rec.keptExtends = to.name;
+    rec.props = (src.props ?? []).map((p) => {
+      const prop = { ...p };
+      if (p.refId) {
+        const t = translate(p.refKind === 'capability' ? 'capability' : 'block', p.refId);
+        prop.refId = t.id;
+        if (!t.id) {
+          prop.refKind = null;
+          prop.refName = t.name;
+        }
+      }
+      return prop;
+    });
+    const impls = view.implsOf.get(src.id) ?? [];
+    const gone = impls.filter((k) => !ctx.ids.get(k)).map((k) => ctx.names.get(k));
+    if (gone.length) rec.keptImplements = [...(src.keptImplements ?? []), ...gone];
+  }
+  if (view.kind === 'flow') rec.steps = buildSteps(readSteps(src.steps ?? [], view.idKey), ctx);
+  return rec;
 }
 
 // Texts that name blocks and capabilities by name (method signatures, calls
@@ -612,7 +772,7 @@ function followRenames(doc, keys) {
 // the record keys that differ.
 function resolveTakes(conflicts, merged, out, doc) {
   const fieldsOf = new Map();
-  for (const kind of Object.keys(merged)) for (const m of merged[kind]) fieldsOf.set(m.key, { kind, fields: m.fields });
+  for (const kind of Object.keys(merged)) for (const m of merged[kind]) fieldsOf.set(m.key, { kind, m });
   const recOf = new Map();
   for (const [, list] of LISTS) for (const rec of doc[list]) recOf.set(rec.id, rec);
   for (const c of conflicts) {
@@ -621,7 +781,7 @@ function resolveTakes(conflicts, merged, out, doc) {
     const entry = fieldsOf.get(c.key);
     const rec = recOf.get(c.id);
     if (!entry || !rec) continue;
-    const fields = { ...entry.fields };
+    const fields = { ...(entry.m.fields ?? entry.m.from.fields) };
     if (take.rows) {
       const name = (row) => (take.rows === 'props' ? row.name : take.rows === 'methods' ? methodKey(row) : row[0]);
       const want = take.rows === 'extras' && take.value ? [take.value.k, take.value.x] : take.value;
