@@ -19,3 +19,5 @@ export * from './placement.js';
 export * from './paste.js';
 export * from './names.js';
 export * from './words.js';
+export * from './diff.js';
+export * from './diff-text.js';

@@ -23,6 +23,7 @@ constexpr Command kCommands[] = {
     {"brief", brief_main},
     {"fmt", fmt_main},
     {"export", export_main},
+    {"diff", diff_main},
     {"mcp", mcp_main},
 };
 

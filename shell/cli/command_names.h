@@ -3,6 +3,6 @@
 
 namespace tarvio::cli {
 
-inline constexpr const char* kCommandNames[] = {"check", "brief", "fmt", "export", "mcp"};
+inline constexpr const char* kCommandNames[] = {"check", "brief", "fmt", "export", "diff", "mcp"};
 
 }  // namespace tarvio::cli

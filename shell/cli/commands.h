@@ -7,6 +7,7 @@ int check_main(int argc, char** argv);
 int brief_main(int argc, char** argv);
 int fmt_main(int argc, char** argv);
 int export_main(int argc, char** argv);
+int diff_main(int argc, char** argv);
 int mcp_main(int argc, char** argv);
 
 }  // namespace tarvio::cli

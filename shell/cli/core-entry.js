@@ -1,9 +1,13 @@
-// The entry of the core script that `tarvio check`, `brief` and `fmt` run in
-// their JavaScript engine: the page's reader, writer, brief and check behind
-// functions that take and give texts (JSON for anything structured).
+// The entry of the core script that `tarvio check`, `brief`, `fmt` and `diff`
+// run in their JavaScript engine: the page's reader, writer, brief, check and
+// diff behind functions that take and give texts (JSON for anything
+// structured).
 
 import { parseMarkdown, serializeMarkdown, serializeBrief } from '../../page/format/index.js';
 import { checkText } from '../../page/format/check.js';
+import { emptyDocument } from '../../page/model/state.js';
+import { diffDocuments } from '../../page/model/diff.js';
+import { changeLines, changesToJson } from '../../page/model/diff-text.js';
 
 globalThis.tarvioCore = {
   /** {diagnostics} of a design text. */
@@ -20,5 +24,16 @@ globalThis.tarvioCore = {
   format(text) {
     const { doc, diagnostics } = checkText(text);
     return JSON.stringify({ text: serializeMarkdown(doc), diagnostics });
+  },
+
+  /**
+   * {count, lines, changes}: what changed from the earlier design text to the
+   * later, as lines for people and as JSON. absent ("1") stands for a file
+   * that is not there: an empty design, so every node is added or removed.
+   */
+  diff(oldText, newText, oldAbsent, newAbsent) {
+    const read = (text, absent) => (absent === '1' ? emptyDocument() : parseMarkdown(text));
+    const changes = diffDocuments(read(oldText, oldAbsent), read(newText, newAbsent));
+    return JSON.stringify({ count: changes.length, lines: changeLines(changes), changes: changesToJson(changes) });
   },
 };

@@ -1,0 +1,137 @@
+// `tarvio diff OLD NEW`: what changed between two designs, node by node and
+// flow by flow, one line a change (or the list as JSON); also git's external
+// diff command for design files.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+namespace tarvio::cli {
+namespace {
+
+constexpr const char* kHelp = R"(usage: tarvio diff [--format text|json] OLD NEW
+
+Compares two design files as the editor reads them and prints what changed
+from OLD to NEW, one line a change, by kind and then name:
+  + block Invoice (bucket Billing)
+  - capability LegacyStore
+  ~ block Order: prop total: number added; extends Base → Entity
+  > block Cart moved 120, 40 → 400, 40
+  = block Client renamed Customer
+Nodes and flows are matched by kind and name; a node gone and one of the
+same kind come with the same content is a rename. "-" reads a design from
+standard input; /dev/null stands for a design that is not there.
+
+  --format json   the list of changes as JSON on standard output
+
+As git's diff driver for design files (in .gitattributes a line such as
+"designs/*.md diff=tarvio", and: git config diff.tarvio.command "tarvio diff"),
+git passes seven arguments (PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX
+NEW-MODE); the changes then follow a line naming the path.
+
+Exit status: 0 the designs are the same, 1 they differ, 2 a file cannot be
+read, or bad usage. Called by git with seven arguments: 0 once printed.
+)";
+
+constexpr const char* kUsage = "tarvio diff [--format text|json] OLD NEW";
+constexpr const char* kAbsent = "/dev/null";
+
+// A design given on the command line: its text, or none when absent.
+struct Side {
+  std::string text;
+  bool absent = false;
+};
+
+// The text of standard input whole, or none after saying why.
+std::optional<std::string> read_stdin() {
+  std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  if (std::cin.bad()) {
+    complain("diff", "cannot read standard input");
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<Side> read_side(const std::string& path) {
+  // WHY: git names an absent side /dev/null, which is no regular file the
+  // reader would take.
+  if (path == kAbsent) return Side{{}, true};
+  std::optional<std::string> text = path == "-" ? read_stdin() : read_design("diff", path);
+  if (!text) return std::nullopt;
+  return Side{std::move(*text), false};
+}
+
+}  // namespace
+
+int diff_main(int argc, char** argv) {
+  const CommandText command{"diff", kUsage, kHelp};
+  auto read = read_arguments(command, argc, argv, {}, {"--format"});
+  if (const int* status = std::get_if<int>(&read)) return *status;
+  const auto& [options, files] = std::get<Arguments>(read);
+  const auto format = options.find("--format");
+  if (format != options.end() && format->second != "text" && format->second != "json") {
+    return usage_error(command.name, "--format is text or json", command.usage);
+  }
+  const bool json_out = format != options.end() && format->second == "json";
+
+  // Git's external diff: PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX
+  // NEW-MODE, and for a renamed file NEW-PATH and a text about the rename.
+  const bool from_git = files.size() == 7 || files.size() == 9;
+  if (!from_git && files.size() != 2) return usage_error(command.name, "two files to compare", command.usage);
+  const std::string& old_path = from_git ? files[1] : files[0];
+  const std::string& new_path = from_git ? files[4] : files[1];
+  if (old_path == "-" && new_path == "-") {
+    return usage_error(command.name, "only one of the two can be standard input", command.usage);
+  }
+
+  const auto old_side = read_side(old_path);
+  if (!old_side) return kExitTrouble;
+  const auto new_side = read_side(new_path);
+  if (!new_side) return kExitTrouble;
+
+  CoreEngine* engine = start_engine("diff");
+  if (engine == nullptr) return kExitTrouble;
+  const CoreAnswer answer = engine->call("diff", {old_side->text, new_side->text, old_side->absent ? "1" : "0",
+                                                  new_side->absent ? "1" : "0"});
+  if (!answer.ok) {
+    complain("diff", answer.error);
+    return kExitTrouble;
+  }
+  const nlohmann::json result = nlohmann::json::parse(answer.text);
+  const auto dump = [](const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+
+  std::string out;
+  if (from_git) {
+    const std::string& path = files[0];
+    const std::string& later = files.size() == 9 ? files[7] : path;
+    if (json_out) {
+      out = dump({{"path", later}, {"changes", result["changes"]}}) + "\n";
+    } else {
+      out = "diff --tarvio a/" + path + " b/" + later + "\n";
+      // WHY: git runs the driver only for files whose bytes differ; saying
+      // so beats an empty answer when only the text's form changed.
+      if (result["count"].get<std::size_t>() == 0) out += "  the same design; only its text differs\n";
+    }
+  } else if (json_out) {
+    out = dump(result["changes"]) + "\n";
+  }
+  if (!json_out) {
+    for (const auto& line : result["lines"]) out += line.get<std::string>() + "\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fflush(stdout) != 0) return kExitTrouble;
+  // WHY: git takes a non-zero status of an external diff for a failure.
+  if (from_git) return kExitOk;
+  return result["count"].get<std::size_t>() == 0 ? kExitOk : kExitFound;
+}
+
+}  // namespace tarvio::cli
