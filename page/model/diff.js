@@ -836,3 +836,26 @@ function rowsOfFields(fields) {
   }
   return rows;
 }
+
+/**
+ * The pairing the diff compares by: a Map from each bucket, capability,
+ * block and flow of `after` to the record of `before` it is (same name or
+ * renamed, by the rules above); records added in `after` are absent.
+ * @param {object} before
+ * @param {object} after
+ * @returns {Map<object, object>}
+ */
+export function pairDocuments(before, after) {
+  const ctx = new DiffContext(before, after);
+  ctx.pairNodes();
+  // WHY: flows are paired while their changes are listed; the list is not needed here.
+  ctx.flowChanges([]);
+  const pairs = new Map();
+  for (const list of ['packages', 'capabilities', 'blocks', 'flows']) {
+    for (const rec of after[list] ?? []) {
+      const partner = ctx.partner.get(rec);
+      if (partner) pairs.set(rec, partner);
+    }
+  }
+  return pairs;
+}
