@@ -848,9 +848,22 @@ function rowsOfFields(fields) {
 export function pairDocuments(before, after) {
   const ctx = new DiffContext(before, after);
   ctx.pairNodes();
-  // WHY: flows are paired while their changes are listed; the list is not needed here.
-  ctx.flowChanges([]);
   const pairs = new Map();
+  // Flows as flowChanges pairs them, without comparing their steps.
+  const flows = pairByName(before.flows ?? [], after.flows ?? []);
+  for (const [x, y] of flows.pairs) ctx.pair(x, y);
+  if (flows.gone.length && flows.come.length) {
+    const groups = new Map();
+    const add = (f, side, idx) => {
+      const key = ctx.flowKey(f, idx);
+      let g = groups.get(key);
+      if (!g) groups.set(key, (g = [[], []]));
+      g[side].push(f);
+    };
+    for (const f of flows.gone) add(f, 0, ctx.bIndex);
+    for (const f of flows.come) add(f, 1, ctx.aIndex);
+    for (const [xs, ys] of groups.values()) if (xs.length === 1 && ys.length === 1) ctx.pair(xs[0], ys[0]);
+  }
   for (const list of ['packages', 'capabilities', 'blocks', 'flows']) {
     for (const rec of after[list] ?? []) {
       const partner = ctx.partner.get(rec);

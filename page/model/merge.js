@@ -3,8 +3,8 @@
 // No DOM; the inputs are left untouched.
 //
 // How it works: every node and flow of the three documents gets one identity
-// (`key`). A node that the pairing finds again in a side's version (same kind
-// and name, or renamed) shares its base node's key; a node added on a side is
+// (`key`). A node that the diff's pairing finds again in a side's version
+// (same kind and name, or renamed) shares its base node's key; a node added on a side is
 // keyed by kind and name, so one added on both sides with one name is one
 // node. Each node is then read into fields whose references are keys, not ids
 // (ids are fresh at every read), so a reference to a block renamed on the
@@ -20,6 +20,7 @@
 
 import { newId } from './state.js';
 import { methodNameOf } from './types.js';
+import { pairDocuments } from './diff.js';
 
 /**
  * A conflict, as mergeDocuments lists it:
@@ -102,7 +103,6 @@ export function mergeDocuments(base, ours, theirs) {
   }
 
   const document = buildDocument(merged, out);
-  followRenames(document, keys);
   resolveTakes(conflicts, merged, out, document);
   // Removed in ours, changed in theirs: the result lacks the node; "Take
   // theirs" brings theirs' version back with fresh ids.
@@ -170,6 +170,7 @@ function keyNodes(base, ours, theirs) {
   const byDoc = [new Map(), new Map(), new Map()];
   const baseKey = new Map();
   const baseNames = new Map();
+  const sideNames = [baseNames, null, null];
   for (const [kind, list] of LISTS) {
     (base[list] ?? []).forEach((rec, i) => {
       const key = `${kind}#${i}`;
@@ -181,8 +182,9 @@ function keyNodes(base, ours, theirs) {
   }
   [ours, theirs].forEach((doc, i) => {
     const side = i + 1;
-    const pairs = pairWithBase(base, doc);
+    const pairs = pairDocuments(base, doc);
     const occurrences = new Map();
+    sideNames[side] = new Map();
     for (const [kind, list] of LISTS) {
       for (const rec of doc[list] ?? []) {
         const b = pairs.get(rec);
@@ -196,82 +198,40 @@ function keyNodes(base, ours, theirs) {
         }
         byDoc[side].set(rec, key);
         if (!names.has(key) || side === 1) names.set(key, rec.name);
+        if (kind === 'block' || kind === 'capability') sideNames[side].set(key, rec.name);
       }
     }
   });
-  return { byDoc, names, baseNames, resultNames: null };
+  return { byDoc, names, swaps: renameSwaps(baseNames, sideNames[1], sideNames[2]) };
 }
 
 /**
- * Pairs each node of `doc` with the base node it is: the nth node of a kind
- * and name with the base's nth; then a node gone from the base with one come
- * in `doc` of the same kind whose content (all but name and position) is the
- * same, as a rename.
+ * For each version, what rewrites the texts that name blocks and
+ * capabilities (method signatures, calls kept as written) so that they
+ * follow the renames made on one side only: the base follows both sides'
+ * renames, each side the other's. Null when there is nothing to follow.
+ * WHY: "f(o: Order)" changed in ours while theirs renamed Order to Purchase
+ * must merge to the changed signature naming Purchase; a rename made on both
+ * sides is no news to either, so the texts stay as each side wrote them.
  */
-function pairWithBase(base, doc) {
-  const pairs = new Map();
-  for (const [kind, list] of LISTS) {
-    const baseByName = new Map();
-    for (const rec of base[list] ?? []) {
-      const n = baseByName.get(rec.name);
-      if (n) n.push(rec);
-      else baseByName.set(rec.name, [rec]);
-    }
-    const taken = new Set();
-    const come = [];
-    for (const rec of doc[list] ?? []) {
-      const b = baseByName.get(rec.name)?.shift();
-      if (b) {
-        pairs.set(rec, b);
-        taken.add(b);
-      } else come.push(rec);
-    }
-    if (!come.length) continue;
-    const gone = new Map();
-    for (const rec of base[list] ?? []) {
-      if (taken.has(rec)) continue;
-      const sig = contentSignature(kind, rec, base);
-      if (!gone.has(sig)) gone.set(sig, []);
-      gone.get(sig).push(rec);
-    }
-    for (const rec of come) {
-      const b = gone.get(contentSignature(kind, rec, doc))?.shift();
-      if (b) pairs.set(rec, b);
-    }
+function renameSwaps(baseNames, ourNames, theirNames) {
+  const toOurs = []; // renames made in theirs only, for texts of ours and base
+  const toTheirs = [];
+  for (const [key, bn] of baseNames) {
+    const on = ourNames.get(key);
+    const tn = theirNames.get(key);
+    if (!bn || on === undefined || tn === undefined) continue;
+    if (on === bn && tn !== bn && tn) toOurs.push([wordPattern(bn), tn]);
+    if (tn === bn && on !== bn && on) toTheirs.push([wordPattern(bn), on]);
   }
-  return pairs;
+  const swapper = (renames) => (renames.length
+    ? (t) => (t == null ? t : renames.reduce((acc, [re, to]) => acc.replace(re, () => to), t))
+    : null);
+  return [swapper([...toOurs, ...toTheirs]), swapper(toOurs), swapper(toTheirs)];
 }
 
-// A node's content by name, all but its own name and position (for renames).
-function contentSignature(kind, rec, doc) {
-  const parts = [];
-  for (const [k, v] of Object.entries(rec)) {
-    if (k === 'id' || k === 'name' || k === 'x' || k === 'y') continue;
-    if (k === 'packageId') parts.push(['bucket', nameOf(doc.packages, v)]);
-    else if (k === 'parentId') parts.push(['extends', nameOf(doc.blocks, v)]);
-    else if (k === 'props') parts.push(['props', v.map((p) => [p.name, p.type, p.elem, p.refName, p.refId ? nameOf(p.refKind === 'capability' ? doc.capabilities : doc.blocks, p.refId) : null])]);
-    else if (k === 'steps') parts.push(['steps', v.length]);
-    else parts.push([k, plain(v)]);
-  }
-  if (kind === 'block') {
-    parts.push(['implements', (doc.implementations ?? []).filter((p) => p.blockId === rec.id).map((p) => nameOf(doc.capabilities, p.capabilityId)).sort()]);
-  }
-  // WHY: an empty node (just added, then renamed) matches every other empty
-  // one; a rename is only told when the node holds something.
-  const sig = JSON.stringify(parts);
-  return isEmptyContent(kind, rec) ? `${sig}\u0000${rec.id}` : sig;
-}
-
-function isEmptyContent(kind, rec) {
-  if (kind === 'block') return !rec.props?.length && !rec.description && !rec.notes && !rec.parentId;
-  if (kind === 'capability') return !rec.methods?.length && !rec.description && !rec.notes;
-  if (kind === 'flow') return !rec.steps?.length && !rec.description;
-  return !rec.description && !rec.notes;
-}
-
-function nameOf(list, id) {
-  if (!id) return null;
-  return list?.find((r) => r.id === id)?.name ?? null;
+function wordPattern(name) {
+  return new RegExp(`(?<![A-Za-z0-9_])${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z0-9_])`, 'g');
 }
 
 // ---- views: each document's nodes read into fields over keys ----
@@ -299,7 +259,7 @@ function readView(doc, keys, side) {
     for (const rec of doc[list] ?? []) {
       const key = keyOf.get(rec);
       if (nodes.has(key)) continue;
-      nodes.set(key, new NodeView(kind, rec, idKey, implsOf));
+      nodes.set(key, new NodeView(kind, rec, idKey, implsOf, keys.swaps[side]));
     }
   }
   return { nodes, order };
@@ -311,16 +271,18 @@ function readView(doc, keys, side) {
 // sameNode tells them apart field by field without reading every node into
 // fields or making a text of it.
 class NodeView {
-  constructor(kind, rec, idKey, implsOf) {
+  constructor(kind, rec, idKey, implsOf, swap) {
     this.kind = kind;
     this.rec = rec;
     this.idKey = idKey;
     this.implsOf = implsOf;
+    /** rewrites a text to follow the other side's renames, or null */
+    this.swap = swap;
     this.read = null;
   }
 
   get fields() {
-    this.read ??= readFields(this.kind, this.rec, this.idKey, this.implsOf);
+    this.read ??= readFields(this.kind, this.rec, this.idKey, this.implsOf, this.swap);
     return this.read;
   }
 }
@@ -364,7 +326,9 @@ function sameNode(a, b) {
     const ma = x.methods ?? [];
     const mb = y.methods ?? [];
     if (ma.length !== mb.length) return false;
-    for (let i = 0; i < ma.length; i++) if (ma[i] !== mb[i]) return false;
+    const sa = a.swap ?? ((t) => t);
+    const sb = b.swap ?? ((t) => t);
+    for (let i = 0; i < ma.length; i++) if (sa(ma[i]) !== sb(mb[i])) return false;
   }
   if (kind === 'flow' && !sameSteps(a, b)) return false;
   if (x.extras instanceof Map && y.extras instanceof Map) {
@@ -379,7 +343,7 @@ function sameNode(a, b) {
 }
 
 const STEP_KNOWN = new Set(['id', 'blockId', 'fromId', 'calls']);
-const CALL_KNOWN = new Set(['capabilityId']);
+const CALL_KNOWN_RAW = new Set(['capabilityId', 'raw']);
 
 // Whether two flows' steps are the same: blocks and calls by key, the step
 // each follows by its place in the list.
@@ -405,7 +369,9 @@ function sameSteps(a, b) {
     if (ca.length !== cb.length) return false;
     for (let j = 0; j < ca.length; j++) {
       if (refKey(a, 'capability', ca[j].capabilityId) !== refKey(b, 'capability', cb[j].capabilityId)) return false;
-      if (!sameRest(ca[j], cb[j], CALL_KNOWN)) return false;
+      if (!sameRest(ca[j], cb[j], CALL_KNOWN_RAW)) return false;
+      // WHY: through the rewrites, as readSteps reads them.
+      if (!sameValue(a.swap && ca[j].raw != null ? a.swap(ca[j].raw) : ca[j].raw, b.swap && cb[j].raw != null ? b.swap(cb[j].raw) : cb[j].raw)) return false;
     }
     if (!sameRest(x, y, STEP_KNOWN)) return false;
   }
@@ -421,7 +387,7 @@ function sameRest(x, y, known) {
   return true;
 }
 
-function readFields(kind, rec, idKey, implsOf) {
+function readFields(kind, rec, idKey, implsOf, swap) {
   const f = { name: rec.name ?? '' };
   if (kind !== 'flow') f.position = [rec.x, rec.y];
   if (kind === 'block' || kind === 'capability') {
@@ -441,8 +407,8 @@ function readFields(kind, rec, idKey, implsOf) {
       return v;
     });
   }
-  if (kind === 'capability') f.methods = (rec.methods ?? []).slice();
-  if (kind === 'flow') f.steps = readSteps(rec.steps ?? [], idKey);
+  if (kind === 'capability') f.methods = swap ? (rec.methods ?? []).map(swap) : (rec.methods ?? []).slice();
+  if (kind === 'flow') f.steps = readSteps(rec.steps ?? [], idKey, swap);
   if (rec.extras instanceof Map) f.extras = [...rec.extras];
   else if (rec.extras) f.extras = Object.entries(rec.extras);
   for (const [k, v] of Object.entries(rec)) {
@@ -452,7 +418,7 @@ function readFields(kind, rec, idKey, implsOf) {
   return f;
 }
 
-function readSteps(steps, idKey) {
+function readSteps(steps, idKey, swap = null) {
   const at = new Map(steps.map((s, i) => [s.id, i]));
   return steps.map((s) => {
     const v = {};
@@ -461,7 +427,7 @@ function readSteps(steps, idKey) {
       if (k === 'blockId') v.block = idKey.block.get(x) ?? null;
       else if (k === 'fromId') v.from = x ? (at.get(x) ?? null) : null;
       else if (k === 'calls') {
-        v.calls = (x ?? []).map((c) => (c.raw != null || !c.capabilityId ? { ...c }
+        v.calls = (x ?? []).map((c) => (c.raw != null || !c.capabilityId ? (swap && c.raw != null ? { ...c, raw: swap(c.raw) } : { ...c })
           : { ...c, capabilityId: undefined, cap: idKey.capability.get(c.capabilityId) ?? null }));
       } else v[k] = x;
     }
@@ -678,7 +644,6 @@ function buildDocument(merged, out) {
   for (const kind of Object.keys(merged)) for (const { key, fields, from } of merged[kind]) names.set(key, (fields ?? from.rec).name);
   const ctx = { ids: out.ids, names };
   out.names = names;
-  out.keys.resultNames = names;
   const doc = { project: null, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   for (const [kind, list] of LISTS) {
     for (const { key, fields, from } of merged[kind]) {
@@ -739,32 +704,9 @@ function copyRecord(view, ctx, id) {
     const gone = impls.filter((k) => !ctx.ids.get(k)).map((k) => ctx.names.get(k));
     if (gone.length) rec.keptImplements = [...(src.keptImplements ?? []), ...gone];
   }
-  if (view.kind === 'flow') rec.steps = buildSteps(readSteps(src.steps ?? [], view.idKey), ctx);
+  if (view.kind === 'capability' && view.swap) rec.methods = rec.methods.map(view.swap);
+  if (view.kind === 'flow') rec.steps = buildSteps(readSteps(src.steps ?? [], view.idKey, view.swap), ctx);
   return rec;
-}
-
-// Texts that name blocks and capabilities by name (method signatures, calls
-// kept as written) follow a rename made on either side: the base name, as a
-// whole word, becomes the result's name, unless a node still bears it.
-function followRenames(doc, keys) {
-  const renames = [];
-  const byKey = new Map();
-  for (const [kind, list] of LISTS) {
-    if (kind !== 'block' && kind !== 'capability') continue;
-    for (const rec of doc[list]) byKey.set(rec.id, rec.name);
-  }
-  const bearing = new Set([...doc.blocks, ...doc.capabilities].map((r) => r.name));
-  for (const [key, baseName] of keys.baseNames) {
-    const now = keys.resultNames?.get(key);
-    if (now == null || now === baseName || bearing.has(baseName) || !baseName) continue;
-    renames.push([new RegExp(`(?<![A-Za-z0-9_])${baseName.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z0-9_])`, 'g'), now]);
-  }
-  if (!renames.length) return;
-  const swap = (t) => renames.reduce((acc, [re, to]) => acc.replace(re, () => to), t ?? '');
-  for (const cap of doc.capabilities) cap.methods = cap.methods.map(swap);
-  for (const flow of doc.flows) {
-    for (const step of flow.steps) step.calls = step.calls.map((c) => (c.raw == null ? c : { ...c, raw: swap(c.raw) }));
-  }
 }
 
 // Turns each conflict's "Take theirs" into record fields of the result: the
