@@ -172,6 +172,27 @@ export function serializeCards(cards) {
   return text.text().slice(0, -1);
 }
 
+/**
+ * The section of one node or flow of `doc` as the file writes it (absolute
+ * positions, references by name), without its closing blank line; for kind
+ * 'project' the title and the project's fields. '' when there is none.
+ */
+export function sectionText(doc, kind, id) {
+  return withDocument(doc, () => {
+    const text = new TextPieces();
+    if (kind === 'project') text.add(preambleText(state.project ?? {}));
+    else if (kind === 'flow') {
+      const flow = state.flows.find((f) => f.id === id);
+      if (flow) flowText(text, indexNodes(), flow);
+    } else {
+      const list = kind === 'package' ? state.packages : kind === 'capability' ? state.capabilities : state.blocks;
+      const rec = list.find((r) => r.id === id);
+      if (rec) writeNodes(text, indexNodes(), new Set([rec]), ORIGIN);
+    }
+    return text.text().replace(/\n+$/, '');
+  });
+}
+
 /** The sections of the buckets, capabilities and blocks in `keep` (all when null), positions less `origin`. */
 function writeNodes(text, idx, keep, origin, conflicts = null) {
   const kept = (rec) => keep === null || keep.has(rec);

@@ -28,6 +28,7 @@ import { pairDocuments } from './diff.js';
  *    ours, theirs, base,            the field's values as people read them
  *                                   (text; null when absent or removed)
  *    id,                            the node's or flow's id in the result (null if ours removed it)
+ *    theirsId,                      its id in theirs (null if theirs removed it)
  *    take}                          what applyTheirs sets: {field, value} in the
  *                                   result's ids, {remove: true}, or {restore: record, implementations}
  * `field` is 'name', 'position', 'bucket', 'extends', 'color', 'description',
@@ -55,7 +56,7 @@ export function mergeDocuments(base, ours, theirs) {
   const keys = keyNodes(base, ours, theirs);
   const views = [base, ours, theirs].map((doc, side) => readView(doc, keys, side));
   const [B, O, T] = views;
-  const out = { ids: new Map(), names: keys.names, keys, bothMoved: [] };
+  const out = { ids: new Map(), names: keys.names, keys, bothMoved: [], theirs: T };
   const conflicts = [];
 
   // Which keys the result holds, in ours' order, then theirs' additions.
@@ -634,7 +635,10 @@ function describeNode(n) {
 }
 
 function conflict(kind, key, out, field, ours, theirs, base, take) {
-  return { kind, name: out.names.get(key) ?? '', field, ours, theirs, base, id: out.ids.get(key) ?? null, key, take };
+  return {
+    kind, name: out.names.get(key) ?? '', field, ours, theirs, base, id: out.ids.get(key) ?? null,
+    theirsId: out.theirs.nodes.get(key)?.rec.id ?? null, key, take,
+  };
 }
 
 // ---- building the result ----
@@ -836,7 +840,7 @@ function mergeProject(b, o, t, conflicts) {
       result[field] = o[field];
       conflicts.push({
         kind: 'project', name: o.title ?? '', field, ours: show(field, o[field]), theirs: show(field, t[field]),
-        base: show(field, b[field]), id: null, key: 'project', take: { field, value: t[field] },
+        base: show(field, b[field]), id: null, theirsId: null, key: 'project', take: { field, value: t[field] },
       });
     }
     if (result[field] === undefined) delete result[field];
