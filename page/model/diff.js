@@ -219,11 +219,19 @@ class DiffContext {
   constructor(before, after) {
     this.b = before;
     this.a = after;
-    /** record → its partner in the other document */
-    this.partner = new Map();
-    /** record → token equal for both records of a pair */
+    /** record → its pair's number: the token a reference to it compares by */
     this.token = new Map();
-    this.pairCount = 0;
+    /** the records of pair k at 2k (earlier) and 2k + 1 (later) */
+    this.sides = [];
+    /** record → its partner in the other document (has, get) */
+    this.partner = {
+      has: (rec) => this.token.has(rec),
+      get: (rec) => {
+        const t = this.token.get(rec);
+        if (t === undefined) return undefined;
+        return this.sides[2 * t] === rec ? this.sides[2 * t + 1] : this.sides[2 * t];
+      },
+    };
     this.bIndex = indexDoc(before);
     this.aIndex = indexDoc(after);
     /** kind → [{before, after}] of paired nodes, and the unpaired */
@@ -241,9 +249,9 @@ class DiffContext {
   }
 
   pair(x, y) {
-    this.partner.set(x, y);
-    this.partner.set(y, x);
-    const t = `#${this.pairCount++}`;
+    // WHY: a number: a pair's token never meets a name's, which starts with "=".
+    const t = this.sides.length / 2;
+    this.sides.push(x, y);
     this.token.set(x, t);
     this.token.set(y, t);
   }
@@ -371,6 +379,19 @@ class DiffContext {
     return out;
   }
 
+  /** Whether prop p (earlier) and q (later) have one type, targets compared through the pairs. */
+  sameProp(p, q) {
+    if (p.type === q.type && (p.elem ?? null) === (q.elem ?? null)) {
+      if (p.refId && q.refId && (p.refKind === 'capability') === (q.refKind === 'capability')) {
+        const cap = p.refKind === 'capability';
+        const t = cap ? this.bIndex.caps.get(p.refId) : this.bIndex.blocks.get(p.refId);
+        const u = cap ? this.aIndex.caps.get(q.refId) : this.aIndex.blocks.get(q.refId);
+        if (t && u && this.partner.get(t) === u) return true;
+      } else if (!p.refId && !q.refId && (p.refName ?? null) === (q.refName ?? null)) return true;
+    }
+    return this.propToken(p, this.bIndex) === this.propToken(q, this.aIndex);
+  }
+
   propToken(p, idx) {
     if (REF_TYPES.has(p.type) && p.refId) {
       const target = p.refKind === 'capability' ? idx.caps.get(p.refId) : idx.blocks.get(p.refId);
@@ -415,7 +436,11 @@ class DiffContext {
   // whole), references rec.
   referencesTo(kind, rec, doc, whole) {
     let index = this.refIndex.get(doc);
-    if (!index) this.refIndex.set(doc, (index = referenceIndex(doc)));
+    if (!index) {
+      const wanted = new Set();
+      for (const r of whole) if (r.id) wanted.add(r.id);
+      this.refIndex.set(doc, (index = referenceIndex(doc, wanted)));
+    }
     const refs = [];
     for (const { holder, holderKind, ref } of index.get(rec.id) ?? []) {
       if (holderKind !== 'flow' && whole.has(holder)) continue;
@@ -458,6 +483,10 @@ class DiffContext {
   }
 
   implementsFields(fields, x, y) {
+    const xi = this.bIndex.impls.get(x.id);
+    const yi = this.aIndex.impls.get(y.id);
+    if (!x.keptImplements?.length && !y.keptImplements?.length && (xi?.length ?? 0) === (yi?.length ?? 0)
+      && (!xi || xi.every((c, i) => this.partner.get(c) === yi[i]))) return;
     const xs = this.implementsOf(x, this.bIndex);
     const ys = this.implementsOf(y, this.aIndex);
     const yTokens = new Set(ys.map((i) => i.token));
@@ -471,11 +500,18 @@ class DiffContext {
   }
 
   propFields(fields, x, y) {
+    const xp = x.props ?? [];
+    const yp = y.props ?? [];
+    if (xp.length === yp.length) {
+      let same = true;
+      for (let i = 0; i < xp.length && same; i++) same = xp[i].name === yp[i].name && this.sameProp(xp[i], yp[i]);
+      if (same) return;
+    }
     const { pairs, gone, come } = pairByName(x.props ?? [], y.props ?? []);
     for (const p of gone) fields.push({ field: 'prop', change: 'removed', name: p.name ?? '', before: typeText(p, this.bIndex), after: null });
     for (const p of come) fields.push({ field: 'prop', change: 'added', name: p.name ?? '', before: null, after: typeText(p, this.aIndex) });
     for (const [p, q] of pairs) {
-      if (this.propToken(p, this.bIndex) !== this.propToken(q, this.aIndex)) {
+      if (!this.sameProp(p, q)) {
         fields.push({ field: 'prop', change: 'changed', name: q.name ?? '', before: typeText(p, this.bIndex), after: typeText(q, this.aIndex) });
       }
     }
@@ -483,6 +519,9 @@ class DiffContext {
   }
 
   methodFields(fields, x, y) {
+    const xm = x.methods ?? [];
+    const ym = y.methods ?? [];
+    if (xm.length === ym.length && xm.every((sig, i) => sig === ym[i])) return;
     const named = (list) => list.map((sig) => ({ name: methodNameOf(sig), sig: sig ?? '' }));
     const xs = named(x.methods ?? []);
     const ys = named(y.methods ?? []);
@@ -575,11 +614,47 @@ class DiffContext {
     return c.method ? `${this.tokenOf(cap)}.${c.method}` : this.tokenOf(cap);
   }
 
+  // Whether two flows' steps are the same, step for step in their order.
+  sameSteps(xSteps, ySteps) {
+    if (xSteps.length !== ySteps.length) return false;
+    const bi = this.bIndex;
+    const ai = this.aIndex;
+    const xAt = new Map();
+    const yAt = new Map();
+    for (let i = 0; i < xSteps.length; i++) {
+      xAt.set(xSteps[i].id, i);
+      yAt.set(ySteps[i].id, i);
+    }
+    for (let i = 0; i < xSteps.length; i++) {
+      const t = xSteps[i];
+      const u = ySteps[i];
+      if ((t.action ?? '') !== (u.action ?? '') || (t.notes ?? '') !== (u.notes ?? '')) return false;
+      if ((t.fromId ? xAt.get(t.fromId) ?? -2 : -1) !== (u.fromId ? yAt.get(u.fromId) ?? -2 : -1)) return false;
+      const tb = bi.blocks.get(t.blockId);
+      const ub = ai.blocks.get(u.blockId);
+      if (!tb || !ub || this.partner.get(tb) !== ub) return false;
+      const tc = t.calls ?? [];
+      const uc = u.calls ?? [];
+      if (tc.length !== uc.length) return false;
+      for (let k = 0; k < tc.length; k++) {
+        const c = tc[k];
+        const d = uc[k];
+        if (c.capabilityId && d.capabilityId) {
+          if (c.method !== d.method || this.partner.get(bi.caps.get(c.capabilityId)) !== ai.caps.get(d.capabilityId)) return false;
+        } else if (c.capabilityId || d.capabilityId || c.raw !== d.raw) return false;
+      }
+    }
+    return true;
+  }
+
   stepFields(fields, x, y) {
     const bi = this.bIndex;
     const ai = this.aIndex;
     const xSteps = x.steps ?? [];
     const ySteps = y.steps ?? [];
+    // WHY: most flows are unchanged; saying so step by step is much cheaper
+    // than pairing their steps by content.
+    if (this.sameSteps(xSteps, ySteps)) return;
     const xLabels = flowLabels(x);
     const yLabels = flowLabels(y);
     const partner = new Map();
@@ -619,13 +694,12 @@ class DiffContext {
       }
     }
     for (const s of ySteps) {
-      const v = stepView(s, yLabels, yById, ai);
       const t = partner.get(s);
       if (!t) {
+        const v = stepView(s, yLabels, yById, ai);
         fields.push({ field: 'step', change: 'added', name: v.label, before: null, after: v });
         continue;
       }
-      const w = stepView(t, xLabels, xById, bi);
       const parts = [];
       const tb = bi.blocks.get(t.blockId);
       const sb = ai.blocks.get(s.blockId);
@@ -638,8 +712,11 @@ class DiffContext {
       const tFrom = t.fromId ? xById.get(t.fromId) : null;
       const sFrom = s.fromId ? yById.get(s.fromId) : null;
       if ((tFrom ? partner.get(tFrom) ?? 'gone' : null) !== (sFrom ?? null)) parts.push('follows');
-      if (w.label !== v.label) parts.push('label');
-      if (parts.length) fields.push({ field: 'step', change: 'changed', name: v.label, before: w, after: v, parts });
+      if ((xLabels.get(t.id) ?? '') !== (yLabels.get(s.id) ?? '')) parts.push('label');
+      if (parts.length) {
+        const v = stepView(s, yLabels, yById, ai);
+        fields.push({ field: 'step', change: 'changed', name: v.label, before: stepView(t, xLabels, xById, bi), after: v, parts });
+      }
     }
   }
 }
@@ -669,12 +746,12 @@ function indexDoc(doc) {
   return { blocks, caps, packages, impls, capsByName };
 }
 
-// Every reference of a document, by the id it points to:
+// The references of a document to the ids `wanted`, by the id they point to:
 // id → [{holder, holderKind, ref: {field, row, targetKind}}].
-function referenceIndex(doc) {
+function referenceIndex(doc, wanted) {
   const index = new Map();
   const add = (id, holder, holderKind, field, row, targetKind = null) => {
-    if (!id) return;
+    if (!id || !wanted.has(id)) return;
     const entry = { holder, holderKind, ref: { field, row, targetKind } };
     const list = index.get(id);
     if (list) list.push(entry);
@@ -695,15 +772,15 @@ function referenceIndex(doc) {
     if (b) add(pair.capabilityId, b, 'block', 'implements', null);
   }
   for (const f of doc.flows ?? []) {
-    if (!f.steps?.length) continue;
-    const labels = flowLabels(f);
-    for (const s of f.steps) {
-      add(s.blockId, f, 'flow', 'step', labels.get(s.id) ?? '');
-      const seen = new Set();
+    let labels = null;
+    const label = (s) => (labels ??= flowLabels(f)).get(s.id) ?? '';
+    for (const s of f.steps ?? []) {
+      if (wanted.has(s.blockId)) add(s.blockId, f, 'flow', 'step', label(s));
+      let seen = null;
       for (const c of s.calls ?? []) {
-        if (c.capabilityId && !seen.has(c.capabilityId)) {
-          seen.add(c.capabilityId);
-          add(c.capabilityId, f, 'flow', 'call', labels.get(s.id) ?? '');
+        if (c.capabilityId && wanted.has(c.capabilityId) && !seen?.has(c.capabilityId)) {
+          (seen ??= new Set()).add(c.capabilityId);
+          add(c.capabilityId, f, 'flow', 'call', label(s));
         }
       }
     }
@@ -722,25 +799,46 @@ function stepIndex(steps) {
  * @returns {{pairs: Array<[any, any]>, gone: any[], come: any[]}}
  */
 function pairByName(xs, ys) {
+  // WHY: names repeat only in damaged files; a name maps to its one record,
+  // and to a list only when it repeats, so a large design makes no list
+  // per name.
   const byName = new Map();
   for (const x of xs) {
-    const list = byName.get(x.name ?? '');
-    if (list) list.push(x);
-    else byName.set(x.name ?? '', [x]);
+    const name = x.name ?? '';
+    const had = byName.get(name);
+    if (had === undefined) byName.set(name, x);
+    else if (had instanceof Repeated) had.list.push(x);
+    else byName.set(name, new Repeated([had, x]));
   }
   const pairs = [];
   const come = [];
-  const taken = new Set();
+  let taken = 0;
   for (const y of ys) {
-    const list = byName.get(y.name ?? '');
-    if (list?.length) {
-      const x = list.shift();
-      taken.add(x);
+    const name = y.name ?? '';
+    const had = byName.get(name);
+    let x;
+    if (had instanceof Repeated) x = had.list[had.next++];
+    else if (had !== undefined) {
+      x = had;
+      byName.set(name, undefined);
+    }
+    if (x === undefined) come.push(y);
+    else {
+      taken += 1;
       pairs.push([x, y]);
-    } else come.push(y);
+    }
   }
-  const gone = taken.size === xs.length ? [] : xs.filter((x) => !taken.has(x));
-  return { pairs, gone, come };
+  if (taken === xs.length) return { pairs, gone: [], come };
+  const paired = new Set(pairs.map(([x]) => x));
+  return { pairs, gone: xs.filter((x) => !paired.has(x)), come };
+}
+
+// The records of one name in a list that holds it more than once.
+class Repeated {
+  constructor(list) {
+    this.list = list;
+    this.next = 0;
+  }
 }
 
 // The prop's type as the file writes it, the target named as in its document.
