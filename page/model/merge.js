@@ -4,9 +4,9 @@
 //
 // How it works: every node and flow of the three documents gets one identity
 // (`key`). A node that the diff's pairing finds again in a side's version
-// (same kind and name, or renamed) shares its base node's key; a node added on a side is
-// keyed by kind and name, so one added on both sides with one name is one
-// node. Each node is then read into fields whose references are keys, not ids
+// (same kind and name, or renamed) shares its base node's key; a node added
+// on a side is keyed by kind and name, so one added on both sides with one
+// name is one node. Each node is then read into fields whose references are keys, not ids
 // (ids are fresh at every read), so a reference to a block renamed on the
 // other side still means that block. The fields merge one by one:
 //   taken from the side that changed it (the same change on both is taken once);
@@ -32,12 +32,16 @@ import { pairDocuments } from './diff.js';
  *    take}                          what applyTheirs sets: {field, value} in the
  *                                   result's ids, {remove: true}, or {restore: record, implementations}
  * `field` is 'name', 'position', 'bucket', 'extends', 'color', 'description',
- * 'notes', 'steps', 'prop NAME', 'method NAME', 'implements NAME', 'extra KEY',
- * another record key, or 'node' (removed on one side, changed on the other).
+ * 'notes', 'steps', 'prop NAME', 'method NAME', 'extra KEY', another record
+ * key (a line kept as written, say), or 'node' (removed on one side, changed
+ * on the other). `implements` never conflicts: each name is kept or dropped
+ * as the side that changed it says.
+ * ASSUMES: "Take theirs" of a node theirs removed removes that record and its
+ * implementation pairs only; references to it from elsewhere are the
+ * caller's to clear (the model's removeNode does).
  */
 
 const LISTS = [['package', 'packages', 'p'], ['capability', 'capabilities', 'c'], ['block', 'blocks', 'b'], ['flow', 'flows', 'f']];
-const KIND_OF_LIST = Object.fromEntries(LISTS.map(([kind, list]) => [list, kind]));
 
 // Record keys read as special fields (or the id); every other key is a field of its own.
 const SPECIAL = new Set([
@@ -137,7 +141,7 @@ export function applyTheirs(doc, c) {
     return true;
   }
   if (c.kind === 'project') {
-    doc.project = { ...doc.project, [take.field]: take.value };
+    doc.project[take.field] = structuredCloneRecord(take.value);
     return true;
   }
   const rec = list.find((r) => r.id === c.id);
