@@ -17,7 +17,8 @@ const edit = (text, ...pairs) => pairs.reduce((t, [from, to]) => {
 // Different cards on each side; the same field of one card on both.
 const OURS = edit(BASE, ['- radius: number', '- radius: number\n- fill: string']);
 const THEIRS = edit(BASE, ['description: Everything that paints.', 'description: All that draws.']);
-const CLASH = edit(BASE, ['- radius: number', '- radius: bool']);
+const CLASH_OURS = edit(BASE, ['- radius: number', '- radius: string']);
+const CLASH_THEIRS = edit(BASE, ['- radius: number', '- radius: bool']);
 
 test('merged without conflict: written over ours, exit 0, nothing on standard error', (t) => {
   const dir = tempFolder(t);
@@ -36,14 +37,14 @@ test('merged without conflict: written over ours, exit 0, nothing on standard er
 
 test('merged with a conflict: exit 1, the block in the file, each conflict named; -o leaves ours alone', (t) => {
   const dir = tempFolder(t);
-  const [base, ours, theirs] = [dir.write('base.md', BASE), dir.write('ours.md', OURS), dir.write('theirs.md', CLASH)];
+  const [base, ours, theirs] = [dir.write('base.md', BASE), dir.write('ours.md', CLASH_OURS), dir.write('theirs.md', CLASH_THEIRS)];
   const out = path.join(dir.dir, 'out.md');
   const r = tarvio(['merge', base, ours, theirs, '-o', out]);
   assert.equal(r.status, 1, r.stderr);
-  assert.equal(r.stderr, 'tarvio merge: conflict: block Circle: prop radius (ours: number; theirs: bool)\n');
-  assert.equal(dir.read('ours.md'), OURS);
+  assert.equal(r.stderr, 'tarvio merge: conflict: block Circle: prop radius (ours: string; theirs: bool)\n');
+  assert.equal(dir.read('ours.md'), CLASH_OURS);
   const merged = dir.read('out.md');
-  assert.match(merged, /<<<<<<< ours\n## Block: Circle\n[^=]*- radius: number\n- fill: string\n=======\n## Block: Circle\n[^>]*- radius: bool\n>>>>>>> theirs\n/);
+  assert.match(merged, /<<<<<<< ours\n## Block: Circle\n[^=]*- radius: string\n=======\n## Block: Circle\n[^>]*- radius: bool\n>>>>>>> theirs\n/);
   // The check names the block by its line.
   const check = tarvio(['check', out]);
   assert.equal(check.status, 1);
@@ -53,7 +54,7 @@ test('merged with a conflict: exit 1, the block in the file, each conflict named
   const json = tarvio(['merge', '--format', 'json', base, ours, theirs, '-o', out]);
   assert.equal(json.status, 1);
   assert.deepEqual(JSON.parse(json.stderr), [
-    { kind: 'block', name: 'Circle', field: 'prop radius', ours: 'number', theirs: 'bool', base: 'number' },
+    { kind: 'block', name: 'Circle', field: 'prop radius', ours: 'string', theirs: 'bool', base: 'number' },
   ]);
 });
 
@@ -108,14 +109,17 @@ test('as git\'s merge driver: changes to different cards merge; a true conflict 
   assert.match(merged, /## Block: Circle\n[^#]*position: 300, 500/);
   assert.doesNotMatch(merged, /<<<<<<<|>>>>>>>/);
 
-  git('checkout', '-q', '-b', 'clash', 'HEAD~1');
-  dir.write('design.md', edit(OURS, ['- radius: number', '- radius: bool']));
+  // Both branches change the same prop of one card.
+  git('checkout', '-q', '-b', 'clash');
+  dir.write('design.md', edit(merged, ['- radius: number', '- radius: bool']));
   git('commit', '-q', '-am', 'clash');
   git('checkout', '-q', 'main');
+  dir.write('design.md', edit(merged, ['- radius: number', '- radius: string']));
+  git('commit', '-q', '-am', 'mine');
   const r = spawnSync('git', ['merge', '--no-edit', 'clash'], { cwd: dir.dir, encoding: 'utf8' });
   assert.notEqual(r.status, 0, r.stdout + r.stderr);
   assert.match(r.stdout + r.stderr, /CONFLICT/);
   const conflicted = dir.read('design.md');
-  assert.match(conflicted, /<<<<<<< ours\n## Block: Circle\n[^=]*- radius: number\n[^=]*=======\n## Block: Circle\n[^>]*- radius: bool\n>>>>>>> theirs\n/);
+  assert.match(conflicted, /<<<<<<< ours\n## Block: Circle\n[^=]*- radius: string\n[^=]*=======\n## Block: Circle\n[^>]*- radius: bool\n[^>]*>>>>>>> theirs\n/);
   assert.match(git('status', '--porcelain'), /^UU design\.md$/m);
 });
