@@ -15,8 +15,8 @@ import { serializeMarkdown, sectionText } from './writer.js';
 export function mergeTexts(baseText, oursText, theirsText) {
   const theirs = parseMarkdown(theirsText);
   const { document, conflicts } = mergeDocuments(parseMarkdown(baseText), parseMarkdown(oursText), theirs);
-  if (conflicts.length) document.project.conflicts = conflictBlocks(conflicts, theirs);
-  else delete document.project.conflicts;
+  const blocks = [...(document.project.conflicts ?? []), ...conflictBlocks(conflicts, theirs)];
+  if (blocks.length) document.project.conflicts = blocks;
   return {
     text: serializeMarkdown(document),
     conflicts: conflicts.map(({ kind, name, field, ours, theirs: t, base }) => ({ kind, name, field, ours, theirs: t, base })),

@@ -124,7 +124,23 @@ export function mergeDocuments(base, ours, theirs) {
     conflicts.push(c);
   }
   document.project = mergeProject(base.project ?? {}, ours.project ?? {}, theirs.project ?? {}, conflicts);
+  const unresolved = carriedConflicts([[O, ours], [T, theirs]], out);
+  if (unresolved.length) document.project.conflicts = unresolved;
   return { document, conflicts, bothMoved: out.bothMoved };
+}
+
+// The conflict blocks ours and theirs were read with and have not resolved
+// (see format/conflict-blocks.js), each moved to its node in the result.
+// WHY: a merge must not drop theirs' lines an earlier merge left in a file.
+function carriedConflicts(sides, out) {
+  const carried = [];
+  for (const [view, doc] of sides) {
+    for (const c of doc.project?.conflicts ?? []) {
+      const key = c.id && view.idKey[c.kind] ? view.idKey[c.kind].get(c.id) : null;
+      carried.push({ ...c, id: key ? (out.ids.get(key) ?? null) : null });
+    }
+  }
+  return carried;
 }
 
 /**
@@ -267,7 +283,7 @@ function readView(doc, keys, side) {
       nodes.set(key, new NodeView(kind, rec, idKey, implsOf, keys.swaps[side]));
     }
   }
-  return { nodes, order };
+  return { nodes, order, idKey };
 }
 
 // One node of one version: its record, the key lookups of its version, and
@@ -835,6 +851,7 @@ function buildSteps(steps, ctx) {
 function mergeProject(b, o, t, conflicts) {
   const result = {};
   for (const field of new Set([...Object.keys(o), ...Object.keys(t), ...Object.keys(b)])) {
+    if (field === 'conflicts') continue;
     const bs = text(b[field]);
     const os = text(o[field]);
     const ts = text(t[field]);

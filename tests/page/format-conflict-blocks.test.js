@@ -113,3 +113,14 @@ test('a merge without conflicts writes no marker', () => {
   assert.doesNotMatch(text, /<<<<<<<|>>>>>>>/);
   assert.match(text, /^# Sketch Board\n[^]*- radius: string/);
 });
+
+test('a merge keeps the blocks an earlier merge left in ours or theirs', () => {
+  const base = fixture('sketch-pad.md');
+  const left = `${base}\n<<<<<<< ours\n=======\n## Block: Gone\nposition: 1, 1\n>>>>>>> theirs\n`;
+  const theirs = base.replace('# Sketch Pad', '# Sketch Board');
+  for (const [ours, th] of [[left, theirs], [theirs, left]]) {
+    const { text } = mergeTexts(base, ours, th);
+    assert.match(text, /^# Sketch Board\n/);
+    assert.match(text, /<<<<<<< ours\n=======\n## Block: Gone\nposition: 1, 1\n>>>>>>> theirs\n$/);
+  }
+});
