@@ -14,8 +14,13 @@ if (!tarvio || !out) {
 
 const run = (...args) => execFileSync(tarvio, args, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } });
 
-/** Roff text: backslashes, hyphens and a leading dot or quote escaped. */
-const esc = (text) => text.replaceAll('\\', '\\e').replaceAll('-', '\\-').replace(/^([.'])/, '\\&$1');
+/**
+ * Roff text: backslashes, hyphens and a leading dot or quote escaped, and
+ * characters past ASCII (such as the arrow of `tarvio diff`) named by their
+ * code point, which groff reads whatever the page's encoding.
+ */
+const esc = (text) => text.replaceAll('\\', '\\e').replaceAll('-', '\\-').replace(/^([.'])/, '\\&$1')
+  .replace(/[^\x00-\x7f]/gu, (c) => `\\[u${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}]`);
 
 /** The lines of a help text after its usage line, as roff: paragraphs, options, literal lines. */
 export function helpBody(lines) {

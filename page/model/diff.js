@@ -95,6 +95,8 @@ const FIELD_ORDER = [
   'title', 'color', 'bucket', 'extends', 'implements', 'description', 'notes',
   'prop', 'props', 'method', 'methods', 'extra', 'step',
 ];
+// What a reference's text gets when the name it gives names no node.
+const NAMES_NOTHING = ' (names nothing)';
 const NODE_LISTS = { package: 'packages', capability: 'capabilities', block: 'blocks' };
 
 /**
@@ -439,7 +441,7 @@ class DiffContext {
     if (!index) {
       const wanted = new Set();
       for (const r of whole) if (r.id) wanted.add(r.id);
-      this.refIndex.set(doc, (index = referenceIndex(doc, wanted)));
+      this.refIndex.set(doc, (index = referenceIndex(doc, doc === this.b ? this.bIndex : this.aIndex, wanted)));
     }
     const refs = [];
     for (const { holder, holderKind, ref } of index.get(rec.id) ?? []) {
@@ -475,8 +477,14 @@ class DiffContext {
 
   refField(fields, field, kind, xRec, xKept, yRec, yKept) {
     if (this.refToken(kind, xRec, xKept) === this.refToken(kind, yRec, yKept)) return;
-    const xName = xRec ? xRec.name ?? '' : xKept ?? null;
-    const yName = yRec ? yRec.name ?? '' : yKept ?? null;
+    let xName = xRec ? xRec.name ?? '' : xKept ?? null;
+    let yName = yRec ? yRec.name ?? '' : yKept ?? null;
+    // WHY: one name on both sides that points elsewhere: the node it named
+    // was renamed (or another took its name) and this name now names nothing.
+    if (xName != null && xName === yName) {
+      if (!xRec) xName += NAMES_NOTHING;
+      if (!yRec) yName += NAMES_NOTHING;
+    }
     fields.push({
       field, change: xName == null ? 'added' : (yName == null ? 'removed' : 'changed'), name: null, before: xName, after: yName,
     });
@@ -512,7 +520,13 @@ class DiffContext {
     for (const p of come) fields.push({ field: 'prop', change: 'added', name: p.name ?? '', before: null, after: typeText(p, this.aIndex) });
     for (const [p, q] of pairs) {
       if (!this.sameProp(p, q)) {
-        fields.push({ field: 'prop', change: 'changed', name: q.name ?? '', before: typeText(p, this.bIndex), after: typeText(q, this.aIndex) });
+        let before = typeText(p, this.bIndex);
+        let after = typeText(q, this.aIndex);
+        if (before === after) {
+          if (!p.refId) before += NAMES_NOTHING;
+          if (!q.refId) after += NAMES_NOTHING;
+        }
+        fields.push({ field: 'prop', change: 'changed', name: q.name ?? '', before, after });
       }
     }
     orderField(fields, 'props', pairs, (p) => p.name ?? '', x.props ?? [], y.props ?? []);
@@ -606,7 +620,7 @@ class DiffContext {
       // WHY: a call the model cannot hold (a method the capability lacks) is
       // kept as its text; that text names the same capability as before.
       const dot = c.raw.indexOf('.');
-      const cap = idx.capsByName.get(dot < 0 ? c.raw : c.raw.slice(0, dot));
+      const cap = idx.capNamed(dot < 0 ? c.raw : c.raw.slice(0, dot));
       return cap ? this.tokenOf(cap) + (dot < 0 ? '' : c.raw.slice(dot)) : `=${c.raw}`;
     }
     const cap = idx.caps.get(c.capabilityId);
@@ -732,9 +746,6 @@ function indexDoc(doc) {
   for (const b of doc.blocks ?? []) if (!blocks.has(b.id)) blocks.set(b.id, b);
   for (const c of doc.capabilities ?? []) if (!caps.has(c.id)) caps.set(c.id, c);
   for (const p of doc.packages ?? []) if (!packages.has(p.id)) packages.set(p.id, p);
-  const capsByName = new Map();
-  // WHY: references by name go to the last node of a name, as the reader resolves them.
-  for (const c of doc.capabilities ?? []) capsByName.set(c.name ?? '', c);
   const impls = new Map();
   for (const pair of doc.implementations ?? []) {
     const cap = caps.get(pair.capabilityId);
@@ -743,12 +754,24 @@ function indexDoc(doc) {
     if (!list) impls.set(pair.blockId, [cap]);
     else if (!list.includes(cap)) list.push(cap);
   }
-  return { blocks, caps, packages, impls, capsByName };
+  let capsByName = null;
+  return {
+    blocks, caps, packages, impls,
+    /** The capability a call kept as text names (made when first asked). */
+    capNamed(name) {
+      if (!capsByName) {
+        capsByName = new Map();
+        // WHY: references by name go to the last node of a name, as the reader resolves them.
+        for (const c of doc.capabilities ?? []) capsByName.set(c.name ?? '', c);
+      }
+      return capsByName.get(name);
+    },
+  };
 }
 
 // The references of a document to the ids `wanted`, by the id they point to:
 // id → [{holder, holderKind, ref: {field, row, targetKind}}].
-function referenceIndex(doc, wanted) {
+function referenceIndex(doc, idx, wanted) {
   const index = new Map();
   const add = (id, holder, holderKind, field, row, targetKind = null) => {
     if (!id || !wanted.has(id)) return;
@@ -758,9 +781,7 @@ function referenceIndex(doc, wanted) {
     else index.set(id, [entry]);
   };
   for (const c of doc.capabilities ?? []) add(c.packageId, c, 'capability', 'bucket', null);
-  const blocks = new Map();
   for (const b of doc.blocks ?? []) {
-    if (!blocks.has(b.id)) blocks.set(b.id, b);
     add(b.packageId, b, 'block', 'bucket', null);
     add(b.parentId, b, 'block', 'extends', null);
     for (const p of b.props ?? []) {
@@ -768,7 +789,7 @@ function referenceIndex(doc, wanted) {
     }
   }
   for (const pair of doc.implementations ?? []) {
-    const b = blocks.get(pair.blockId);
+    const b = idx.blocks.get(pair.blockId);
     if (b) add(pair.capabilityId, b, 'block', 'implements', null);
   }
   for (const f of doc.flows ?? []) {

@@ -49,7 +49,8 @@ test('"-" reads standard input; /dev/null is a design that is not there', (t) =>
   const names = [...added.stdout.matchAll(/^\+ (\S+) (\S+)/gm)].map((m) => `${m[1]} ${m[2]}`);
   assert.deepEqual(names, ['bucket Core', 'bucket Render', 'capability Drawable', 'capability Store',
     'block Circle', 'block Drawing', 'block Shape', 'flow Persist']);
-  assert.ok(!/^[-~=>]/m.test(added.stdout), 'only additions');
+  assert.match(added.stdout, /^~ project: title Sketch Pad added; description "A drawing tool." added\n/);
+  assert.ok(!/^[-=>]/m.test(added.stdout), 'only additions');
 });
 
 test('bad usage and unreadable files exit 2 with a message', (t) => {

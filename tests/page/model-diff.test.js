@@ -36,6 +36,10 @@ const CASES = [
     ['- capability Store (bucket Core)']],
   ['a block renamed, every reference following', [[/Shape/g, 'Figure']],
     ['= block Shape renamed Figure']],
+  ['a block renamed alone, the names that named it now naming nothing', [['## Block: Shape', '## Block: Figure']],
+    ['~ block Circle: extends Shape → Shape (names nothing)', '~ block Drawing: prop shapes: array(Shape) → array(Shape) (names nothing)',
+      '= block Shape renamed Figure',
+      '~ flow Persist: step 2a < 1 @ Shape [Drawable.bounds]: "measure each shape" removed; step 2b < 1 @ Shape [Cache.flush] removed']],
   ['a block renamed and moved', [['## Block: Circle', '## Block: Ring'], ['position: 300, 480', 'position: 320, 500']],
     ['= block Circle renamed Ring', '> block Ring moved 300, 480 → 320, 500']],
   ['a block renamed in place with a prop changed', [['## Block: Circle', '## Block: Ring'], ['- radius: number', '- radius: string']],
@@ -179,4 +183,32 @@ test('on random edits: no change against itself, the inverse the other way, sort
     }
   }
   assert.ok(compared > 60);
+});
+
+test('on damaged files (lines dropped, repeated and moved): no change against a second read, and the inverse the other way', () => {
+  const rand = randomSource(11);
+  const texts = ['sketch-pad.md', 'rich-design.md', 'broken-design.md'].map(fixture);
+  // WHY: lines of one example moved into another give names given twice,
+  // references to nothing and steps in the wrong place, as damaged files do.
+  const pool = texts.flatMap((t) => t.split('\n'));
+  const damage = (text) => {
+    const lines = text.split('\n');
+    for (let k = 1 + rand(4); k > 0; k--) {
+      const at = rand(lines.length);
+      const what = rand(3);
+      if (what === 0) lines.splice(at, 1);
+      else if (what === 1) lines.splice(at, 0, lines[rand(lines.length)]);
+      else lines.splice(at, 0, pool[rand(pool.length)]);
+    }
+    return lines.join('\n');
+  };
+  for (let i = 0; i < 150; i++) {
+    const a = damage(texts[rand(texts.length)]);
+    const b = rand(2) ? damage(a) : damage(texts[rand(texts.length)]);
+    const [docA, docB] = [parseMarkdown(a), parseMarkdown(b)];
+    const forward = diffDocuments(docA, docB);
+    assert.deepEqual(diffDocuments(docB, docA), invertChanges(forward), `case ${i}:\n${a}\n----\n${b}`);
+    assert.deepEqual(diffTexts(a, a), [], `case ${i}: itself`);
+    assert.ok(changeLines(forward).length >= forward.length);
+  }
 });
