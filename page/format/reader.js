@@ -3,6 +3,7 @@
 // nothing: what it cannot use it drops, and it never throws.
 
 import { newId, NATIVE_TYPES, FLOW_COLORS, PKG_COLORS, methodNameOf } from '../model/index.js';
+import { findConflictBlocks, blankConflictLines, conflictEntries } from './conflict-blocks.js';
 import { UNTITLED } from './text.js';
 import {
   KNOWN_KEYS, isIdentStartCode, isIdentPartCode, isWs, skipWs, skipWsTo, trimmedSlice, sharedSlice,
@@ -113,10 +114,15 @@ function isDigitCode(c) {
  *             document's lists
  */
 export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
-  const sections = classify(String(text ?? ''), report);
+  const source = String(text ?? '');
+  // WHY: ours of each conflict block is read like any other lines; the
+  // markers and theirs are kept aside (see conflict-blocks.js).
+  const blocks = findConflictBlocks(source);
+  const sections = classify(blankConflictLines(source, blocks), report);
   const doc = build(sections, report, unplaced);
+  if (blocks.length) keepConflicts(doc, blocks, sections, report);
   if (report) {
-    report.text = sections.text;
+    report.text = source;
     // WHY: a note on a kept line is made while the line is read, before its
     // section has a record; it concerns the record that keeps the line.
     for (const d of report.diagnostics) {
@@ -127,6 +133,19 @@ export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
     }
   }
   return doc;
+}
+
+// Puts the conflict blocks on the document and reports each as an error.
+function keepConflicts(doc, blocks, sections, report) {
+  const owners = [...sections.nodes, ...sections.flows].sort((a, b) => a.line - b.line);
+  doc.project.conflicts = conflictEntries(blocks, owners);
+  if (!report) return;
+  for (const c of doc.project.conflicts) {
+    const who = c.kind === 'project' ? 'the title and description'
+      : c.id ? `${c.kind === 'package' ? 'bucket' : c.kind} ${owners.find((s) => s.rec?.id === c.id)?.name ?? ''}`
+        : 'a section ours does not have';
+    report.error(c.line, `unresolved merge conflict about ${who}: the lines up to "=======" (ours) are read, theirs below it are kept until the conflict is resolved`);
+  }
 }
 
 // The project fields a preamble line may give, in the order the writer writes them.

@@ -6,6 +6,7 @@ import {
   oneLine, sortByName, compareCodeUnits, formatCoord, extrasEntries, UNTITLED,
 } from './text.js';
 import { withDocument, indexNodes } from './scope.js';
+import { conflictBlockText, conflictsByOwner } from './conflict-blocks.js';
 
 /** All blocks, each once: name order, every block after its ancestors. */
 export function topoSortBlocks() {
@@ -78,6 +79,27 @@ function writeCurrent() {
   const idx = indexNodes();
   const text = new TextPieces();
   const project = state.project ?? {};
+  // WHY: unresolved conflicts are written as the blocks they were read from
+  // (see conflict-blocks.js); resolved ones leave no marker behind.
+  const conflicts = project.conflicts?.length ? conflictsByOwner(project) : null;
+  text.add(conflicts?.has('project') ? conflictBlockText(preambleText(project), conflicts.get('project').theirs) : preambleText(project));
+  writeNodes(text, idx, null, ORIGIN, conflicts);
+  for (const f of state.flows) flowText(text, idx, f, conflicts);
+  if (conflicts) {
+    const written = new Set([...state.packages, ...state.capabilities, ...state.blocks, ...state.flows].map((r) => r.id));
+    for (const c of project.conflicts) {
+      const owner = c.kind === 'project' ? 'project' : c.id;
+      if (conflicts.get(owner) === c && (owner === 'project' || written.has(owner))) continue;
+      text.add(conflictBlockText('', c.theirs));
+    }
+  }
+  // WHY: every section ends with a blank line, whose line feed is the one
+  // that ends the text.
+  return text.text().slice(0, -1);
+}
+
+// The title, the project's fields and kept lines, and the blank line after them.
+function preambleText(project) {
   let out = keptText(project.keptHead);
   out += `# ${project.title || UNTITLED}\n\n`;
   let fields = '';
@@ -86,12 +108,7 @@ function writeCurrent() {
   if (project.keptHead) fields += emptyKeys(project.keptHead, PROJECT_KEYS, (key) => !!project[key]);
   fields += keptText(project.kept);
   if (fields) out += `${fields}\n`;
-  text.add(out);
-  writeNodes(text, idx, null, ORIGIN);
-  for (const f of state.flows) flowText(text, idx, f);
-  // WHY: every section ends with a blank line, whose line feed is the one
-  // that ends the text.
-  return text.text().slice(0, -1);
+  return out;
 }
 
 const ORIGIN = { x: 0, y: 0 };
@@ -155,13 +172,38 @@ export function serializeCards(cards) {
   return text.text().slice(0, -1);
 }
 
+/**
+ * The section of one node or flow of `doc` as the file writes it (absolute
+ * positions, references by name), without its closing blank line; for kind
+ * 'project' the title and the project's fields. '' when there is none.
+ */
+export function sectionText(doc, kind, id) {
+  return withDocument(doc, () => {
+    const text = new TextPieces();
+    if (kind === 'project') text.add(preambleText(state.project ?? {}));
+    else if (kind === 'flow') {
+      const flow = state.flows.find((f) => f.id === id);
+      if (flow) flowText(text, indexNodes(), flow);
+    } else {
+      const list = kind === 'package' ? state.packages : kind === 'capability' ? state.capabilities : state.blocks;
+      const rec = list.find((r) => r.id === id);
+      if (rec) writeNodes(text, indexNodes(), new Set([rec]), ORIGIN);
+    }
+    return text.text().replace(/\n+$/, '');
+  });
+}
+
 /** The sections of the buckets, capabilities and blocks in `keep` (all when null), positions less `origin`. */
-function writeNodes(text, idx, keep, origin) {
+function writeNodes(text, idx, keep, origin, conflicts = null) {
   const kept = (rec) => keep === null || keep.has(rec);
+  const add = (rec, section) => {
+    const c = conflicts?.get(rec.id);
+    text.add(c ? conflictBlockText(section, c.theirs) : section);
+  };
   for (const p of state.packages) {
     if (!kept(p)) continue;
     const color = p.color ? `color: ${p.color}\n` : '';
-    text.add(`## Bucket: ${p.name ?? ''}\n${keptText(p.kept)}${positionLine(p, origin)}${color}${textLines(p, 'package')}\n`);
+    add(p, `## Bucket: ${p.name ?? ''}\n${keptText(p.kept)}${positionLine(p, origin)}${color}${textLines(p, 'package')}\n`);
   }
   for (const c of sortByName(state.capabilities)) {
     if (!kept(c)) continue;
@@ -170,7 +212,7 @@ function writeNodes(text, idx, keep, origin) {
       out += 'methods:\n';
       for (const sig of c.methods) out += `- ${sig ?? ''}\n`;
     }
-    text.add(`${out}\n`);
+    add(c, `${out}\n`);
   }
   const implsOf = new Map();
   for (const pair of state.implementations) {
@@ -195,7 +237,7 @@ function writeNodes(text, idx, keep, origin) {
       out += 'props:\n';
       for (const p of b.props) out += `- ${p.name ?? ''}: ${typeText(idx, p)}\n`;
     }
-    text.add(`${out}\n`);
+    add(b, `${out}\n`);
   }
 }
 
@@ -247,7 +289,14 @@ function callText(idx, call) {
   return call.method ? `${cap.name}.${call.method}` : cap.name;
 }
 
-function flowText(text, idx, f) {
+function flowText(text, idx, f, conflicts = null) {
+  const c = conflicts?.get(f.id);
+  if (c) {
+    const own = new TextPieces();
+    flowText(own, idx, f);
+    text.add(conflictBlockText(own.text(), c.theirs));
+    return;
+  }
   let out = `## Flow: ${f.name ?? ''}\n${keptText(f.kept)}`;
   if (f.color) out += `color: ${f.color}\n`;
   if (f.description) out += `description: ${oneLine(f.description)}\n`;

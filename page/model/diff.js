@@ -955,3 +955,39 @@ function rowsOfFields(fields) {
   }
   return rows;
 }
+
+/**
+ * The pairing the diff compares by: a Map from each bucket, capability,
+ * block and flow of `after` to the record of `before` it is (same name or
+ * renamed, by the rules above); records added in `after` are absent.
+ * @param {object} before
+ * @param {object} after
+ * @returns {Map<object, object>}
+ */
+export function pairDocuments(before, after) {
+  const ctx = new DiffContext(before, after);
+  ctx.pairNodes();
+  const pairs = new Map();
+  // Flows as flowChanges pairs them, without comparing their steps.
+  const flows = pairByName(before.flows ?? [], after.flows ?? []);
+  for (const [x, y] of flows.pairs) ctx.pair(x, y);
+  if (flows.gone.length && flows.come.length) {
+    const groups = new Map();
+    const add = (f, side, idx) => {
+      const key = ctx.flowKey(f, idx);
+      let g = groups.get(key);
+      if (!g) groups.set(key, (g = [[], []]));
+      g[side].push(f);
+    };
+    for (const f of flows.gone) add(f, 0, ctx.bIndex);
+    for (const f of flows.come) add(f, 1, ctx.aIndex);
+    for (const [xs, ys] of groups.values()) if (xs.length === 1 && ys.length === 1) ctx.pair(xs[0], ys[0]);
+  }
+  for (const list of ['packages', 'capabilities', 'blocks', 'flows']) {
+    for (const rec of after[list] ?? []) {
+      const partner = ctx.partner.get(rec);
+      if (partner) pairs.set(rec, partner);
+    }
+  }
+  return pairs;
+}

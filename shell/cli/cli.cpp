@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"fmt", fmt_main},
     {"export", export_main},
     {"diff", diff_main},
+    {"merge", merge_main},
     {"mcp", mcp_main},
 };
 

@@ -20,6 +20,7 @@ const char* commands_help() {
          "       tarvio export FILE [-o OUT] [--svg|--png] [--flow NAME] [--problems] [--scale N]\n"
          "                                              a picture of the design, as SVG or PNG\n"
          "       tarvio diff [--format json] OLD NEW     what changed from one design to another, card by card\n"
+         "       tarvio merge BASE OURS THEIRS [-o OUT]  merge two designs changed from one base, node by node\n"
          "       tarvio mcp FILE                        an MCP server for one design over standard input and output\n";
 }
 

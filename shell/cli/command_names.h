@@ -3,6 +3,6 @@
 
 namespace tarvio::cli {
 
-inline constexpr const char* kCommandNames[] = {"check", "brief", "fmt", "export", "diff", "mcp"};
+inline constexpr const char* kCommandNames[] = {"check", "brief", "fmt", "export", "diff", "merge", "mcp"};
 
 }  // namespace tarvio::cli

@@ -8,6 +8,7 @@ int brief_main(int argc, char** argv);
 int fmt_main(int argc, char** argv);
 int export_main(int argc, char** argv);
 int diff_main(int argc, char** argv);
+int merge_main(int argc, char** argv);
 int mcp_main(int argc, char** argv);
 
 }  // namespace tarvio::cli

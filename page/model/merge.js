@@ -1,0 +1,871 @@
+// The three-way merge of designs: a base document and two changed versions of
+// it ("ours" and "theirs") make one new document and the list of conflicts.
+// No DOM; the inputs are left untouched.
+//
+// How it works: every node and flow of the three documents gets one identity
+// (`key`). A node that the diff's pairing finds again in a side's version
+// (same kind and name, or renamed) shares its base node's key; a node added
+// on a side is keyed by kind and name, so one added on both sides with one
+// name is one node. Each node is then read into fields whose references are keys, not ids
+// (ids are fresh at every read), so a reference to a block renamed on the
+// other side still means that block. The fields merge one by one:
+//   taken from the side that changed it (the same change on both is taken once);
+//   position: moved on both sides keeps ours;
+//   props and methods by name, `implements` as a set, each entry on its own;
+//   texts (description, notes, extra keys, lines kept as written) as a whole;
+//   a flow's steps as one list.
+// A field changed differently on both sides, or a node removed on one side
+// and changed on the other, is a conflict: the result keeps ours, and the
+// conflict records both values and what "Take theirs" must set (applyTheirs).
+
+import { newId } from './state.js';
+import { methodNameOf } from './types.js';
+import { pairDocuments } from './diff.js';
+
+/**
+ * A conflict, as mergeDocuments lists it:
+ *   {kind: 'block'|'capability'|'package'|'flow'|'project', name, field,
+ *    ours, theirs, base,            the field's values as people read them
+ *                                   (text; null when absent or removed)
+ *    id,                            the node's or flow's id in the result (null if ours removed it)
+ *    theirsId,                      its id in theirs (null if theirs removed it)
+ *    take}                          what applyTheirs sets: {field, value} in the
+ *                                   result's ids, {remove: true}, or {restore: record, implementations}
+ * `field` is 'name', 'position', 'bucket', 'extends', 'color', 'description',
+ * 'notes', 'steps', 'prop NAME', 'method NAME', 'extra KEY', another record
+ * key (a line kept as written, say), or 'node' (removed on one side, changed
+ * on the other). `implements` never conflicts: each name is kept or dropped
+ * as the side that changed it says.
+ * ASSUMES: "Take theirs" of a node theirs removed removes that record and its
+ * implementation pairs only; references to it from elsewhere are the
+ * caller's to clear (the model's removeNode does).
+ */
+
+const LISTS = [['package', 'packages', 'p'], ['capability', 'capabilities', 'c'], ['block', 'blocks', 'b'], ['flow', 'flows', 'f']];
+
+// Record keys read as special fields (or the id); every other key is a field of its own.
+const SPECIAL = new Set([
+  'id', 'name', 'x', 'y', 'packageId', 'keptBucket', 'parentId', 'keptExtends', 'keptImplements',
+  'props', 'methods', 'steps', 'extras',
+]);
+
+/**
+ * Merges `ours` and `theirs`, both changed from `base`.
+ * Returns {document, conflicts, bothMoved}: a new document (ours' ids kept,
+ * fresh ids for what only theirs has), the conflicts (see above), and the
+ * nodes moved differently on both sides, which keep ours' place
+ * ({kind, name, ours: [x, y], theirs: [x, y]}; no conflict).
+ */
+export function mergeDocuments(base, ours, theirs) {
+  const keys = keyNodes(base, ours, theirs);
+  const views = [base, ours, theirs].map((doc, side) => readView(doc, keys, side));
+  const [B, O, T] = views;
+  const out = { ids: new Map(), names: keys.names, keys, bothMoved: [], theirs: T };
+  const conflicts = [];
+
+  // Which keys the result holds, in ours' order, then theirs' additions.
+  const plan = [];
+  for (const [kind] of LISTS) {
+    const order = [];
+    const seen = new Set();
+    for (const v of [O, T, B]) {
+      for (const key of v.order[kind]) {
+        if (seen.has(key)) continue;
+        seen.add(key);
+        order.push(key);
+      }
+    }
+    for (const key of order) {
+      const b = B.nodes.get(key);
+      const o = O.nodes.get(key);
+      const t = T.nodes.get(key);
+      plan.push({ kind, key, b, o, t });
+      // WHY: only what the result holds gets an id, so a reference to a
+      // node removed on one side is kept by name, never as a dangling id.
+      if (o && (t || !b || !sameNode(b, o))) out.ids.set(key, o.rec.id);
+      else if (t && !o && !b) out.ids.set(key, newId(LISTS.find((l) => l[0] === kind)[2]));
+    }
+  }
+
+  const merged = { package: [], capability: [], block: [], flow: [] };
+  const pending = [];
+  for (const { kind, key, b, o, t } of plan) {
+    if (o && t) {
+      if ((b && sameNode(t, b)) || sameNode(o, t)) merged[kind].push({ key, from: o });
+      else if (b && sameNode(o, b)) merged[kind].push({ key, from: t });
+      else merged[kind].push({ key, fields: mergeFields(kind, b, o, t, conflicts, key, out) });
+    } else if (o && !t) {
+      if (!b) merged[kind].push({ key, from: o });
+      else if (!sameNode(b, o)) {
+        // Changed in ours, removed in theirs: ours stands.
+        merged[kind].push({ key, from: o });
+        conflicts.push(conflict(kind, key, out, 'node', describeNode(o), null, describeNode(b), { remove: true }));
+      }
+    } else if (t && !o) {
+      if (!b) merged[kind].push({ key, from: t });
+      else if (!sameNode(b, t)) pending.push({ kind, key, b, t });
+    }
+  }
+
+  const document = buildDocument(merged, out);
+  resolveTakes(conflicts, merged, out, document);
+  // Removed in ours, changed in theirs: the result lacks the node; "Take
+  // theirs" brings theirs' version back with fresh ids.
+  for (const { kind, key, b, t } of pending) {
+    const id = newId(LISTS.find((l) => l[0] === kind)[2]);
+    const ids = new Map(out.ids);
+    ids.set(key, id);
+    const restore = buildRecord(kind, key, t.fields, { ids, names: out.names }, id);
+    const implementations = kind === 'block'
+      ? (t.fields.implements ?? []).filter((k) => ids.get(k)).map((k) => ({ blockId: id, capabilityId: ids.get(k) }))
+      : [];
+    const c = conflict(kind, key, out, 'node', null, describeNode(t), describeNode(b), { restore, implementations });
+    c.name = t.fields.name;
+    conflicts.push(c);
+  }
+  document.project = mergeProject(base.project ?? {}, ours.project ?? {}, theirs.project ?? {}, conflicts);
+  const unresolved = carriedConflicts([[O, ours], [T, theirs]], out);
+  if (unresolved.length) document.project.conflicts = unresolved;
+  return { document, conflicts, bothMoved: out.bothMoved };
+}
+
+// The conflict blocks ours and theirs were read with and have not resolved
+// (see format/conflict-blocks.js), each moved to its node in the result.
+// WHY: a merge must not drop theirs' lines an earlier merge left in a file.
+function carriedConflicts(sides, out) {
+  const carried = [];
+  for (const [view, doc] of sides) {
+    for (const c of doc.project?.conflicts ?? []) {
+      const key = c.id && view.idKey[c.kind] ? view.idKey[c.kind].get(c.id) : null;
+      carried.push({ ...c, id: key ? (out.ids.get(key) ?? null) : null });
+    }
+  }
+  return carried;
+}
+
+/**
+ * Applies a conflict's "Take theirs" to `doc` (the merge's result or the
+ * document made from it), changing it in place; the caller runs it inside
+ * one transaction. Answers whether anything changed.
+ */
+export function applyTheirs(doc, c) {
+  const list = c.kind === 'project' ? null : doc[LISTS.find((l) => l[0] === c.kind)[1]];
+  const take = c.take;
+  if (take.restore) {
+    list.push(structuredCloneRecord(take.restore));
+    for (const pair of take.implementations) doc.implementations.push({ ...pair });
+    return true;
+  }
+  if (c.kind === 'project') {
+    doc.project[take.field] = structuredCloneRecord(take.value);
+    return true;
+  }
+  const rec = list.find((r) => r.id === c.id);
+  if (!rec) return false;
+  if (take.remove) {
+    list.splice(list.indexOf(rec), 1);
+    if (c.kind === 'block') doc.implementations = doc.implementations.filter((p) => p.blockId !== rec.id);
+    if (c.kind === 'capability') doc.implementations = doc.implementations.filter((p) => p.capabilityId !== rec.id);
+    return true;
+  }
+  for (const [k, v] of Object.entries(take.value)) rec[k] = structuredCloneRecord(v);
+  for (const k of take.unset ?? []) delete rec[k];
+  return true;
+}
+
+function structuredCloneRecord(v) {
+  if (v instanceof Map) return new Map(v);
+  if (Array.isArray(v)) return v.map(structuredCloneRecord);
+  if (v && typeof v === 'object') {
+    const o = {};
+    for (const [k, x] of Object.entries(v)) o[k] = structuredCloneRecord(x);
+    return o;
+  }
+  return v;
+}
+
+// ---- keys: one identity per node across the three documents ----
+
+function keyNodes(base, ours, theirs) {
+  const names = new Map();
+  const byDoc = [new Map(), new Map(), new Map()];
+  const baseKey = new Map();
+  const baseNames = new Map();
+  const sideNames = [baseNames, null, null];
+  for (const [kind, list] of LISTS) {
+    (base[list] ?? []).forEach((rec, i) => {
+      const key = `${kind}#${i}`;
+      baseKey.set(rec, key);
+      byDoc[0].set(rec, key);
+      names.set(key, rec.name);
+      if (kind === 'block' || kind === 'capability') baseNames.set(key, rec.name);
+    });
+  }
+  [ours, theirs].forEach((doc, i) => {
+    const side = i + 1;
+    const pairs = pairDocuments(base, doc);
+    const occurrences = new Map();
+    sideNames[side] = new Map();
+    for (const [kind, list] of LISTS) {
+      for (const rec of doc[list] ?? []) {
+        const b = pairs.get(rec);
+        let key;
+        if (b) key = baseKey.get(b);
+        else {
+          const n = `${kind}+${rec.name}`;
+          const occ = occurrences.get(n) ?? 0;
+          occurrences.set(n, occ + 1);
+          key = `${n}+${occ}`;
+        }
+        byDoc[side].set(rec, key);
+        if (!names.has(key) || side === 1) names.set(key, rec.name);
+        if (kind === 'block' || kind === 'capability') sideNames[side].set(key, rec.name);
+      }
+    }
+  });
+  return { byDoc, names, swaps: renameSwaps(baseNames, sideNames[1], sideNames[2]) };
+}
+
+/**
+ * For each version, what rewrites the texts that name blocks and
+ * capabilities (method signatures, calls kept as written) so that they
+ * follow the renames made on one side only: the base follows both sides'
+ * renames, each side the other's. Null when there is nothing to follow.
+ * WHY: "f(o: Order)" changed in ours while theirs renamed Order to Purchase
+ * must merge to the changed signature naming Purchase; a rename made on both
+ * sides is no news to either, so the texts stay as each side wrote them.
+ */
+function renameSwaps(baseNames, ourNames, theirNames) {
+  const toOurs = []; // renames made in theirs only, for texts of ours and base
+  const toTheirs = [];
+  for (const [key, bn] of baseNames) {
+    const on = ourNames.get(key);
+    const tn = theirNames.get(key);
+    if (!bn || on === undefined || tn === undefined) continue;
+    if (on === bn && tn !== bn && tn) toOurs.push([wordPattern(bn), tn]);
+    if (tn === bn && on !== bn && on) toTheirs.push([wordPattern(bn), on]);
+  }
+  const swapper = (renames) => (renames.length
+    ? (t) => (t == null ? t : renames.reduce((acc, [re, to]) => acc.replace(re, () => to), t))
+    : null);
+  return [swapper([...toOurs, ...toTheirs]), swapper(toOurs), swapper(toTheirs)];
+}
+
+function wordPattern(name) {
+  return new RegExp(`(?<![A-Za-z0-9_])${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z0-9_])`, 'g');
+}
+
+// ---- views: each document's nodes read into fields over keys ----
+
+function readView(doc, keys, side) {
+  const keyOf = keys.byDoc[side];
+  const idKey = {};
+  const order = {};
+  for (const [kind, list] of LISTS) {
+    const m = new Map();
+    for (const rec of doc[list] ?? []) if (!m.has(rec.id)) m.set(rec.id, keyOf.get(rec));
+    idKey[kind] = m;
+    order[kind] = (doc[list] ?? []).map((rec) => keyOf.get(rec));
+  }
+  const implsOf = new Map();
+  for (const p of doc.implementations ?? []) {
+    const k = idKey.capability.get(p.capabilityId);
+    if (!k) continue;
+    const list = implsOf.get(p.blockId);
+    if (list) list.push(k);
+    else implsOf.set(p.blockId, [k]);
+  }
+  const nodes = new Map();
+  for (const [kind, list] of LISTS) {
+    for (const rec of doc[list] ?? []) {
+      const key = keyOf.get(rec);
+      if (nodes.has(key)) continue;
+      nodes.set(key, new NodeView(kind, rec, idKey, implsOf, keys.swaps[side]));
+    }
+  }
+  return { nodes, order, idKey };
+}
+
+// One node of one version: its record, the key lookups of its version, and
+// its fields, read when first asked for.
+// WHY: most nodes of a large design are the same in all three versions;
+// sameNode tells them apart field by field without reading every node into
+// fields or making a text of it.
+class NodeView {
+  constructor(kind, rec, idKey, implsOf, swap) {
+    this.kind = kind;
+    this.rec = rec;
+    this.idKey = idKey;
+    this.implsOf = implsOf;
+    /** rewrites a text to follow the other side's renames, or null */
+    this.swap = swap;
+    this.read = null;
+  }
+
+  get fields() {
+    this.read ??= readFields(this.kind, this.rec, this.idKey, this.implsOf, this.swap);
+    return this.read;
+  }
+}
+
+const absent = (v) => v === undefined || v === null;
+const sameValue = (x, y) => (absent(x) ? absent(y) : x === y || (typeof x === 'object' && !absent(y) && text(x) === text(y)));
+const refKey = (view, kind, id) => (id ? (view.idKey[kind].get(id) ?? null) : null);
+
+// Whether two versions of a node hold the same fields (references by key).
+function sameNode(a, b) {
+  if (a === b) return true;
+  const x = a.rec;
+  const y = b.rec;
+  if (x.name !== y.name || x.x !== y.x || x.y !== y.y) return false;
+  const kind = a.kind;
+  if (kind === 'block' || kind === 'capability') {
+    if (!sameValue(x.keptBucket, y.keptBucket)) return false;
+    if (refKey(a, 'package', x.packageId) !== refKey(b, 'package', y.packageId)) return false;
+  }
+  if (kind === 'block') {
+    if (!sameValue(x.keptExtends, y.keptExtends) || refKey(a, 'block', x.parentId) !== refKey(b, 'block', y.parentId)) return false;
+    if (!sameValue(x.keptImplements, y.keptImplements)) return false;
+    const ia = a.implsOf.get(x.id);
+    const ib = b.implsOf.get(y.id);
+    if ((ia?.length ?? 0) !== (ib?.length ?? 0)) return false;
+    if (ia && text([...new Set(ia)].sort()) !== text([...new Set(ib)].sort())) return false;
+    const pa = x.props ?? [];
+    const pb = y.props ?? [];
+    if (pa.length !== pb.length) return false;
+    for (let i = 0; i < pa.length; i++) {
+      const p = pa[i];
+      const q = pb[i];
+      if (p.name !== q.name || p.type !== q.type || !sameValue(p.elem, q.elem) || !sameValue(p.refName, q.refName)) return false;
+      const kp = p.refKind === 'capability' ? 'capability' : 'block';
+      const kq = q.refKind === 'capability' ? 'capability' : 'block';
+      if (refKey(a, kp, p.refId) !== refKey(b, kq, q.refId)) return false;
+      if (!sameRest(p, q, PROP_KNOWN)) return false;
+    }
+  }
+  if (kind === 'capability') {
+    const ma = x.methods ?? [];
+    const mb = y.methods ?? [];
+    if (ma.length !== mb.length) return false;
+    const sa = a.swap ?? ((t) => t);
+    const sb = b.swap ?? ((t) => t);
+    for (let i = 0; i < ma.length; i++) if (sa(ma[i]) !== sb(mb[i])) return false;
+  }
+  if (kind === 'flow' && !sameSteps(a, b)) return false;
+  if (x.extras instanceof Map && y.extras instanceof Map) {
+    if (x.extras.size !== y.extras.size) return false;
+    if (x.extras.size) {
+      const ea = [...x.extras];
+      const eb = [...y.extras];
+      for (let i = 0; i < ea.length; i++) if (ea[i][0] !== eb[i][0] || ea[i][1] !== eb[i][1]) return false;
+    }
+  } else if (!sameValue(plain(x.extras), plain(y.extras))) return false;
+  return sameRest(x, y, SPECIAL);
+}
+
+const STEP_KNOWN = new Set(['id', 'blockId', 'fromId', 'calls']);
+const CALL_KNOWN_RAW = new Set(['capabilityId', 'raw']);
+
+// Whether two flows' steps are the same: blocks and calls by key, the step
+// each follows by its place in the list.
+function sameSteps(a, b) {
+  const sa = a.rec.steps ?? [];
+  const sb = b.rec.steps ?? [];
+  if (sa.length !== sb.length) return false;
+  const at = (steps) => new Map(steps.map((st, i) => [st.id, i]));
+  let pa = null;
+  let pb = null;
+  for (let i = 0; i < sa.length; i++) {
+    const x = sa[i];
+    const y = sb[i];
+    if (refKey(a, 'block', x.blockId) !== refKey(b, 'block', y.blockId)) return false;
+    if (!!x.fromId !== !!y.fromId) return false;
+    if (x.fromId) {
+      pa ??= at(sa);
+      pb ??= at(sb);
+      if (pa.get(x.fromId) !== pb.get(y.fromId)) return false;
+    }
+    const ca = x.calls ?? [];
+    const cb = y.calls ?? [];
+    if (ca.length !== cb.length) return false;
+    for (let j = 0; j < ca.length; j++) {
+      if (refKey(a, 'capability', ca[j].capabilityId) !== refKey(b, 'capability', cb[j].capabilityId)) return false;
+      if (!sameRest(ca[j], cb[j], CALL_KNOWN_RAW)) return false;
+      // WHY: through the rewrites, as readSteps reads them.
+      if (!sameValue(a.swap && ca[j].raw != null ? a.swap(ca[j].raw) : ca[j].raw, b.swap && cb[j].raw != null ? b.swap(cb[j].raw) : cb[j].raw)) return false;
+    }
+    if (!sameRest(x, y, STEP_KNOWN)) return false;
+  }
+  return true;
+}
+
+const PROP_KNOWN = new Set(['name', 'type', 'elem', 'refName', 'refId', 'refKind']);
+
+// Whether the keys not in `known` hold the same values (absent and null alike).
+function sameRest(x, y, known) {
+  for (const k in x) if (!known.has(k) && !sameValue(x[k], y[k])) return false;
+  for (const k in y) if (!known.has(k) && absent(x[k]) && !absent(y[k])) return false;
+  return true;
+}
+
+function readFields(kind, rec, idKey, implsOf, swap) {
+  const f = { name: rec.name ?? '' };
+  if (kind !== 'flow') f.position = [rec.x, rec.y];
+  if (kind === 'block' || kind === 'capability') {
+    f.bucket = rec.keptBucket != null ? { kept: rec.keptBucket } : (idKey.package.get(rec.packageId) ?? null);
+  }
+  if (kind === 'block') {
+    f.extends = rec.keptExtends != null ? { kept: rec.keptExtends } : (rec.parentId ? (idKey.block.get(rec.parentId) ?? null) : null);
+    const impls = [...new Set(implsOf.get(rec.id) ?? [])];
+    for (const n of rec.keptImplements ?? []) impls.push(`kept:${n}`);
+    f.implements = impls;
+    f.props = (rec.props ?? []).map((p) => {
+      const v = {};
+      for (const [k, x] of Object.entries(p)) {
+        if (k === 'refId') v.ref = x ? (idKey[p.refKind === 'capability' ? 'capability' : 'block'].get(x) ?? null) : null;
+        else v[k] = x;
+      }
+      return v;
+    });
+  }
+  if (kind === 'capability') f.methods = swap ? (rec.methods ?? []).map(swap) : (rec.methods ?? []).slice();
+  if (kind === 'flow') f.steps = readSteps(rec.steps ?? [], idKey, swap);
+  if (rec.extras instanceof Map) f.extras = [...rec.extras];
+  else if (rec.extras) f.extras = Object.entries(rec.extras);
+  for (const [k, v] of Object.entries(rec)) {
+    if (SPECIAL.has(k)) continue;
+    f[`.${k}`] = v;
+  }
+  return f;
+}
+
+function readSteps(steps, idKey, swap = null) {
+  const at = new Map(steps.map((s, i) => [s.id, i]));
+  return steps.map((s) => {
+    const v = {};
+    for (const [k, x] of Object.entries(s)) {
+      if (k === 'id') continue;
+      if (k === 'blockId') v.block = idKey.block.get(x) ?? null;
+      else if (k === 'fromId') v.from = x ? (at.get(x) ?? null) : null;
+      else if (k === 'calls') {
+        v.calls = (x ?? []).map((c) => (c.raw != null || !c.capabilityId ? (swap && c.raw != null ? { ...c, raw: swap(c.raw) } : { ...c })
+          : { ...c, capabilityId: undefined, cap: idKey.capability.get(c.capabilityId) ?? null }));
+      } else v[k] = x;
+    }
+    return v;
+  });
+}
+
+// ---- comparing and merging fields ----
+
+// A value's text for comparing: object keys in sorted order, absent and
+// undefined the same.
+// WHY: records made by the reader and by the model's edits list their keys
+// in different orders.
+function text(v) {
+  if (v === undefined || v === null) return 'null';
+  if (typeof v !== 'object') return JSON.stringify(v);
+  if (Array.isArray(v)) return `[${v.map(text).join(',')}]`;
+  if (v instanceof Map) return text([...v]);
+  const keys = Object.keys(v).filter((k) => v[k] !== undefined).sort();
+  return `{${keys.map((k) => `${JSON.stringify(k)}:${text(v[k])}`).join(',')}}`;
+}
+
+
+
+function mergeFields(kind, b, o, t, conflicts, key, out) {
+  const bf = b?.fields ?? {};
+  const of = o.fields;
+  const tf = t.fields;
+  const result = {};
+  const fieldNames = new Set([...Object.keys(of), ...Object.keys(tf), ...Object.keys(bf)]);
+  for (const field of fieldNames) {
+    const bv = bf[field];
+    const ov = of[field];
+    const tv = tf[field];
+    if (field === 'props') {
+      result.props = mergeKeyed(bv ?? [], ov ?? [], tv ?? [], (p) => p.name, 'prop', kind, key, out, conflicts);
+    } else if (field === 'methods') {
+      result.methods = mergeKeyed(bv ?? [], ov ?? [], tv ?? [], methodKey, 'method', kind, key, out, conflicts);
+    } else if (field === 'extras') {
+      const toRows = (v) => (v ?? []).map(([k, x]) => ({ k, x }));
+      result.extras = mergeKeyed(toRows(bv), toRows(ov), toRows(tv), (r) => r.k, 'extra', kind, key, out, conflicts)
+        .map((r) => [r.k, r.x]);
+    } else if (field === 'implements') {
+      result.implements = mergeSet(bv ?? [], ov ?? [], tv ?? [], kind, key, out, conflicts);
+    } else {
+      const os = text(ov);
+      const ts = text(tv);
+      const bs = b ? text(bv) : undefined;
+      if (os === ts || ts === bs) result[field] = ov;
+      else if (os === bs) result[field] = tv;
+      else {
+        result[field] = ov;
+        // WHY: a card moved on both sides keeps where ours put it; two
+        // places are no loss worth stopping for.
+        if (field === 'position') out.bothMoved.push({ kind, name: out.names.get(key) ?? '', ours: ov, theirs: tv });
+        else {
+          conflicts.push(conflict(kind, key, out, field.replace(/^\./, ''), show(field, ov, out), show(field, tv, out),
+            b ? show(field, bv, out) : null, { field, value: tv }));
+        }
+      }
+    }
+    if (result[field] === undefined) delete result[field];
+  }
+  return result;
+}
+
+const methodKey = (sig) => methodNameOf(sig);
+const LIST_FIELD = { prop: 'props', method: 'methods', extra: 'extras' };
+
+// Rows with a name (props, methods, extra keys) merged name by name; the
+// nth row of a name stands for the nth row of that name on the other sides.
+function mergeKeyed(bl, ol, tl, nameOfRow, label, kind, key, out, conflicts) {
+  const keyed = (list) => {
+    const counts = new Map();
+    return list.map((row) => {
+      const n = nameOfRow(row);
+      const c = counts.get(n) ?? 0;
+      counts.set(n, c + 1);
+      return [c ? `${n}\u0000${c}` : n, row];
+    });
+  };
+  const bk = keyed(bl);
+  const ok = keyed(ol);
+  const tk = keyed(tl);
+  const bm = new Map(bk);
+  const om = new Map(ok);
+  const tm = new Map(tk);
+  const chosen = new Map();
+  for (const [n] of [...ok, ...tk, ...bk]) {
+    if (chosen.has(n)) continue;
+    const bs = bm.has(n) ? text(bm.get(n)) : undefined;
+    const os = om.has(n) ? text(om.get(n)) : undefined;
+    const ts = tm.has(n) ? text(tm.get(n)) : undefined;
+    let pick;
+    if (os === ts || ts === bs) pick = om.get(n);
+    else if (os === bs) pick = tm.get(n);
+    else {
+      pick = om.get(n);
+      const rowName = n.split('\u0000')[0];
+      conflicts.push(conflict(kind, key, out, `${label} ${rowName}`,
+        om.has(n) ? showRow(label, om.get(n), out) : null, tm.has(n) ? showRow(label, tm.get(n), out) : null,
+        bm.has(n) ? showRow(label, bm.get(n), out) : null, { rows: LIST_FIELD[label], row: n, value: tm.get(n) }));
+    }
+    chosen.set(n, pick);
+  }
+  const order = mergeOrder(bk.map((r) => r[0]), ok.map((r) => r[0]), tk.map((r) => r[0]), (n) => chosen.get(n) !== undefined);
+  return order.map((n) => chosen.get(n));
+}
+
+// The order of merged rows: the base's order changed the way one side
+// changed it (ours when both did), each side's new rows after the row they
+// follow there; new rows of both sides at one place go in name order of the
+// runs, whichever side is ours.
+function mergeOrder(b, o, t, keep) {
+  const same = (x, y) => x.length === y.length && x.every((n, i) => n === y[i]);
+  const inBase = new Set(b);
+  const common = (list) => list.filter((n) => inBase.has(n));
+  const bc = common(b);
+  const oc = common(o);
+  const tc = common(t);
+  let skeleton;
+  if (!same(oc.filter((n) => tc.includes(n)), bc.filter((n) => oc.includes(n) && tc.includes(n)))) skeleton = oc;
+  else if (!same(tc.filter((n) => oc.includes(n)), bc.filter((n) => oc.includes(n) && tc.includes(n)))) skeleton = tc;
+  else skeleton = bc;
+  const skeletonKeys = new Set(skeleton);
+  const runs = new Map(); // anchor (or '') -> [run]
+  for (const list of [o, t]) {
+    let anchor = '';
+    let run = null;
+    for (const n of list) {
+      if (skeletonKeys.has(n)) {
+        anchor = n;
+        run = null;
+        continue;
+      }
+      if (inBase.has(n)) continue;
+      if (!run) {
+        run = [];
+        if (!runs.has(anchor)) runs.set(anchor, []);
+        runs.get(anchor).push(run);
+      }
+      run.push(n);
+    }
+  }
+  const outList = [];
+  const placed = new Set();
+  const emit = (anchor) => {
+    const list = runs.get(anchor);
+    if (!list) return;
+    list.sort((x, y) => (x[0] < y[0] ? -1 : x[0] > y[0] ? 1 : 0));
+    for (const run of list) for (const n of run) if (!placed.has(n) && keep(n)) { placed.add(n); outList.push(n); }
+  };
+  emit('');
+  for (const n of skeleton) {
+    if (keep(n) && !placed.has(n)) { placed.add(n); outList.push(n); }
+    emit(n);
+  }
+  for (const n of [...o, ...t]) if (keep(n) && !placed.has(n)) { placed.add(n); outList.push(n); }
+  return outList;
+}
+
+function mergeSet(bl, ol, tl, kind, key, out, conflicts) {
+  const bs = new Set(bl);
+  const os = new Set(ol);
+  const ts = new Set(tl);
+  const result = [];
+  for (const n of new Set([...ol, ...tl, ...bl])) {
+    const inB = bs.has(n);
+    const inO = os.has(n);
+    const inT = ts.has(n);
+    // WHY: one side changing membership wins; both sides agree otherwise.
+    const keepIt = inO === inT ? inO : (inO === inB ? inT : inO);
+    if (keepIt) result.push(n);
+  }
+  return result.sort();
+}
+
+// ---- people's texts for conflicts ----
+
+function show(field, v, out) {
+  if (v == null) return null;
+  if (field === 'position') return `${v[0]}, ${v[1]}`;
+  if (field === 'bucket' || field === 'extends') return refName(v, out);
+  if (field === 'steps') return `${v.length} steps`;
+  if (typeof v === 'string') return v;
+  return JSON.stringify(v);
+}
+
+function showRow(label, row, out) {
+  if (label === 'method') return row;
+  if (label === 'extra') return row.x;
+  const target = row.ref ? refName(row.ref, out) : (row.refName ?? row.elem);
+  return target ? `${row.type}(${target})` : row.type;
+}
+
+function refName(v, out) {
+  if (v == null) return null;
+  if (typeof v === 'object') return v.kept;
+  return out.names.get(v) ?? null;
+}
+
+function describeNode(n) {
+  return n ? n.fields.name : null;
+}
+
+function conflict(kind, key, out, field, ours, theirs, base, take) {
+  return {
+    kind, name: out.names.get(key) ?? '', field, ours, theirs, base, id: out.ids.get(key) ?? null,
+    theirsId: out.theirs.nodes.get(key)?.rec.id ?? null, key, take,
+  };
+}
+
+// ---- building the result ----
+
+function buildDocument(merged, out) {
+  const names = new Map(out.names);
+  for (const kind of Object.keys(merged)) for (const { key, fields, from } of merged[kind]) names.set(key, (fields ?? from.rec).name);
+  const ctx = { ids: out.ids, names };
+  out.names = names;
+  const doc = { project: null, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
+  for (const [kind, list] of LISTS) {
+    for (const { key, fields, from } of merged[kind]) {
+      const id = out.ids.get(key);
+      doc[list].push(from ? copyRecord(from, ctx, id) : buildRecord(kind, key, fields, ctx, id));
+      if (kind === 'block') {
+        const impls = from ? [...new Set(from.implsOf.get(from.rec.id) ?? [])] : (fields.implements ?? []);
+        for (const k of impls) {
+          const capId = ctx.ids.get(k);
+          if (capId) doc.implementations.push({ blockId: id, capabilityId: capId });
+        }
+      }
+    }
+  }
+  return doc;
+}
+
+// A copy of one version's record for the result, its references turned
+// into the result's ids (see buildRecord for what names nothing there).
+// WHY: most nodes come whole from one side; copying is much cheaper than
+// reading them into fields and building them again.
+function copyRecord(view, ctx, id) {
+  const src = view.rec;
+  const rec = {};
+  for (const k in src) {
+    const v = src[k];
+    rec[k] = v instanceof Map ? new Map(v) : Array.isArray(v) ? v.slice() : v;
+  }
+  rec.id = id;
+  const translate = (kind, refId) => {
+    if (!refId) return { id: null, name: null };
+    const key = view.idKey[kind].get(refId);
+    const resultId = key ? ctx.ids.get(key) : null;
+    return resultId ? { id: resultId, name: null } : { id: null, name: key ? ctx.names.get(key) : null };
+  };
+  if (view.kind === 'block' || view.kind === 'capability') {
+    const to = translate('package', src.packageId);
+    rec.packageId = to.id;
+    if (to.name != null) rec.keptBucket = to.name;
+  }
+  if (view.kind === 'block') {
+    const to = translate('block', src.parentId);
+    rec.parentId = to.id;
+    if (to.name != null) rec.keptExtends = to.name;
+    rec.props = (src.props ?? []).map((p) => {
+      const prop = { ...p };
+      if (p.refId) {
+        const t = translate(p.refKind === 'capability' ? 'capability' : 'block', p.refId);
+        prop.refId = t.id;
+        if (!t.id) {
+          prop.refKind = null;
+          prop.refName = t.name;
+        }
+      }
+      return prop;
+    });
+    const impls = view.implsOf.get(src.id) ?? [];
+    const gone = impls.filter((k) => !ctx.ids.get(k)).map((k) => ctx.names.get(k));
+    if (gone.length) rec.keptImplements = [...(src.keptImplements ?? []), ...gone];
+  }
+  if (view.kind === 'capability' && view.swap) rec.methods = rec.methods.map(view.swap);
+  if (view.kind === 'flow') rec.steps = buildSteps(readSteps(src.steps ?? [], view.idKey, view.swap), ctx);
+  return rec;
+}
+
+// Turns each conflict's "Take theirs" into record fields of the result: the
+// node's merged fields with theirs' value of the one field, built again, and
+// the record keys that differ.
+function resolveTakes(conflicts, merged, out, doc) {
+  const fieldsOf = new Map();
+  for (const kind of Object.keys(merged)) for (const m of merged[kind]) fieldsOf.set(m.key, { kind, m });
+  const recOf = new Map();
+  for (const [, list] of LISTS) for (const rec of doc[list]) recOf.set(rec.id, rec);
+  for (const c of conflicts) {
+    const take = c.take;
+    if (c.kind === 'project' || take.remove || take.restore) continue;
+    const entry = fieldsOf.get(c.key);
+    const rec = recOf.get(c.id);
+    if (!entry || !rec) continue;
+    const fields = { ...(entry.m.fields ?? entry.m.from.fields) };
+    if (take.rows) {
+      const name = (row) => (take.rows === 'props' ? row.name : take.rows === 'methods' ? methodKey(row) : row[0]);
+      const want = take.rows === 'extras' && take.value ? [take.value.k, take.value.x] : take.value;
+      const [rowName, nth] = take.row.split('\u0000');
+      let seen = 0;
+      const list = (fields[take.rows] ?? []).slice();
+      const at = list.findIndex((row) => name(row) === rowName && (seen++) === Number(nth ?? 0));
+      if (at >= 0 && want === undefined) list.splice(at, 1);
+      else if (at >= 0) list[at] = want;
+      else if (want !== undefined) list.push(want);
+      fields[take.rows] = list;
+    } else fields[take.field] = take.value;
+    const again = buildRecord(entry.kind, c.key, fields, { ids: out.ids, names: out.names }, rec.id);
+    const value = {};
+    const unset = [];
+    for (const k of new Set([...Object.keys(rec), ...Object.keys(again)])) {
+      if (!(k in again)) unset.push(k);
+      else if (k === 'steps' || text(plain(rec[k])) !== text(plain(again[k]))) value[k] = again[k];
+    }
+    c.take = { field: take.rows ?? take.field.replace(/^\./, ''), value, unset };
+  }
+  for (const c of conflicts) delete c.key;
+}
+
+function plain(v) {
+  return v instanceof Map ? [...v] : v;
+}
+
+function buildRecord(kind, key, f, ctx, id) {
+  const rec = { id, name: f.name };
+  if (f.position) {
+    rec.x = f.position[0];
+    rec.y = f.position[1];
+  }
+  if (kind === 'block' || kind === 'capability') {
+    const bucket = f.bucket;
+    if (bucket && typeof bucket === 'object') { rec.packageId = null; rec.keptBucket = bucket.kept; }
+    else if (bucket && ctx.ids.get(bucket)) rec.packageId = ctx.ids.get(bucket);
+    else if (bucket) { rec.packageId = null; rec.keptBucket = ctx.names.get(bucket); }
+    else rec.packageId = null;
+  }
+  if (kind === 'block') {
+    const ext = f.extends;
+    if (ext && typeof ext === 'object') { rec.parentId = null; rec.keptExtends = ext.kept; }
+    else if (ext && ctx.ids.get(ext)) rec.parentId = ctx.ids.get(ext);
+    else if (ext) { rec.parentId = null; rec.keptExtends = ctx.names.get(ext); }
+    else rec.parentId = null;
+    rec.props = (f.props ?? []).map((p) => {
+      const prop = {};
+      for (const [k, x] of Object.entries(p)) {
+        if (k === 'ref') {
+          const refId = x ? ctx.ids.get(x) : null;
+          prop.refId = refId ?? null;
+          if (x && !refId) {
+            // WHY: the target is gone from the result: its name is kept as written.
+            prop.refKind = null;
+            prop.refName = ctx.names.get(x);
+          }
+        } else if (!(k === 'refKind' && x && !(p.ref && ctx.ids.get(p.ref)))) prop[k] = x;
+      }
+      if (!('refKind' in prop)) prop.refKind = null;
+      return prop;
+    });
+    const kept = (f.implements ?? []).filter((k) => !ctx.ids.get(k))
+      .map((k) => (k.startsWith('kept:') ? k.slice(5) : ctx.names.get(k)));
+    if (kept.length) rec.keptImplements = kept;
+  }
+  if (kind === 'capability') rec.methods = (f.methods ?? []).slice();
+  if (kind === 'flow') rec.steps = buildSteps(f.steps ?? [], ctx);
+  if (f.extras) rec.extras = new Map(f.extras);
+  else if (kind !== 'flow') rec.extras = new Map();
+  for (const [k, v] of Object.entries(f)) if (k.startsWith('.')) rec[k.slice(1)] = v;
+  return rec;
+}
+
+function buildSteps(steps, ctx) {
+  const ids = steps.map(() => newId('s'));
+  const out = [];
+  steps.forEach((s, i) => {
+    const step = { id: ids[i] };
+    for (const [k, x] of Object.entries(s)) {
+      if (k === 'block') step.blockId = x ? (ctx.ids.get(x) ?? null) : null;
+      else if (k === 'from') step.fromId = x == null ? null : ids[x];
+      else if (k === 'calls') {
+        step.calls = x.map((c) => {
+          if (!('cap' in c)) return { ...c };
+          const capabilityId = c.cap ? ctx.ids.get(c.cap) : null;
+          const { cap, ...rest } = c;
+          if (capabilityId) return { ...rest, capabilityId };
+          // WHY: the capability is gone from the result; the call is kept as written.
+          const name = ctx.names.get(cap) ?? '';
+          return { capabilityId: null, method: null, raw: rest.method ? `${name}.${rest.method}` : name };
+        });
+      } else step[k] = x;
+    }
+    out.push(step);
+  });
+  return out;
+}
+
+function mergeProject(b, o, t, conflicts) {
+  const result = {};
+  for (const field of new Set([...Object.keys(o), ...Object.keys(t), ...Object.keys(b)])) {
+    if (field === 'conflicts') continue;
+    const bs = text(b[field]);
+    const os = text(o[field]);
+    const ts = text(t[field]);
+    if (os === ts || ts === bs) result[field] = o[field];
+    else if (os === bs) result[field] = t[field];
+    else {
+      result[field] = o[field];
+      conflicts.push({
+        kind: 'project', name: o.title ?? '', field, ours: show(field, o[field]), theirs: show(field, t[field]),
+        base: show(field, b[field]), id: null, theirsId: null, key: 'project', take: { field, value: t[field] },
+      });
+    }
+    if (result[field] === undefined) delete result[field];
+  }
+  for (const f of ['title', 'description', 'notes']) result[f] ??= '';
+  return result;
+}
