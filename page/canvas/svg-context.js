@@ -17,6 +17,7 @@ function num(v) {
 
 // WHY: XML 1.0 forbids most control characters and lone surrogates; a name
 // holding one must not make the whole picture unreadable.
+// eslint-disable-next-line no-control-regex -- WHY: the control characters are what it finds.
 const XML_INVALID = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
 /** Text as XML character data or attribute value. */

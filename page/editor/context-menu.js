@@ -89,7 +89,7 @@ export function openContextMenu(where, px, py, at, { keyboard = false } = {}) {
 function selectionPoint() {
   for (const sel of selection) {
     let kind = sel.kind;
-    let rec = null;
+    let rec;
     if (kind === 'step') {
       const step = findStep(ui.activeFlowId, sel.id);
       rec = step ? findNode('block', step.blockId) : null;

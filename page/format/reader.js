@@ -155,7 +155,7 @@ function classify(text, report) {
   // WHY: the lines are found one at a time instead of split into an array
   // first, and the common lines (keys, blanks, notes) are read where they
   // stand in the text; only the rarer ones are cut out as strings.
-  for (let start = 0, end = 0; start <= n; start = end + 1) {
+  for (let start = 0, end; start <= n; start = end + 1) {
     end = text.indexOf('\n', start);
     if (end < 0) end = n;
     lineNo += 1;
