@@ -483,11 +483,15 @@ export class SvgContext {
     };
   }
 
-  /** A rectangle as its own path, leaving the current path alone. */
+  /**
+   * A rectangle as its own path, leaving the current path alone.
+   */
   rectPath(x, y, w, h) {
+    /** @type {[typeof this.path, typeof this.pathBox, typeof this.current, typeof this.subpathStart]} */
     const saved = [this.path, this.pathBox, this.current, this.subpathStart];
     this.beginPath();
     this.rect(x, y, w, h);
+    /** @type {[string, typeof this.pathBox]} */
     const out = [this.path.join(' '), this.pathBox];
     [this.path, this.pathBox, this.current, this.subpathStart] = saved;
     return out;

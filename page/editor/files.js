@@ -144,7 +144,7 @@ export async function importStartFile() {
 }
 
 export function initFileButtons() {
-  const input = document.getElementById('file-import');
+  const input = /** @type {HTMLInputElement} */ (document.getElementById('file-import'));
   input.addEventListener('change', () => {
     const file = input.files?.[0];
     // WHY: emptied at once so that choosing the same file again imports it again.

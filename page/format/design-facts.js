@@ -38,7 +38,8 @@ export function designFacts(doc = null) {
     };
     const facts = [];
     const fact = (what, ...parts) => facts.push(`${what} ${JSON.stringify(parts)}`);
-    const { project = {} } = state;
+    /** @type {Partial<import('../model/records.js').Project>} */
+    const project = state.project ?? {};
     fact('project', project.title || 'Tarvio', oneLine(project.description), oneLine(project.notes));
     for (const p of state.packages) fact('bucket', p.name, at(p), ...texts(p));
     for (const c of state.capabilities) {

@@ -41,6 +41,10 @@ function forgetDocumentView() {
  * (the caller's current file, say). `readOptions` go to parseMarkdown
  * (`unplaced`); a text with no section in it is refused (DocumentRefused)
  * unless `readOptions.anyText` is set.
+ * @param {string} text
+ * @param {string} [label]
+ * @param {(() => void) | null} [also]
+ * @param {{anyText?: boolean, unplaced?: object[]}} [options]
  */
 export function applyDocument(text, label = 'Open', also = null, { anyText = false, ...readOptions } = {}) {
   // WHY: parse first, so a failure leaves the current document untouched.

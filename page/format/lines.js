@@ -227,6 +227,11 @@ function stepParts(text, suffix, tokenEnd, lt, at) {
  * step's brackets hold; from -1 for none): split at every ",", trimmed,
  * empty ones dropped. Each is the call's text, or what
  * `make(text, from, to, context)` makes of the call from `from` to `to`.
+ * @param {string} text
+ * @param {number} from
+ * @param {number} to
+ * @param {(text: string, from: number, to: number, context: any) => any} [make]
+ * @param {any} [context]
  */
 export function callList(text, from, to, make = cutCall, context = null) {
   if (from < 0) return [];

@@ -77,6 +77,7 @@ class TextPieces {
 function writeCurrent() {
   const idx = indexNodes();
   const text = new TextPieces();
+  /** @type {Partial<import('../model/records.js').Project>} */
   const project = state.project ?? {};
   let out = keptText(project.keptHead);
   out += `# ${project.title || UNTITLED}\n\n`;

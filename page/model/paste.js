@@ -57,6 +57,11 @@ function lastNamed(list, name) {
 export function pasteCards(parsed, missing = [], homeAdded = false, intoId = null) {
   const home = homeAdded ? parsed.packages[0] : null;
   const packages = parsed.packages.filter((p) => p !== home);
+  /**
+   * @type {{packages: import('./records.js').Package[], blocks: import('./records.js').Block[],
+   *   capabilities: import('./records.js').Capability[], implementations: import('./records.js').Implementation[],
+   *   unresolved?: number, madeBuckets?: string[], madeRecords?: Set<object>}}
+   */
   const cards = {
     packages,
     blocks: parsed.blocks.slice(),

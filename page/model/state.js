@@ -155,6 +155,7 @@ export function newId(prefix) {
 
 // ---- document replacement ----
 
+/** @returns {import('./records.js').Doc} */
 export function emptyDocument() {
   return {
     project: { title: '', description: '', notes: '' },
