@@ -23,6 +23,7 @@ function propType(idx, prop) {
  * The facts of a document (the current one when none is given), sorted:
  * texts as the writer writes them (one line, coordinates rounded), every
  * reference by the name and kind of what it reaches.
+ * @param {import('../model/records.js').Doc | null} [doc]
  */
 export function designFacts(doc = null) {
   return withDocument(doc, () => {
@@ -56,6 +57,7 @@ export function designFacts(doc = null) {
     }
     state.flows.forEach((flow, f) => {
       fact('flow', f, flow.name, flow.color, oneLine(flow.description));
+      /** @type {Map<string | null, number>} */
       const place = new Map(flow.steps.map((s, i) => [s.id, i]));
       flow.steps.forEach((s, i) => {
         const calls = s.calls.map(call).filter((t) => t != null && t !== '');

@@ -106,6 +106,7 @@ const REF_WORDS = ['struct', 'array', 'map'];
  * or null for any other type text.
  */
 export function refTypeText(text) {
+  /** @type {string | null} */
   let word = null;
   for (const w of REF_WORDS) if (text.startsWith(w)) word = w;
   if (!word) return null;
@@ -295,6 +296,7 @@ class StepSuffix {
 
   reset(text) {
     this.text = text;
+    /** @type {number} */
     this.checks = 0;
     this.special = null;
     this.closeAt = null;

@@ -21,9 +21,17 @@ import { parseMarkdown } from './reader.js';
 import { writtenRecords } from './writer.js';
 
 /**
+ * @typedef {{line: number, severity: string, message: string, record: any, stamp?: any, kept: any}} ReadNote
+ * @typedef {{notes: ReadNote[], lines: Map<object, number>, keyLines: Map<object, object>}} LastRead
+ * @typedef {{line: number, severity: string, message: string, place: any}} Problem
+ * @typedef {{list: Problem[], byCard: Map<object, Problem[]>}} Problems
+ */
+
+/**
  * {notes: [{line, severity, message, record, stamp, kept}], lines: Map
  * record -> line, keyLines: Map record -> {key: line}}, of the last read;
  * `kept` is the kept line a note is about.
+ * @type {LastRead}
  */
 let lastRead = { notes: [], lines: new Map(), keyLines: new Map() };
 
@@ -65,6 +73,7 @@ function readNotes(report, lines, keyLines, own) {
 // The text of a line of the text a report was made of, as the kept lines hold it.
 function keptLinesByLine(report) {
   const text = report.text ?? '';
+  /** @type {number[] | null} */
   let starts = null;
   return (line) => {
     starts ??= lineStarts(text);
@@ -156,6 +165,7 @@ export function placeOf(record) {
   return null;
 }
 
+/** @type {{revision: number, read: LastRead | null, problems: Problems | null}} */
 let kept = { revision: -1, read: null, problems: null };
 
 // WHY: a drag is a change per pointer move; positions take no part in any
@@ -219,6 +229,7 @@ function cardOf(place) {
 // blocks, 376 ms at 10,000); run after every key typed into a field they
 // would stall each edit, so the page settles them once the user pauses
 // (settleProblems) and draws marks and panels from the settled ones.
+/** @type {Problems | null} */
 let shown = null;
 
 /** Makes the problems of the document now the shown ones; true when they changed. */
@@ -232,7 +243,7 @@ export function settleProblems() {
 /** The problems the page shows (settled; the first call settles them): {list, byCard}. */
 export function shownProblems() {
   if (shown === null) settleProblems();
-  return shown;
+  return /** @type {Problems} */ (shown);
 }
 
 /** The messages about one card's record in the shown problems (empty when it has none). */

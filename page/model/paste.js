@@ -197,6 +197,7 @@ export function cardsCorner(cards) {
  * Adds the cards with their top-left corner at `at`, then lets `place(list)`
  * (with the added [{kind, rec}]) answer a further shift {dx, dy} or null;
  * selects the new cards. One undo step; answers the added list.
+ * @param {((added: {kind: string, rec: any}[]) => ({dx: number, dy: number} | null)) | null} [place]
  */
 export function addCards(cards, at, label = 'Paste', place = null) {
   return transact(label, () => {
