@@ -2,14 +2,14 @@
 // path that the shell's Export Brief shares, and downloads of other data.
 
 import { state, view, markDirty, hooks, countText, LimitError } from '../model/index.js';
-import { slugify, textOfBytes, serializeBrief } from '../format/index.js';
+import { slugify, serializeBrief } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { documentOpened, documentSaved, replacingDocument } from './document-status.js';
 import { commitFocusedField } from './field-commit.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from './zoom.js';
 import { problemsSuffix, problemsWritten } from './problems-view.js';
-import { lastComponent } from './texts.js';
+import { lastComponent, textOfBytes } from './texts.js';
 
 /** Hands a text file to the user: a save dialog in the shell, a download in a browser. */
 export async function downloadText(filename, text) {

@@ -9,9 +9,10 @@ import {
   state, undo, setParent, setPropType, renameNode, moveNode, undoLabel, addProp,
 } from '../../page/model/index.js';
 import {
-  applyDocument, newDocument, serializeMarkdown, documentProblems, DocumentRefused, textOfBytes,
+  applyDocument, newDocument, serializeMarkdown, documentProblems, DocumentRefused,
   settleProblems, shownProblems, cardProblems, noteWritten,
 } from '../../page/format/index.js';
+import { textOfBytes } from '../../page/editor/texts.js';
 import { fresh } from './model-fixture.js';
 
 const SHOP = [
