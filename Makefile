@@ -6,7 +6,7 @@ HEADLESS ?= build-headless
 JOBS  ?= $(shell nproc)
 TARVIO = $(BUILD)/shell/tarvio
 
-.PHONY: all deps build build-headless run test test-page test-e2e test-shell test-cli test-window test-package bench install package clean
+.PHONY: all deps build build-headless run test test-checks test-page test-e2e test-shell test-cli test-window test-package bench install package clean
 
 all: build
 
@@ -29,7 +29,11 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(TARVIO); else exec $(TARVIO) serve; fi
 
 test: build build-headless
-	$(MAKE) -k --no-print-directory test-page test-shell test-cli test-e2e test-window test-package
+	$(MAKE) -k --no-print-directory test-checks test-page test-shell test-cli test-e2e test-window test-package
+
+# The layers and no import circles, the types over the JSDoc, and the lint.
+test-checks: deps
+	scripts/check-code.sh
 
 test-page:
 	node --test tests/page/

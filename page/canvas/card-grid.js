@@ -66,7 +66,7 @@ function build() {
       }
     }
   };
-  for (const [kind, list] of [['capability', state.capabilities], ['block', state.blocks]]) {
+  for (const [kind, list] of /** @type {[string, (import('../model/records.js').Block | import('../model/records.js').Capability)[]][]} */ ([['capability', state.capabilities], ['block', state.blocks]])) {
     for (let i = list.length - 1; i >= 0; i--) if (!isCollapsed(list[i].packageId)) add(kind, list[i]);
   }
   for (let i = state.packages.length - 1; i >= 0; i--) add('package', state.packages[i]);

@@ -10,7 +10,7 @@ import { ctx, plain, problemMarks } from './surface.js';
 import { THEME, FONTS, fillColor } from './theme.js';
 import {
   NODE_W, HEADER_H, ROW_H, PAD_Y, HANDLE_R, TEXT_MAX, METHOD_GAP,
-  recordRect, bucketEyeCenter, blockRows, bucketMembers, cardRecord, frameMemo,
+  recordRect, bucketEyeCenter, blockRows, bucketMembers, cardRecord,
 } from './geometry.js';
 
 // Far out (see detail.js) a text too small to read is a bar of about its

@@ -35,6 +35,7 @@ const LOG_LENGTH = 16;
 
 let kept = null;
 
+/** @type {[string, string, () => object[]][]} */
 const CARD_GROUPS = [['buckets', 'package', () => state.packages], ['blocks', 'block', () => state.blocks],
   ['capabilities', 'capability', () => state.capabilities]];
 

@@ -17,6 +17,7 @@ function num(v) {
 
 // WHY: XML 1.0 forbids most control characters and lone surrogates; a name
 // holding one must not make the whole picture unreadable.
+// eslint-disable-next-line no-control-regex -- WHY: the control characters are what it finds.
 const XML_INVALID = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
 /** Text as XML character data or attribute value. */
@@ -482,11 +483,15 @@ export class SvgContext {
     };
   }
 
-  /** A rectangle as its own path, leaving the current path alone. */
+  /**
+   * A rectangle as its own path, leaving the current path alone.
+   */
   rectPath(x, y, w, h) {
+    /** @type {[typeof this.path, typeof this.pathBox, typeof this.current, typeof this.subpathStart]} */
     const saved = [this.path, this.pathBox, this.current, this.subpathStart];
     this.beginPath();
     this.rect(x, y, w, h);
+    /** @type {[string, typeof this.pathBox]} */
     const out = [this.path.join(' '), this.pathBox];
     [this.path, this.pathBox, this.current, this.subpathStart] = saved;
     return out;

@@ -149,7 +149,7 @@ function takeDamage() {
     kept.problems = problems;
   }
   if (searchQuery !== kept.search) {
-    for (const [kind, list] of [['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]]) {
+    for (const [kind, list] of /** @type {[string, import('../model/records.js').Card[]][]} */ ([['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]])) {
       for (const rec of list) if (matches(kept.search, rec.name) !== matches(searchQuery, rec.name)) box(kind, rec);
     }
     kept.search = searchQuery;

@@ -172,15 +172,15 @@ export function addChatFiles(files) {
 }
 
 function setSendEnabled(enabled) {
-  $('chat-send').disabled = !enabled;
-  $('chat-improve').disabled = !enabled;
+  /** @type {HTMLButtonElement} */ ($('chat-send')).disabled = !enabled;
+  /** @type {HTMLButtonElement} */ ($('chat-improve')).disabled = !enabled;
 }
 
 
 /** Sends one message: the text area's, or `preset` shown as `label`. */
 export async function sendChat(preset, label) {
   if (chatBusy || chatAvailable !== true) return;
-  const input = $('chat-text');
+  const input = /** @type {HTMLTextAreaElement} */ ($('chat-text'));
   const message = (preset ?? input.value).trim();
   if (message === '') return;
   if (preset == null) input.value = '';
@@ -200,8 +200,8 @@ export async function sendChat(preset, label) {
       message,
       doc: serializeMarkdown(),
       attachments,
-      model: $('chat-model').value,
-      effort: $('chat-effort').value,
+      model: /** @type {HTMLSelectElement} */ ($('chat-model')).value,
+      effort: /** @type {HTMLSelectElement} */ ($('chat-effort')).value,
       sessionId: chatSessionId,
     };
     const ui = chatStreamUI({ onFile: isShellMode && currentFilePath !== null, sentDoc: payload.doc, sentRevision });
@@ -241,7 +241,7 @@ export function initChat() {
     }
   });
 
-  const fileInput = $('chat-file-input');
+  const fileInput = /** @type {HTMLInputElement} */ ($('chat-file-input'));
   $('chat-attach').addEventListener('click', () => fileInput.click());
   fileInput.addEventListener('change', () => {
     addChatFiles(fileInput.files);
@@ -252,7 +252,7 @@ export function initChat() {
     panel.classList.add('dragover');
   });
   panel.addEventListener('dragleave', (e) => {
-    if (!panel.contains(e.relatedTarget)) panel.classList.remove('dragover');
+    if (!panel.contains(/** @type {Node | null} */ (e.relatedTarget))) panel.classList.remove('dragover');
   });
   panel.addEventListener('drop', (e) => {
     e.preventDefault();

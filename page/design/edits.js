@@ -86,9 +86,12 @@ export function renameNodeByName({ kind, name, new_name: newName }) {
   return {};
 }
 
-/** A node's or a flow's description, or a node's notes. */
+/**
+ * A node's or a flow's description, or a node's notes.
+ * @param {'description' | 'notes'} field
+ */
 export function setText(field) {
-  return ({ kind, name, [field]: text }) => {
+  return (/** @type {{kind: string, name: string, description?: string, notes?: string}} */ { kind, name, [field]: text }) => {
     const target = kind === 'flow' ? flowOf(name) : nodeOf(kind, name);
     if (kind === 'flow') setFlowText(target.id, field, freeText(text));
     else setNodeText(NODE_KINDS[kind], target.id, field, freeText(text));

@@ -23,6 +23,7 @@ function propType(idx, prop) {
  * The facts of a document (the current one when none is given), sorted:
  * texts as the writer writes them (one line, coordinates rounded), every
  * reference by the name and kind of what it reaches.
+ * @param {import('../model/records.js').Doc | null} [doc]
  */
 export function designFacts(doc = null) {
   return withDocument(doc, () => {
@@ -38,7 +39,8 @@ export function designFacts(doc = null) {
     };
     const facts = [];
     const fact = (what, ...parts) => facts.push(`${what} ${JSON.stringify(parts)}`);
-    const { project = {} } = state;
+    /** @type {Partial<import('../model/records.js').Project>} */
+    const project = state.project ?? {};
     fact('project', project.title || 'Tarvio', oneLine(project.description), oneLine(project.notes));
     for (const p of state.packages) fact('bucket', p.name, at(p), ...texts(p));
     for (const c of state.capabilities) {
@@ -55,6 +57,7 @@ export function designFacts(doc = null) {
     }
     state.flows.forEach((flow, f) => {
       fact('flow', f, flow.name, flow.color, oneLine(flow.description));
+      /** @type {Map<string | null, number>} */
       const place = new Map(flow.steps.map((s, i) => [s.id, i]));
       flow.steps.forEach((s, i) => {
         const calls = s.calls.map(call).filter((t) => t != null && t !== '');

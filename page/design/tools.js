@@ -65,6 +65,24 @@ function failWith(message) {
   throw new edits.DesignEditError(message);
 }
 
+/**
+ * A tool by name, as agents call it: `run(args, session)` answers the result;
+ * an editing tool's answer follows `outputSchema` (its own fields `outputAnswer`),
+ * a reading tool's result is its `text` or else its JSON.
+ * @typedef {object} Tool
+ * @property {string} name
+ * @property {string} title
+ * @property {string} description
+ * @property {object} inputSchema
+ * @property {object} [outputSchema]
+ * @property {object} [outputAnswer]
+ * @property {object} [annotations]
+ * @property {boolean} [edits]
+ * @property {(args: any, session: DesignSession) => any} run
+ * @property {(result: any) => string} [text]
+ */
+
+/** @type {Tool[]} */
 export const TOOLS = [
   {
     name: 'get_brief', title: 'Read the brief', annotations: READ,

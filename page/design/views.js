@@ -118,6 +118,7 @@ function propsReferencing(node) {
 /**
  * A flow with its steps in file order, each with its label and what it
  * names; `idOf(step)`, when given, gives each step an `id` first.
+ * @param {((step: any) => string) | null} [idOf]
  */
 export function describeFlow(flow, idOf = null) {
   const labels = flowLabels(flow);

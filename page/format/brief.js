@@ -64,6 +64,7 @@ function writeBrief() {
   const idx = indexNodes();
   const caps = sortByName(state.capabilities);
   const blocks = sortByName(state.blocks);
+  /** @type {Partial<import('../model/records.js').Project>} */
   const project = state.project ?? {};
   const lines = new BriefLines();
   lines.push(`# ${project.title || 'Tarvio'}`, '');

@@ -188,6 +188,7 @@ function checkBucketCycles(doc, report, depEdges) {
     const via = new Map(); // bucket id -> the dependency that reached it first
     const queue = [pkg.id];
     covered.add(pkg.id);
+    /** @type {{from: string, to: string, reasons: string[]} | null} */
     let closing = null;
     for (let i = 0; i < queue.length; i += 1) {
       for (const dep of next.get(queue[i]) ?? []) {
@@ -198,6 +199,9 @@ function checkBucketCycles(doc, report, depEdges) {
         queue.push(dep.to);
       }
     }
+    // WHY: a circular dependency out of the bucket always leads back to it;
+    // the guard only tells the type checker so.
+    if (!closing) continue;
     const hops = [closing];
     for (let id = closing.from; id !== pkg.id; id = via.get(id).from) hops.unshift(via.get(id));
     const name = (id) => byId.get(id)?.name ?? '?';

@@ -13,20 +13,6 @@ import { noteRead, forgetRead } from './last-read.js';
 /** A text refused as a document; the current document stays. */
 export class DocumentRefused extends Error {}
 
-/** The text of a file's bytes, or a refusal when they are not text (not UTF-8, or holding NUL). */
-export function textOfBytes(bytes) {
-  let text;
-  try {
-    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-  } catch {
-    throw new DocumentRefused('not a text file');
-  }
-  // WHY: NUL never occurs in a text a person or a model wrote; it does in
-  // binaries that happen to be valid UTF-8.
-  if (text.includes('\0')) throw new DocumentRefused('not a text file');
-  return text;
-}
-
 // View state that belongs to the document being replaced.
 function forgetDocumentView() {
   setActiveFlow(null);
@@ -40,6 +26,10 @@ function forgetDocumentView() {
  * (the caller's current file, say). `readOptions` go to parseMarkdown
  * (`unplaced`); a text with no section in it is refused (DocumentRefused)
  * unless `readOptions.anyText` is set.
+ * @param {string} text
+ * @param {string} [label]
+ * @param {(() => void) | null} [also]
+ * @param {{anyText?: boolean, unplaced?: object[]}} [options]
  */
 export function applyDocument(text, label = 'Open', also = null, { anyText = false, ...readOptions } = {}) {
   // WHY: parse first, so a failure leaves the current document untouched.

@@ -106,6 +106,7 @@ const REF_WORDS = ['struct', 'array', 'map'];
  * or null for any other type text.
  */
 export function refTypeText(text) {
+  /** @type {string | null} */
   let word = null;
   for (const w of REF_WORDS) if (text.startsWith(w)) word = w;
   if (!word) return null;
@@ -227,6 +228,11 @@ function stepParts(text, suffix, tokenEnd, lt, at) {
  * step's brackets hold; from -1 for none): split at every ",", trimmed,
  * empty ones dropped. Each is the call's text, or what
  * `make(text, from, to, context)` makes of the call from `from` to `to`.
+ * @param {string} text
+ * @param {number} from
+ * @param {number} to
+ * @param {(text: string, from: number, to: number, context: any) => any} [make]
+ * @param {any} [context]
  */
 export function callList(text, from, to, make = cutCall, context = null) {
   if (from < 0) return [];
@@ -290,6 +296,7 @@ class StepSuffix {
 
   reset(text) {
     this.text = text;
+    /** @type {number} */
     this.checks = 0;
     this.special = null;
     this.closeAt = null;

@@ -91,6 +91,7 @@ export function didYouMean(key, known) {
 // other to make one text the other; anything above `most` answers most + 1.
 function editDistance(a, b, most) {
   if (Math.abs(a.length - b.length) > most) return most + 1;
+  /** @type {number[] | null} */
   let before = null;
   let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
   for (let i = 1; i <= a.length; i += 1) {

@@ -112,6 +112,8 @@ function isDigitCode(c) {
  *             usable position (those on the fallback grid, and the home
  *             bucket when the text has no bucket), in the order of the
  *             document's lists
+ * @param {string} text
+ * @param {{report?: import('./read-report.js').ReadReport | null, unplaced?: object[] | null}} [options]
  */
 export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
   const source = String(text ?? '');
@@ -160,6 +162,7 @@ function classify(text, report) {
   const pre = { lines: { title: null, description: null, notes: null }, repeats: null, kept: null };
   const nodes = [];
   const flows = [];
+  /** @type {FlowSection | NodeSection | null} */
   let section = null;
   let list = null;
   // The line of each project field read so far, for the report.
@@ -174,7 +177,7 @@ function classify(text, report) {
   // WHY: the lines are found one at a time instead of split into an array
   // first, and the common lines (keys, blanks, notes) are read where they
   // stand in the text; only the rarer ones are cut out as strings.
-  for (let start = 0, end = 0; start <= n; start = end + 1) {
+  for (let start = 0, end; start <= n; start = end + 1) {
     end = text.indexOf('\n', start);
     if (end < 0) end = n;
     lineNo += 1;
@@ -211,7 +214,7 @@ function classify(text, report) {
       const last = items.count - 1;
       if (last >= 0) {
         items.noteStep(last, text, start, stop);
-        if (report) noteStepNote(report, section.noteLines, last, lineNo, items.list[last]);
+        if (report) noteStepNote(report, /** @type {FlowSection} */ (section).noteLines, last, lineNo, items.list[last]);
         items.list[last].notes = trimmedSlice(text, solid + 1, stop);
       } else {
         keep(section, text, start, stop);
@@ -330,6 +333,7 @@ function endSection(section, items, refs) {
 
 /** Reads a preamble line: a project field, or a line kept as written. */
 function preambleLine(project, pre, line, lineNo, report, projectLines) {
+  /** @type {string | null} */
   let field = null;
   let value = '';
   if (line[0] === '#' && isWs(line, 1)) {
@@ -636,10 +640,12 @@ function valueAt(text, start) {
 
 // Pass 2: make the records, then resolve every name.
 function build({ text, project, nodes, flows, refs }, report, unplaced) {
+  /** @type {import('../model/records.js').Doc} */
   const doc = { project, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
   let fallback = 0;
   // The records on the fallback grid, by kind, in document order.
+  /** @type {Record<string, import('../model/records.js').Card[]>} */
   const placedNowhere = { package: [], capability: [], block: [] };
 
   for (let k = 0; k < nodes.length; k += 1) {
@@ -827,6 +833,7 @@ export function resolveProp(prop, name, byName) {
 }
 
 function buildFlow(text, sec, index, byName, report) {
+  /** @type {import('../model/records.js').Flow} */
   const flow = {
     id: newId('f'),
     name: sec.name,
@@ -861,6 +868,7 @@ function buildFlow(text, sec, index, byName, report) {
   // The nearest step up the token chain whose block exists, as its token.
   // WHY: every token met on one walk leads to the same answer, so each is
   // remembered; a long chain of dropped steps is walked once, not per child.
+  /** @type {Map<any, any> | null} */
   let known = null;
   const liveParent = (token) => {
     // WHY: most parents are live steps themselves; they are answered without

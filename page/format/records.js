@@ -11,7 +11,9 @@
 // ASSUMES: nothing tells these records from literals by their constructor
 // function (instanceof one of these is true of every object).
 
-/** A bucket record. */
+/** A bucket record.
+ * @this {Record<string, unknown>}
+ */
 export function PackageRecord(id, name, x, y, color, description, notes, extras) {
   this.id = id;
   this.name = name;
@@ -23,7 +25,9 @@ export function PackageRecord(id, name, x, y, color, description, notes, extras)
   this.extras = extras;
 }
 
-/** A capability record, in no bucket yet. */
+/** A capability record, in no bucket yet.
+ * @this {Record<string, unknown>}
+ */
 export function CapabilityRecord(id, name, x, y, methods, description, notes, extras) {
   this.id = id;
   this.name = name;
@@ -36,7 +40,9 @@ export function CapabilityRecord(id, name, x, y, methods, description, notes, ex
   this.extras = extras;
 }
 
-/** A block record, with no parent and in no bucket yet. */
+/** A block record, with no parent and in no bucket yet.
+ * @this {Record<string, unknown>}
+ */
 export function BlockRecord(id, name, x, y, props, description, notes, extras) {
   this.id = id;
   this.name = name;
@@ -50,7 +56,9 @@ export function BlockRecord(id, name, x, y, props, description, notes, extras) {
   this.extras = extras;
 }
 
-/** A prop record with no reference or element type yet. */
+/** A prop record with no reference or element type yet.
+ * @this {Record<string, unknown>}
+ */
 export function PropRecord(name, type) {
   this.name = name;
   this.type = type;
@@ -59,7 +67,9 @@ export function PropRecord(name, type) {
   this.elem = null;
 }
 
-/** A step record with its action; its id, block, parent, calls and note come later. */
+/** A step record with its action; its id, block, parent, calls and note come later.
+ * @this {Record<string, unknown>}
+ */
 export function StepRecord(action) {
   this.id = '';
   this.blockId = null;
@@ -69,13 +79,17 @@ export function StepRecord(action) {
   this.notes = '';
 }
 
-/** A call resolved to a capability, and to one of its methods or none (null). */
+/** A call resolved to a capability, and to one of its methods or none (null).
+ * @this {Record<string, unknown>}
+ */
 export function CallRecord(capabilityId, method) {
   this.capabilityId = capabilityId;
   this.method = method;
 }
 
-/** A block implementing a capability. */
+/** A block implementing a capability.
+ * @this {Record<string, unknown>}
+ */
 export function ImplementationRecord(blockId, capabilityId) {
   this.blockId = blockId;
   this.capabilityId = capabilityId;

@@ -31,6 +31,7 @@ export function slugify(s) {
 // order that makes them reproducible on every machine.
 // WHY: made on first use, since setting up a collation costs a few
 // milliseconds that reading and checking a design never need.
+/** @type {Intl.Collator | null} */
 let collator = null;
 
 /** Compares two names the way people expect to see them listed. */
@@ -101,6 +102,10 @@ export function trimmedEnd(s, from, to) {
  * as s.slice(from, to).trim(). With `words`, one of them when it equals one
  * (see sharedSlice).
  * WHY: one cut instead of a cut and a trimmed copy of it per value read.
+ * @param {string} s
+ * @param {number} from
+ * @param {number} to
+ * @param {string[] | null} [words]
  */
 export function trimmedSlice(s, from, to, words = null) {
   const i = skipWsTo(s, from, to);

@@ -78,6 +78,7 @@ class TextPieces {
 function writeCurrent() {
   const idx = indexNodes();
   const text = new TextPieces();
+  /** @type {Partial<import('../model/records.js').Project>} */
   const project = state.project ?? {};
   // WHY: unresolved conflicts are written as the blocks they were read from
   // (see conflict-blocks.js); resolved ones leave no marker behind.

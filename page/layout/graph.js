@@ -144,7 +144,7 @@ export function layoutGraph() {
     const { w, h } = layoutSize(kind, record);
     return { id: cardKey(kind, record.id), width: w, height: h };
   };
-  for (const [kind, list] of [['block', state.blocks], ['capability', state.capabilities]]) {
+  for (const [kind, list] of /** @type {[string, (import('../model/records.js').Block | import('../model/records.js').Capability)[]][]} */ ([['block', state.blocks], ['capability', state.capabilities]])) {
     for (const record of list) {
       const node = leaf(kind, record);
       if (buckets.has(record.packageId)) {

@@ -22,7 +22,7 @@ function snapshot(movable) {
     });
     const links = designLinks();
     for (const c of cards) {
-      if (c.kind !== 'package') links.push([cardKey('package', c.record.packageId), c.key]);
+      if (c.kind !== 'package') links.push([cardKey('package', /** @type {import('../model/records.js').Block} */ (c.record).packageId), c.key]);
     }
     return { cards, links, graph: layoutGraph() };
   });
@@ -46,6 +46,7 @@ function movesOf({ cards, links }, laidGraph) {
  * record, fromX, fromY, x, y}] for each card that `movable(key)` allows to move and whose
  * place changes (all cards when `movable` is omitted). The answer comes from
  * the design as it was when asked; the caller checks it still holds.
+ * @param {(key: string) => boolean} [movable]
  */
 export async function planLayout(movable = () => true) {
   const snap = snapshot(movable);

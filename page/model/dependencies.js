@@ -128,6 +128,7 @@ export function parentEdgeOf(b, t, visit) {
 
 /** The uses edges of block b's reference props: one per target, in prop order, none to itself. */
 export function propEdgesOf(b, t, visit) {
+  /** @type {object[] | null} */
   let targets = null;
   for (const p of b.props) {
     if (!p.refId || !REF_TYPES.has(p.type)) continue;
@@ -182,6 +183,10 @@ export function edgeDependency(e) {
 }
 
 // `ends`, when given, receives the two records of every edge in turn.
+/**
+ * @param {any} t
+ * @param {object[] | null} [ends]
+ */
 function archEdgesWith(t, ends = null) {
   const edges = [];
   eachArchEdge(t, (kind, aKind, a, bKind, b) => {

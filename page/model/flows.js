@@ -29,7 +29,7 @@ export function removeFlow(flowId) {
     const at = state.flows.findIndex((f) => f.id === flowId);
     if (at < 0) return;
     const flow = state.flows[at];
-    if (selected && selected.kind === 'step' && flow.steps.some((s) => s.id === selected.id)) setSelected(null);
+    if (selected?.kind === 'step' && flow.steps.some((s) => s.id === selected?.id)) setSelected(null);
     state.flows.splice(at, 1);
     if (ui.activeFlowId === flowId) setActiveFlow(null);
     markDirty();
@@ -203,6 +203,7 @@ export function flowCallLabel(call) {
 /**
  * The step's calls that no longer fit the model, in stored order.
  * `byBlock`, when given, is implementationsByBlock() of the current document.
+ * @param {Map<string, any> | null} [byBlock]
  */
 export function brokenCalls(step, byBlock = null) {
   const caps = new Map();

@@ -68,6 +68,7 @@ function bucketGraph(collapsed) {
  * `edges`, when given, is archEdges() of the current document (a caller that
  * has it already saves a second pass over the document); else the links are
  * derived here.
+ * @param {any[] | null} [edges]
  */
 export function collapseView(edges = null) {
   const node = new Map();

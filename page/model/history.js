@@ -67,7 +67,8 @@ function same(a, b) {
     if (!(b instanceof Map) || a.size !== b.size) return false;
     const bi = b.entries();
     for (const [k, x] of a) {
-      const [bk, bx] = bi.next().value;
+      // WHY: the sizes are equal, so b has an entry for each of a's.
+      const [bk, bx] = /** @type {[unknown, unknown]} */ (bi.next().value);
       if (k !== bk || !same(x, bx)) return false;
     }
     return true;
@@ -380,6 +381,7 @@ function commit(label, options, selBefore, valuesBefore) {
  * it derived and recompute only what the named records reach.
  */
 function changesOf(lists, records) {
+  /** @type {{lists: string[], records: {rec: object, fields: string[] | null}[]}} */
   const out = { lists, records: [] };
   for (const [rec, before, after] of records) {
     out.records.push({ rec, fields: before === undefined || after === undefined ? null : fieldsBetween(before, after) });

@@ -5,9 +5,15 @@
 const noop = () => {};
 
 export const hooks = {
-  /** Show a short transient message (errors, refusals, confirmations). */
+  /**
+   * Show a short transient message (errors, refusals, confirmations).
+   * @type {(text: string) => void}
+   */
   toast: noop,
-  /** The current file changed (path text or null): the page retitles itself. */
+  /**
+   * The current file changed (path text or null): the page retitles itself.
+   * @type {(path: string | null) => void}
+   */
   setCurrentFile: noop,
 };
 

@@ -27,6 +27,7 @@ export function ancestorChain(blockId) {
   // answers one record per id), so a short chain is searched in place and a
   // long one gets a set.
   // WHY: this runs for every block on every repaint; most chains are short.
+  /** @type {Set<string> | null} */
   let seen = null;
   let cur = findBlock(blockId);
   while (cur && cur.parentId) {
@@ -97,6 +98,8 @@ function ownCapabilityIds(blockId, byBlock) {
 /**
  * Implemented capabilities, each once, owned by the root-most implementer.
  * `byBlock`, when given, is implementationsByBlock() of the current document.
+ * @param {string} blockId
+ * @param {Map<string, any> | null} [byBlock]
  */
 export function resolveCapabilities(blockId, byBlock = null) {
   const chain = resolutionChain(blockId);

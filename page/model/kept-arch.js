@@ -27,6 +27,11 @@ const DERIVED = {
  * The kept state for the document as it is now: results (lists, impls) and
  * what it takes to update them. Costs one pass over the document.
  */
+/**
+ * The lists views draw from, kept in step with the document.
+ * @typedef {{arch: any[], archEnds: any[], packageDeps: any[], blocksById: Map<string, any>, capsById: Map<string, any>}} ArchLists
+ */
+
 export function buildArch() {
   const t = derivationTables();
   const k = {
@@ -53,8 +58,9 @@ export function buildArch() {
     depOf: new Map(),
     // Bucket id -> the buckets it depends on; -> its strongly connected component.
     next: new Map(),
-    component: null,
-    lists: null,
+    component: /** @type {Map<string, number> | null} */ (null),
+    // WHY: filled in before buildArch returns; the cast tells the checker so.
+    lists: /** @type {ArchLists} */ (/** @type {unknown} */ (null)),
     impls: implementationsByBlock(),
   };
   for (const p of state.packages) register(k, 'package', p);
@@ -76,7 +82,8 @@ export function buildArch() {
     if (!e.dep) return;
     let d = k.deps.get(e.dep);
     if (!d) {
-      const [from, to] = edgeDependency(e.edge);
+      // WHY: an entry has a `dep` only when its edge makes a dependency.
+      const [from, to] = /** @type {[string, string]} */ (edgeDependency(e.edge));
       d = { key: e.dep, rec: { from, to, circular: false }, owners: [], first: e, from, to };
       k.deps.set(e.dep, d);
       addTo(k.next, from, to);
@@ -118,6 +125,7 @@ function removeFrom(index, key, value) {
 }
 
 function register(k, kind, rec) {
+  /** @type {{kind: string, name: string, pkg: string | null, refs: string[], parent: string | null, words: string[]}} */
   const info = { kind, name: rec.name, pkg: rec.packageId ?? null, refs: [], parent: null, words: [] };
   if (kind === 'block') {
     info.parent = rec.parentId || null;
@@ -432,6 +440,7 @@ export function updateArch(k, change) {
   // The edges: each segment recomputed in place in a copy of the edge list.
   const gone = [];
   const came = [];
+  /** @type {{arch: any[], archEnds: any[]} | null} */
   let lists = null;
   const replace = (seg, owner, run, section, sub) => {
     const old = seg.get(owner) ?? NONE;
@@ -465,8 +474,8 @@ export function updateArch(k, change) {
   if (lists || listsChanged) {
     const packageDeps = updateDeps(k, gone, came);
     eff.packageDeps = packageDeps !== k.lists.packageDeps;
-    lists ??= k.lists;
-    k.lists = { arch: lists.arch, archEnds: lists.archEnds, packageDeps, blocksById: t.blocks, capsById: t.caps };
+    const edges = lists ?? k.lists;
+    k.lists = { arch: edges.arch, archEnds: edges.archEnds, packageDeps, blocksById: t.blocks, capsById: t.caps };
   }
   eff.members = members || diff.packages !== NO_DIFF;
   eff.derived = eff.cards.size + eff.added.size + eff.removed.size + eff.edgesAdded.size + eff.edgesRemoved.size > 0
@@ -474,6 +483,7 @@ export function updateArch(k, change) {
   return eff;
 }
 
+/** @type {readonly any[]} */
 const NONE = Object.freeze([]);
 const NO_DIFF = Object.freeze({ added: NONE, removed: NONE, removedSet: null });
 const LISTS = [['blocks', 'blocks'], ['capabilities', 'caps'], ['implementations', 'pairs'], ['packages', 'packages']];
@@ -601,7 +611,8 @@ function updateDeps(k, gone, came) {
     if (!e.dep) continue;
     let d = k.deps.get(e.dep);
     if (!d) {
-      const [from, to] = edgeDependency(e.edge);
+      // WHY: an entry has a `dep` only when its edge makes a dependency.
+      const [from, to] = /** @type {[string, string]} */ (edgeDependency(e.edge));
       d = { key: e.dep, rec: null, owners: [], first: null, from, to };
       k.deps.set(e.dep, d);
       addTo(k.next, from, to);

@@ -36,11 +36,18 @@ const LIST_FIELDS = ['packages', 'blocks', 'capabilities', 'implementations', 'f
 const LOG_LENGTH = 32;
 
 let seenRevision = -1;
+/** @type {ReturnType<typeof listsNow> | null} */
 let seenLists = null;
-/** What the notices since the last sync changed: {lists: Set, records: Map rec -> Set|null}, or null: unknown. */
+/**
+ * What the notices since the last sync changed: {lists: Set, records: Map rec -> Set|null}, or null: unknown.
+ * @type {{lists: Set<string>, records: Map<object, Set<string> | null>} | null}
+ */
 let pending = freshPending();
 
-/** The kept architecture state (kept-arch.js), or null until first asked for. */
+/**
+ * The kept architecture state (kept-arch.js), or null until first asked for.
+ * @type {ReturnType<typeof buildArch> | null}
+ */
 let arch = null;
 /** Results worked out from `arch` on demand, dropped when it changes. */
 let extra = freshExtra();
@@ -57,6 +64,12 @@ function freshPending() {
   return { lists: new Set(), records: new Map() };
 }
 
+/**
+ * @returns {{rows: Map<object, {props: any[], methods: any[]}>,
+ *   resolver: ({byBlock: unknown} & ReturnType<typeof inheritanceResolver>) | null,
+ *   members: Map<string, {kind: string, record: any}[]> | null, packageDeps: any[] | null,
+ *   focus: {key: string, view: ReturnType<typeof collapseView>} | null}}
+ */
 function freshExtra() {
   return { rows: new Map(), resolver: null, members: null, packageDeps: null, focus: null };
 }
@@ -83,6 +96,7 @@ function listsNow() {
 }
 
 function sameListsNow() {
+  if (!seenLists) return false;
   for (let i = 0; i < LIST_FIELDS.length; i++) {
     const list = state[LIST_FIELDS[i]];
     if (seenLists[i][0] !== list || seenLists[i][1] !== list.length) return false;
@@ -92,6 +106,7 @@ function sameListsNow() {
 
 /** Whether lists changed (replaced or resized) that no notice named. */
 function listsChangedUnnoted(now) {
+  if (!seenLists || !pending) return true;
   for (let i = 0; i < LIST_FIELDS.length; i++) {
     const field = LIST_FIELDS[i];
     if (field === 'flows' || pending.lists.has(field)) continue;
@@ -104,6 +119,7 @@ function listsChangedUnnoted(now) {
 function sync() {
   if (revision === seenRevision && seenLists && sameListsNow()) return;
   const now = listsNow();
+  /** @type {ReturnType<typeof updateArch> | null} */
   let eff = null;
   if (arch && pending && seenLists && revision >= seenRevision && !listsChangedUnnoted(now)) {
     eff = updateArch(arch, pending);

@@ -49,6 +49,7 @@ export function unreadableName(kind, name) {
  * one each.
  */
 export function nameHolder(kind, name, except = null) {
+  /** @type {[string, {name: string}[]][]} */
   const lists = kind === 'package' ? [['package', state.packages]]
     : kind === 'flow' ? [['flow', state.flows]]
       : [['block', state.blocks], ['capability', state.capabilities]];

@@ -57,6 +57,11 @@ function lastNamed(list, name) {
 export function pasteCards(parsed, missing = [], homeAdded = false, intoId = null) {
   const home = homeAdded ? parsed.packages[0] : null;
   const packages = parsed.packages.filter((p) => p !== home);
+  /**
+   * @type {{packages: import('./records.js').Package[], blocks: import('./records.js').Block[],
+   *   capabilities: import('./records.js').Capability[], implementations: import('./records.js').Implementation[],
+   *   unresolved?: number, madeBuckets?: string[], madeRecords?: Set<object>}}
+   */
   const cards = {
     packages,
     blocks: parsed.blocks.slice(),
@@ -192,6 +197,7 @@ export function cardsCorner(cards) {
  * Adds the cards with their top-left corner at `at`, then lets `place(list)`
  * (with the added [{kind, rec}]) answer a further shift {dx, dy} or null;
  * selects the new cards. One undo step; answers the added list.
+ * @param {((added: {kind: string, rec: any}[]) => ({dx: number, dy: number} | null)) | null} [place]
  */
 export function addCards(cards, at, label = 'Paste', place = null) {
   return transact(label, () => {

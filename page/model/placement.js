@@ -27,6 +27,7 @@ export function rectsBounds(rects) {
   return { left, top, right, bottom };
 }
 
+/** @type {[number, number][] | null} */
 let offsets = null;
 
 /** The grid offsets within PLACE_RINGS steps, nearest first (then lower, then right first). */

@@ -39,6 +39,7 @@ const sameList = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]
  * use would then mean whichever the file lists last). With `base` (from nameUses) the
  * texts are rewritten from what they were then, so a rename typed key by key
  * rewrites from the name it started with. Answers how many texts changed.
+ * @param {{caps: Map<any, string[]>, steps: Map<any, any[]>} | null} [base]
  */
 export function rewriteNameUses(oldName, newName, base = null) {
   return transact('Rename', () => {
@@ -48,7 +49,7 @@ export function rewriteNameUses(oldName, newName, base = null) {
       || state.blocks.some((b) => b.name === from) || state.capabilities.some((c) => c.name === from)
       || unreadableName('block', to) !== null || holders(to) > 1;
     const word = keep ? null : wordPattern(from);
-    const swap = (text) => (keep ? text : String(text ?? '').replace(word, () => to));
+    const swap = (text) => (keep ? text : String(text ?? '').replace(/** @type {RegExp} */ (word), () => to));
     const swapCall = (c) => (c.raw == null || swap(c.raw) === c.raw ? c : { ...c, raw: swap(c.raw) });
     let count = 0;
     for (const cap of state.capabilities) {

@@ -43,6 +43,7 @@ export const view = { tx: 0, ty: 0, scale: 1 };
 /**
  * The one selected thing: null or {kind, id}; null too when several cards
  * are selected. A selected step lives in the active flow.
+ * @type {{kind: string, id: string} | null}
  */
 export let selected = null;
 /**
@@ -155,6 +156,7 @@ export function newId(prefix) {
 
 // ---- document replacement ----
 
+/** @returns {import('./records.js').Doc} */
 export function emptyDocument() {
   return {
     project: { title: '', description: '', notes: '' },
@@ -187,12 +189,14 @@ export const PKG_COLORS = Object.freeze(['#dfa88f', '#9fc9a2', '#9fbbe0', '#c0a8
  * alone would repeat a neighbour's colour while another one is free.
  */
 export function nextPackageColor(packages = state.packages) {
+  /** @type {Map<string | null | undefined, number>} */
   const uses = new Map(PKG_COLORS.map((c) => [c, 0]));
-  for (const p of packages) if (uses.has(p.color)) uses.set(p.color, uses.get(p.color) + 1);
+  for (const p of packages) if (uses.has(p.color)) uses.set(p.color, (uses.get(p.color) ?? 0) + 1);
+  /** @type {string | null} */
   let best = null;
   for (let k = 0; k < PKG_COLORS.length; k += 1) {
     const c = PKG_COLORS[(packages.length + k) % PKG_COLORS.length];
-    if (best === null || uses.get(c) < uses.get(best)) best = c;
+    if (best === null || (uses.get(c) ?? 0) < (uses.get(best) ?? 0)) best = c;
   }
   return best;
 }

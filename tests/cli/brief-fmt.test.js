@@ -60,6 +60,7 @@ test('texts beyond ASCII and the BMP, and a NUL character, cross the engine unch
   const file = folder.write('design.md', text);
   assert.deepEqual([tarvio(['fmt', '--check', file]).status, folder.read('design.md')], [0, text]);
   assert.equal(tarvio(['brief', file]).stdout, serializeBrief(parseMarkdown(text)));
+  // eslint-disable-next-line no-control-regex -- WHY: the NUL is the character under test.
   assert.match(tarvio(['brief', file]).stdout, /### Naïve😀\na\u0000b/);
 });
 

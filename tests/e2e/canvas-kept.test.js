@@ -27,7 +27,6 @@ after(async () => {
 
 /** In the page: builds a design of three buckets in view, then runs `steps` random steps, comparing pixels after each. */
 async function randomSteps({ seed, steps, scale }) {
-  /* global document */
   const m = await import('/model/index.js');
   const canvas = await import('/canvas/index.js');
   let s = seed;

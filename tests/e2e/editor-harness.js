@@ -50,7 +50,6 @@ export class Editor {
       const m = await import('/model/index.js');
       const f = await import('/format/index.js');
       const e = await import('/editor/index.js');
-      // eslint-disable-next-line no-new-func
       return new Function('m', 'f', 'e', 'arg', `return (${src})(m, f, e, arg);`)(m, f, e, a);
     }, [fn.toString(), arg]);
   }

@@ -63,7 +63,7 @@ async function typeInto(ed, field, text) {
 
 test('leaving a name field with a taken or unreadable name is refused and puts the old name back', async () => {
   const ed = await editor.open();
-  const design = () => ed.run((m, f) => ({
+  const design = () => ed.run((m) => ({
     names: m.state.blocks.map((b) => b.name).concat(m.state.capabilities.map((c) => c.name), m.state.packages.map((p) => p.name)),
     parent: m.state.blocks.find((b) => b.name === 'Circle')?.parentId === m.state.blocks.find((b) => b.name === 'Shape')?.id,
     methods: m.state.capabilities[0].methods,

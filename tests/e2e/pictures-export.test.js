@@ -109,7 +109,7 @@ test('problem marks appear in pictures only when the session asks for them, and 
   // The choice holds for the session: a reload keeps it.
   await ed.page.reload();
   await ed.page.waitForFunction(() => document.getElementById('canvas').width > 1);
-  assert.equal(await ed.run((m, f, e) => import('/editor/document/picture-export.js').then((p) => p.pictureProblems())), true);
+  assert.equal(await ed.run(() => import('/editor/document/picture-export.js').then((p) => p.pictureProblems())), true);
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });

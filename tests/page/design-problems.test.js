@@ -9,11 +9,12 @@ import {
   state, undo, setParent, setPropType, renameNode, moveNode, undoLabel, addProp,
 } from '../../page/model/index.js';
 import {
-  applyDocument, newDocument, serializeMarkdown, DocumentRefused, textOfBytes, noteWritten,
+  applyDocument, newDocument, serializeMarkdown, DocumentRefused, noteWritten,
 } from '../../page/format/index.js';
 import {
   documentProblems, settleProblems, shownProblems, cardProblems,
 } from '../../page/design/index.js';
+import { textOfBytes } from '../../page/editor/texts.js';
 import { fresh } from './model-fixture.js';
 
 const SHOP = [

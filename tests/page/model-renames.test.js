@@ -88,7 +88,7 @@ test('a name taken in the name space, or one the file cannot read back, is refus
     ['block', 'Order', 'Audit', 'Refused: a capability named Audit exists'],
     ['capability', 'Store', 'Order', 'Refused: a block named Order exists'],
     ['block', 'Order', 'Order Repo', /^Refused: "Order Repo" cannot be read back as one name \(a block's name is one word/],
-    ['block', 'Order', '  ', /^Refused: "  " cannot be read back as one name/],
+    ['block', 'Order', '  ', /^Refused: " {2}" cannot be read back as one name/],
     ['capability', 'Store', 'bool', /^Refused: bool cannot be read back as one name \(bool is a type/],
   ];
   for (const [kind, from, to, toast] of cases) {

@@ -112,7 +112,7 @@ export function pasteFromClipboard(e) {
  * copied last.
  */
 export async function pasteAt(at) {
-  let text = '';
+  let text;
   try {
     text = (await globalThis.navigator?.clipboard?.readText()) ?? '';
   } catch {

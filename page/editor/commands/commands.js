@@ -247,9 +247,9 @@ export const COMMANDS = [
   {
     id: 'leave_field', label: 'Back to canvas', keys: [{ key: 'Escape' }], section: 'Edit (block / capability selected)',
     when: { focus: INSPECTOR, overlay: false }, prevent: false,
-    run: (e, ctx) => {
+    run: (e) => {
       keysToCanvas();
-      return inspectorEscape(e, ctx);
+      return inspectorEscape(e);
     },
   },
 

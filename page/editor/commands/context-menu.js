@@ -20,7 +20,7 @@ export function closeContextMenu() {
   const m = menu();
   if (!m?.classList.contains('open')) return false;
   m.classList.remove('open');
-  if (m.contains(document.activeElement)) document.activeElement.blur();
+  if (m.contains(document.activeElement)) /** @type {HTMLElement} */ (document.activeElement).blur();
   keysToCanvas();
   return true;
 }
@@ -50,7 +50,7 @@ export function showContextMenu(entries, px, py, run, { keyboard = false } = {})
   const y = Math.max(4, Math.min(py, w.clientHeight - m.offsetHeight - 4));
   m.style.left = `${x}px`;
   m.style.top = `${y}px`;
-  if (keyboard) m.querySelector('.cm-item')?.focus();
+  if (keyboard) /** @type {HTMLElement | null} */ (m.querySelector('.cm-item'))?.focus();
   else m.focus();
 }
 
@@ -58,7 +58,7 @@ export function showContextMenu(entries, px, py, run, { keyboard = false } = {})
 export function selectionPoint() {
   for (const sel of selection) {
     let kind = sel.kind;
-    let rec = null;
+    let rec;
     if (kind === 'step') {
       const step = findStep(ui.activeFlowId, sel.id);
       rec = step ? findNode('block', step.blockId) : null;
@@ -78,9 +78,9 @@ export function selectionPoint() {
 
 /** Arrow keys, Home and End move between the entries. */
 function onMenuKey(e) {
-  const items = [...menu().querySelectorAll('.cm-item')];
+  const items = /** @type {HTMLElement[]} */ ([...menu().querySelectorAll('.cm-item')]);
   if (items.length === 0) return;
-  const at = items.indexOf(document.activeElement);
+  const at = items.indexOf(/** @type {HTMLElement} */ (document.activeElement));
   const to = {
     ArrowDown: (at + 1) % items.length,
     ArrowUp: (at <= 0 ? items.length : at) - 1,
@@ -101,7 +101,7 @@ export function initMenuWidget() {
   // runs on the click that follows).
   m.addEventListener('mousedown', (e) => e.preventDefault());
   window.addEventListener('mousedown', (e) => {
-    if (contextMenuOpen() && !m.contains(e.target)) closeContextMenu();
+    if (contextMenuOpen() && !m.contains(/** @type {Node} */ (e.target))) closeContextMenu();
   }, true);
   window.addEventListener('wheel', () => closeContextMenu(), { capture: true, passive: true });
   window.addEventListener('blur', () => closeContextMenu());

@@ -2,13 +2,13 @@
 // path that the shell's Export Brief shares, and downloads of other data.
 
 import { state, hooks, countText, LimitError } from '../../model/index.js';
-import { slugify, textOfBytes, serializeBrief } from '../../format/index.js';
+import { slugify, serializeBrief } from '../../format/index.js';
 import { shell, isShellMode } from '../bridge.js';
 import { documentSaved } from './document-status.js';
 import { arrive } from './open.js';
 import { commitFocusedField } from '../field-commit.js';
 import { problemsWritten } from '../panels/problems-view.js';
-import { lastComponent, errorText } from '../texts.js';
+import { lastComponent, errorText, textOfBytes } from '../texts.js';
 
 /** Hands a text file to the user: a save dialog in the shell, a download in a browser. */
 export async function downloadText(filename, text) {
@@ -126,7 +126,7 @@ export async function importStartFile() {
 }
 
 export function initFileButtons() {
-  const input = document.getElementById('file-import');
+  const input = /** @type {HTMLInputElement} */ (document.getElementById('file-import'));
   input.addEventListener('change', () => {
     const file = input.files?.[0];
     // WHY: emptied at once so that choosing the same file again imports it again.

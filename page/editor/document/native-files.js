@@ -56,7 +56,7 @@ export function openReadFile(doc) {
 
 /** At start: the design named on the command line (`tarvio FILE`), if any. */
 export async function openStartFile() {
-  let doc = null;
+  let doc;
   try {
     doc = await shell.invoke('start_doc', {});
   } catch (err) {

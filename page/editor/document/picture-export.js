@@ -194,6 +194,10 @@ function stripSurface(width, height) {
  * the page keeps answering. `onProgress({done, total, width, height,
  * reduced})` hears of each strip (done === total: encoding); `signal` (an
  * AbortSignal) cancels, rejecting with an AbortError.
+ * @param {{
+ *   onProgress?: (p: {done: number, total: number, width: number, height: number, reduced: boolean}) => void,
+ *   signal?: AbortSignal | null, look?: string,
+ * }} [options]
  */
 export async function designPng({ onProgress = () => {}, signal = null, look = 'light' } = {}) {
   settleNow();

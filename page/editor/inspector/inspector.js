@@ -316,7 +316,8 @@ function takeKept(what) {
  */
 function opened(part) {
   if (!(part instanceof Element)) return false;
-  const full = part.matches('[data-full]') ? part : part.querySelector('[data-full]');
+  // WHY: a list field carries `listKey`, the key of the list it shows now.
+  const full = /** @type {(HTMLElement & {listKey?: () => string}) | null} */ (part.matches('[data-full]') ? part : part.querySelector('[data-full]'));
   return !!full && full.listKey?.() !== full.dataset.full;
 }
 
@@ -448,8 +449,9 @@ function rebuild({ fresh = false }) {
   const body = inspectorBody();
   if (!body) return;
   const before = panelId();
-  const active = document.activeElement;
+  const active = /** @type {HTMLInputElement | null} */ (document.activeElement);
   const key = active instanceof HTMLElement && body.contains(active) ? active.dataset.key : undefined;
+  /** @type {[number, number, 'forward' | 'backward' | 'none'] | null} */
   const range = key !== undefined && typeof active.selectionStart === 'number'
     ? [active.selectionStart, active.selectionEnd, active.selectionDirection] : null;
   const same = shown.id === before && !fresh;
@@ -487,7 +489,7 @@ function rebuild({ fresh = false }) {
   body.scrollTop = scroll;
   const selector = `[data-key="${CSS.escape(key)}"]`;
   if (!body.querySelector(selector)) fillLazyRows(body);
-  const again = body.querySelector(selector);
+  const again = /** @type {HTMLInputElement | null} */ (body.querySelector(selector));
   if (!again) return;
   carried = again !== active ? active[VISIT] ?? null : null;
   again.focus();

@@ -10,7 +10,7 @@ import { recordRect, DETAIL_SCALE } from '../../canvas/index.js';
 import { select } from '../selection.js';
 import { keysToCanvas } from '../commands/key-scope.js';
 
-const box = () => document.getElementById('search');
+const box = () => /** @type {HTMLInputElement} */ (document.getElementById('search'));
 const countBox = () => document.getElementById('search-count');
 
 /** The matches of the query in reading order ([{kind, id}]), the one shown (-1: none yet) and what they were found in. */
@@ -24,7 +24,7 @@ let current = -1;
 export function searchMatches(query) {
   if (query === '') return [];
   const out = [];
-  for (const [kind, list] of [['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]]) {
+  for (const [kind, list] of /** @type {[string, import('../model/records.js').Card[]][]} */ ([['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]])) {
     for (const rec of list) {
       if (String(rec.name ?? '').toLowerCase().includes(query)) out.push({ kind, id: rec.id, x: rec.x, y: rec.y });
     }
@@ -127,7 +127,7 @@ export const previousMatch = () => stepMatch(-1);
 
 export function initSearch() {
   box().addEventListener('input', (e) => {
-    setSearchQuery(e.target.value.trim().toLowerCase());
+    setSearchQuery(/** @type {HTMLInputElement} */ (e.target).value.trim().toLowerCase());
     current = -1;
     showCount();
     markDirty();

@@ -19,7 +19,7 @@ function onToolbarPress(event) {
 export function initShellMode() {
   if (!isShellMode) return;
   document.body.classList.add('shell-mode');
-  const toolbar = document.querySelector('.toolbar');
+  const toolbar = /** @type {HTMLElement | null} */ (document.querySelector('.toolbar'));
   // WHY: the 84-pixel left padding clears window buttons that float over the
   // toolbar; where the window keeps the desktop's own title bar (Linux) there
   // are none, and the toolbar keeps its usual padding.

@@ -41,7 +41,7 @@ export function renderToolbar(notices = []) {
 
 /** The title field shows the project title, unless the change came from typing in it. */
 function syncTitleField(notices) {
-  const field = $('proj-title');
+  const field = /** @type {HTMLInputElement} */ ($('proj-title'));
   if (!field) return;
   const fromField = notices.length > 0 && notices.every((n) => n.type !== 'document' || n.origin === field);
   const title = state.project.title ?? '';
@@ -171,7 +171,7 @@ export function refreshCollapseBtn() {
 let titleTyping = 0;
 
 export function initToolbar() {
-  const title = $('proj-title');
+  const title = /** @type {HTMLInputElement} */ ($('proj-title'));
   // Typing in the title is one undo step per visit of the field.
   title.addEventListener('focus', () => { titleTyping += 1; });
   title.addEventListener('blur', closeStep);
@@ -182,8 +182,9 @@ export function initToolbar() {
   onCommit(title, () => { if (title.value !== state.project.title) write(); });
   $('flow-pick-btn').addEventListener('click', () => $('flow-menu').classList.toggle('open'));
   document.addEventListener('click', (e) => {
-    if (!$('flow-pick').contains(e.target)) closeFlowMenu();
-    if (!$('export-pick').contains(e.target)) closeExportMenu();
+    const target = /** @type {Node} */ (e.target);
+    if (!$('flow-pick').contains(target)) closeFlowMenu();
+    if (!$('export-pick').contains(target)) closeExportMenu();
   });
   // WHY: bubbles up after the item's own command has run.
   $('export-menu').addEventListener('click', closeExportMenu);
