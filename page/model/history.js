@@ -14,7 +14,7 @@
 // ASSUMES: records are plain data (strings, numbers, booleans, null, arrays,
 // Maps and plain objects), which is what the document holds.
 
-import { state, DOCUMENT_FIELDS, selection, setSelection, markDirty, findNode, findStep } from './state.js';
+import { state, DOCUMENT_FIELDS, selection, setSelection, findNode, findStep } from './state.js';
 import { notify } from './notices.js';
 
 /** Steps kept for undo at most; older ones are forgotten. */
@@ -445,7 +445,6 @@ function changedFields(step) {
 
 function changed(label, origin, fields, changes) {
   revision += 1;
-  markDirty();
   notify({ type: 'document', revision, label, origin, fields, changes });
 }
 

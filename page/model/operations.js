@@ -3,7 +3,7 @@
 
 import { hooks } from './hooks.js';
 import {
-  state, selected, deselect, markDirty, newId, findBlock, findNode, findPackage, nextPackageColor,
+  state, selected, deselect, newId, findBlock, findNode, findPackage, nextPackageColor,
 } from './state.js';
 import { transact, touch } from './history.js';
 import { wouldCycle } from './inheritance.js';
@@ -18,7 +18,6 @@ export function addBlock(name = 'NewBlock', x = 0, y = 0) {
       props: [], description: '', notes: '', extras: new Map(),
     };
     state.blocks.push(block);
-    markDirty();
     return block;
   });
 }
@@ -31,7 +30,6 @@ export function addCapability(name = 'NewCapability', x = 0, y = 0) {
       methods: [], description: '', notes: '', extras: new Map(),
     };
     state.capabilities.push(cap);
-    markDirty();
     return cap;
   });
 }
@@ -43,7 +41,6 @@ export function addPackage(name = 'NewBucket', x = 0, y = 0) {
       id: newId('p'), name, x, y, color: nextPackageColor(), description: '', notes: '', extras: new Map(),
     };
     state.packages.push(pkg);
-    markDirty();
     return pkg;
   });
 }
@@ -87,7 +84,6 @@ export function removePackage(id) {
       if (moved > 0) hooks.toast(`${countText(moved, 'member')} moved to ${home.name}`);
     }
     deselect('package', id);
-    markDirty();
   });
 }
 
@@ -100,7 +96,6 @@ export function assignPackage(kind, id, packageId) {
     node.packageId = packageId;
     // WHY: a bucket name kept as written (it named no bucket) is replaced by the choice.
     delete node.keptBucket;
-    markDirty();
   });
 }
 
@@ -127,7 +122,6 @@ export function removeNode(kind, id) {
       dropPairs((p) => p.capabilityId === id);
     }
     deselect(kind, id);
-    markDirty();
   });
 }
 
@@ -144,7 +138,6 @@ export function setParent(childId, parentId) {
     child.parentId = parentId || null;
     // WHY: a name kept as written (it named no block) is replaced by the choice.
     delete child.keptExtends;
-    markDirty();
     return true;
   });
 }
@@ -154,7 +147,6 @@ export function addImpl(blockId, capabilityId) {
   return transact('Add implementation', () => {
     if (state.implementations.some((p) => p.blockId === blockId && p.capabilityId === capabilityId)) return;
     state.implementations.push({ blockId, capabilityId });
-    markDirty();
   });
 }
 
@@ -162,7 +154,6 @@ export function addImpl(blockId, capabilityId) {
 export function removeImpl(blockId, capabilityId) {
   return transact('Remove implementation', () => {
     dropPairs((p) => p.blockId === blockId && p.capabilityId === capabilityId);
-    markDirty();
   });
 }
 
@@ -186,7 +177,6 @@ export function renameNode(kind, id, name) {
     if (!node || node.name === name) return;
     touch(node);
     node.name = String(name);
-    markDirty();
   });
 }
 
@@ -197,7 +187,6 @@ export function setPackageColor(id, color) {
     if (!pkg || typeof color !== 'string' || color === '' || pkg.color === color) return;
     touch(pkg);
     pkg.color = color;
-    markDirty();
   });
 }
 
@@ -208,7 +197,6 @@ export function setNodeText(kind, id, field, text) {
     if (!node || !NODE_TEXTS.has(field) || node[field] === text) return;
     touch(node);
     node[field] = String(text);
-    markDirty();
   });
 }
 
@@ -221,7 +209,6 @@ export function moveNode(kind, id, x, y) {
     touch(node);
     node.x = x;
     node.y = y;
-    markDirty();
   });
 }
 
@@ -231,7 +218,6 @@ export function setProjectText(field, text) {
     if (!PROJECT_TEXTS.has(field) || state.project[field] === text) return;
     touch(state.project);
     state.project[field] = String(text);
-    markDirty();
   });
 }
 
@@ -257,6 +243,5 @@ export function dropKept(kind, id) {
     touch(node);
     for (const key of ['kept', 'keptBucket', 'keptExtends', 'keptImplements']) delete node[key];
     for (const p of node.props ?? []) delete p.refName;
-    markDirty();
   });
 }

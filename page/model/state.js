@@ -26,7 +26,7 @@
 // At module load `state` is empty (no bucket): the page's start-up adds "Zero"
 // so that it gets the first id, p_1.
 
-import { viewChanged } from './notices.js';
+import { subscribe, viewChanged } from './notices.js';
 
 export const state = emptyDocument();
 
@@ -38,6 +38,7 @@ export const DOCUMENT_FIELDS = ['project', 'packages', 'blocks', 'capabilities',
 // setters tell the views through a 'view' notice.
 
 export const ui = { mode: 'arch', activeFlowId: null, hoverStepId: null, collapsed: new Set() };
+/** The viewport: a world point (x, y) shows at canvas pixel (x * scale + tx, y * scale + ty). */
 export const view = { tx: 0, ty: 0, scale: 1 };
 
 /**
@@ -83,7 +84,6 @@ export function setSelection(list) {
   selected = next.length === 1 ? next[0] : null;
   if (!same) {
     selectionVersion += 1;
-    markDirty();
     viewChanged('selection');
   }
 }
@@ -102,7 +102,6 @@ export function deselect(kind, id) {
 export function setViewMode(mode) {
   if (ui.mode === mode) return;
   ui.mode = mode;
-  markDirty();
   viewChanged('mode');
 }
 
@@ -110,7 +109,6 @@ export function setViewMode(mode) {
 export function setActiveFlow(flowId) {
   if (ui.activeFlowId === (flowId ?? null)) return;
   ui.activeFlowId = flowId ?? null;
-  markDirty();
   viewChanged('flow');
 }
 
@@ -124,9 +122,37 @@ export function setCollapsed(pkgIds, collapsed) {
     changed = true;
   }
   if (!changed) return;
-  markDirty();
   viewChanged('collapsed');
 }
+
+/**
+ * Moves the viewport: any of {tx, ty, scale} (the others stay); a change
+ * sends a 'viewport' notice.
+ */
+export function setViewport({ tx = view.tx, ty = view.ty, scale = view.scale }) {
+  if (tx === view.tx && ty === view.ty && scale === view.scale) return;
+  view.tx = tx;
+  view.ty = ty;
+  view.scale = scale;
+  viewChanged('viewport');
+}
+
+/** The viewport at its start: zoom 100 %, the world origin at the canvas's top left. */
+export function resetViewport() {
+  setViewport({ tx: 0, ty: 0, scale: 1 });
+}
+
+/** The step whose badge the pointer is over in flow mode, or null. */
+export function setHoverStep(stepId) {
+  if (ui.hoverStepId === (stepId ?? null)) return;
+  ui.hoverStepId = stepId ?? null;
+  viewChanged('hover');
+}
+
+// WHY: the canvas repaints because the document or the view state changed,
+// never because a caller asked: every notice (each transaction, undo, redo
+// and view-state setter sends one) marks the flag the frame loop reads.
+subscribe(() => markDirty());
 
 export function markDirty() {
   dirty = true;

@@ -95,7 +95,7 @@ test('the last bucket cannot be removed, whatever the id', () => {
   }
 });
 
-test('removing a missing id changes nothing but still asks for a repaint', () => {
+test('removing a missing id changes nothing and asks for no repaint', () => {
   const toasts = fresh();
   design({ buckets: ['A', 'B'], blocks: { X: {} }, caps: { C: {} }, impls: [['X', 'C']] });
   const before = structuredClone(state);
@@ -103,7 +103,7 @@ test('removing a missing id changes nothing but still asks for a repaint', () =>
     () => removeNode('capability', 'c_404'), () => removeImpl('b_404', 'c_404')]) {
     clearDirty();
     op();
-    assert.equal(model.dirty, true);
+    assert.equal(model.dirty, false);
   }
   assert.deepEqual(state, before);
   assert.deepEqual(toasts, []);
