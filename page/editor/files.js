@@ -1,7 +1,7 @@
 // Browser-mode file actions (Import, Export .md, Export Brief), the download
 // path that the shell's Export Brief shares, and downloads of other data.
 
-import { state, view, markDirty, hooks, countText, LimitError } from '../model/index.js';
+import { state, resetViewport, hooks, countText, LimitError } from '../model/index.js';
 import { slugify, textOfBytes, serializeBrief } from '../format/index.js';
 import { shell, isShellMode } from './bridge.js';
 import { documentOpened, documentSaved, replacingDocument } from './document-status.js';
@@ -89,10 +89,7 @@ export function chooseImport() {
 export function importText(text, label = 'Import') {
   const { doc } = replacingDocument(() => loadDocument(text, label));
   documentOpened(text);
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
+  resetViewport();
   offerZoomToFit();
   return doc;
 }

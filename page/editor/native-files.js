@@ -1,7 +1,7 @@
 // Shell mode's document files: the File menu's Open, Save, Save As and Export
 // Brief through the shell's native dialogs.
 
-import { state, view, markDirty, hooks, revision } from '../model/index.js';
+import { state, resetViewport, hooks, revision } from '../model/index.js';
 import {
   serializeMarkdown, slugify, DocumentRefused,
 } from '../format/index.js';
@@ -37,10 +37,7 @@ function openText({ path, text }, name = lastComponent(path)) {
     return;
   }
   documentOpened(text);
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
+  resetViewport();
   hooks.toast(`Opened ${name}${problemsSuffix()}`);
   offerZoomToFit();
 }

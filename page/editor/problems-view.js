@@ -3,7 +3,7 @@
 // shows, and the few words a toast adds after a document was read.
 
 import {
-  ui, setActiveFlow, setViewMode, subscribe, markDirty, viewChanged,
+  ui, setActiveFlow, setViewMode, subscribe, viewChanged,
 } from '../model/index.js';
 import {
   settleProblems, shownProblems, cardProblems, problemCount, noteWritten,
@@ -22,7 +22,6 @@ export function settleNow() {
   clearTimeout(settleTimer);
   settleTimer = null;
   if (!settleProblems()) return;
-  markDirty();
   viewChanged('problems');
 }
 

@@ -3,7 +3,7 @@
 // gone. The project panel lists them ("RECOVERED (n)", each with its file
 // name and time); a click opens one as one undo step, × discards it.
 
-import { view, markDirty, viewChanged } from '../model/index.js';
+import { resetViewport, viewChanged } from '../model/index.js';
 import { DocumentRefused } from '../format/index.js';
 import { el } from './el.js';
 import { toast } from './toast.js';
@@ -73,10 +73,7 @@ export async function openRecovered(entry) {
   // WHY: the design now lives in the window's own copy, until it is saved.
   forget(entry);
   store.drop(entry.id).catch((err) => console.error(err));
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
+  resetViewport();
   toast(`Opened ${recoveredName(entry)}${problemsSuffix()}`);
   offerZoomToFit();
   return true;

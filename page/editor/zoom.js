@@ -3,7 +3,7 @@
 // control's percentage, and the one-time hint after a file is opened that the
 // whole design is one key away.
 
-import { state, ui, view, selection, markDirty, findNode, findStep } from '../model/index.js';
+import { state, ui, view, selection, setViewport, subscribe, findNode, findStep } from '../model/index.js';
 import { cardsBounds, fitView, screenToWorld } from '../canvas/index.js';
 import { MIN_SCALE, MAX_SCALE, WHEEL_STEP, zoomView } from './gestures.js';
 import { refreshHint, keysText } from './command-help.js';
@@ -17,10 +17,7 @@ const canvasSize = () => {
   return { w: c?.clientWidth ?? 0, h: c?.clientHeight ?? 0 };
 };
 
-function show(v) {
-  Object.assign(view, v);
-  markDirty();
-}
+const show = setViewport;
 
 /** The whole design in view, with a margin; nothing happens in an empty document. */
 export function zoomToFit() {
@@ -76,7 +73,7 @@ export function zoomText(scale) {
   return `${pct < 9.95 ? pct.toFixed(1) : Math.round(pct)}%`;
 }
 
-/** Keeps the zoom control's percentage in line with the view, checked once a display frame. */
+/** Keeps the zoom control's percentage in line with the viewport's notices. */
 export function initZoomControl() {
   const pct = document.getElementById('btn-zoom-pct');
   if (!pct) return;
@@ -85,14 +82,13 @@ export function initZoomControl() {
   for (const b of document.querySelectorAll('#zoom-control button')) b.addEventListener('mousedown', (e) => e.preventDefault());
   let shown = null;
   const follow = () => {
-    // WHY: the view changes in many places (wheel, keys, fit, open); reading
-    // one number a frame follows them all without a notice of its own.
-    if (view.scale !== shown) {
-      shown = view.scale;
-      pct.textContent = zoomText(shown);
-    }
-    globalThis.requestAnimationFrame(follow);
+    if (view.scale === shown) return;
+    shown = view.scale;
+    pct.textContent = zoomText(shown);
   };
+  // WHY: the viewport changes in many places (wheel, keys, fit, open); its
+  // one setter's notice reaches the control from all of them.
+  subscribe((n) => { if (n.type === 'view' && n.what === 'viewport') follow(); });
   follow();
 }
 

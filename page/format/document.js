@@ -4,7 +4,7 @@
 // document back.
 
 import {
-  ui, view, hooks, setSelected, setActiveFlow, setCollapsed, markDirty, replaceDocument, emptyDocument,
+  ui, hooks, setSelected, setActiveFlow, setCollapsed, resetViewport, replaceDocument, emptyDocument,
   addPackage, transact,
 } from '../model/index.js';
 import { parseMarkdown } from './reader.js';
@@ -69,9 +69,6 @@ export function newDocument() {
     forgetRead();
     hooks.setCurrentFile(null);
   });
-  view.tx = 0;
-  view.ty = 0;
-  view.scale = 1;
-  markDirty();
+  resetViewport();
   hooks.toast('New document');
 }

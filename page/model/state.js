@@ -98,18 +98,53 @@ export function deselect(kind, id) {
   if (isSelected(kind, id)) setSelection(selection.filter((s) => s.kind !== kind || s.id !== id));
 }
 
-/** Architecture ('arch') or flow ('flow') mode. */
+/** Architecture ('arch') or flow ('flow') mode; flow mode shows a flow when there is one. */
 export function setViewMode(mode) {
   if (ui.mode === mode) return;
   ui.mode = mode;
+  settleActiveFlow();
   viewChanged('mode');
 }
 
-/** The flow that flow mode shows, or null. */
+/** The flow that flow mode shows, or null; a selected step of another flow gives way. */
 export function setActiveFlow(flowId) {
   if (ui.activeFlowId === (flowId ?? null)) return;
   ui.activeFlowId = flowId ?? null;
   viewChanged('flow');
+  const inFlow = selection.filter((s) => s.kind !== 'step' || !!findStep(ui.activeFlowId, s.id));
+  if (inFlow.length !== selection.length) setSelection(inFlow);
+}
+
+/**
+ * Brings the view state in line with the document after it changed: the
+ * active flow and the selection name only what exists.
+ * WHY: the model decides this where the change happens, so no view has to
+ * repair the view state while it is built, and the order in which views are
+ * built never matters.
+ */
+export function settleViewState() {
+  settleActiveFlow();
+  settleSelection();
+}
+
+/**
+ * The active flow is a flow of the document: when it is gone, flow mode
+ * shows the first flow (none when there is none), architecture mode none.
+ */
+function settleActiveFlow() {
+  if (findFlow(ui.activeFlowId)) return;
+  const next = ui.mode === 'flow' ? state.flows[0]?.id ?? null : null;
+  if (next !== ui.activeFlowId) setActiveFlow(next);
+}
+
+/**
+ * The selection holds only what exists (a step: in the active flow), and
+ * several selected things are cards only.
+ */
+function settleSelection() {
+  let next = selection.filter((s) => (s.kind === 'step' ? !!findStep(ui.activeFlowId, s.id) : !!findNode(s.kind, s.id)));
+  if (next.length > 1) next = next.filter((s) => s.kind !== 'step');
+  if (next.length !== selection.length) setSelection(next);
 }
 
 /** Collapses (true) or opens (false) the buckets with the given ids. */
