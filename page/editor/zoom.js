@@ -17,14 +17,12 @@ const canvasSize = () => {
   return { w: c?.clientWidth ?? 0, h: c?.clientHeight ?? 0 };
 };
 
-const show = setViewport;
-
 /** The whole design in view, with a margin; nothing happens in an empty document. */
 export function zoomToFit() {
   const r = cardsBounds();
   if (!r) return;
   const { w, h } = canvasSize();
-  show(fitView(r, w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: MAX_SCALE }));
+  setViewport(fitView(r, w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: MAX_SCALE }));
 }
 
 /** The selected cards as [kind, record] (a selected step: its block). */
@@ -48,20 +46,20 @@ export function zoomToSelection() {
   const cards = selectedCardRecords();
   if (cards.length === 0) return;
   const { w, h } = canvasSize();
-  show(fitView(cardsBounds(cards), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
+  setViewport(fitView(cardsBounds(cards), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
 }
 
 /** Zoom 100 %, keeping the world point at the canvas's centre where it is. */
 export function zoomTo100() {
   const { w, h } = canvasSize();
   const c = screenToWorld(w / 2, h / 2);
-  show({ tx: w / 2 - c.x, ty: h / 2 - c.y, scale: 1 });
+  setViewport({ tx: w / 2 - c.x, ty: h / 2 - c.y, scale: 1 });
 }
 
 /** Zooms by `steps` wheel steps (positive: in) around the centre of the view. */
 export function zoomBy(steps) {
   const { w, h } = canvasSize();
-  show(zoomView(view, w / 2, h / 2, -WHEEL_STEP * steps));
+  setViewport(zoomView(view, w / 2, h / 2, -WHEEL_STEP * steps));
 }
 
 export const zoomIn = () => zoomBy(1);
@@ -121,5 +119,5 @@ export function revealSelection() {
   const tl = screenToWorld(0, 0);
   const br = screenToWorld(w, h);
   if (r.x >= tl.x && r.y >= tl.y && r.x + r.w <= br.x && r.y + r.h <= br.y) return;
-  show({ tx: w / 2 - (r.x + r.w / 2) * view.scale, ty: h / 2 - (r.y + r.h / 2) * view.scale });
+  setViewport({ tx: w / 2 - (r.x + r.w / 2) * view.scale, ty: h / 2 - (r.y + r.h / 2) * view.scale });
 }
