@@ -25,7 +25,6 @@ function start() {
   // Every notice of the model marks the canvas for a repaint (the model does
   // that itself); the panels rebuild themselves from the notices that concern them.
   initViews();
-  // WHY: the toolbar first: it settles the active flow that the inspector shows.
   initToolbar();
   initInspector();
   addView('hint', (n) => n.type === 'view' && n.what === 'mode', refreshHint);
