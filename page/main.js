@@ -3,7 +3,7 @@
 // the blank document (or the recovered one), the canvas size, the panels and
 // the redraw loop.
 
-import { installHooks, subscribe, markDirty, resetHistory } from './model/index.js';
+import { installHooks, resetHistory } from './model/index.js';
 import { serializeMarkdown, newDocument } from './format/index.js';
 import { attachCanvas, resizeCanvas, drawAll, loop } from './canvas/index.js';
 import {
@@ -22,11 +22,9 @@ function start() {
   // WHY: first, so the first frame is drawn in the look the user sees.
   initTheme();
 
-  // Every change of the document or the view state repaints the canvas; the
-  // panels rebuild themselves from the notices that concern them.
-  subscribe(() => markDirty());
+  // Every notice of the model marks the canvas for a repaint (the model does
+  // that itself); the panels rebuild themselves from the notices that concern them.
   initViews();
-  // WHY: the toolbar first: it settles the active flow that the inspector shows.
   initToolbar();
   initInspector();
   addView('hint', (n) => n.type === 'view' && (n.what === 'mode' || n.what === 'fit-offer'), refreshHint);

@@ -1,7 +1,7 @@
 // The flow overlay: step badges on the top edge of their block's card, arrows
 // between chained steps (straight, bent apart, or arcing over one card),
-// overflow badges, hover highlighting with action pills, and the badge
-// rectangles left behind for hit testing.
+// overflow badges, hover highlighting with action pills; the badges of a flow
+// without drawing, for hit testing.
 
 import {
   ui, state, selected, revision, findBlock, findFlow, flowLabels, keptFlowLabels,
@@ -9,7 +9,7 @@ import {
 import { ctx, plain } from './surface.js';
 import { THEME, FONTS, fillColor } from './theme.js';
 import {
-  nodeRect, rectCenter, rectEdgePoint, inFrame, heightsKey, cardRecord,
+  nodeRect, rectCenter, rectEdgePoint, inFrame, heightsKey, cardRecord, withFrameRects,
 } from './geometry.js';
 import { roundRect, strokeChevron, textWidth, headCorners } from './primitives.js';
 import { detail } from './detail.js';
@@ -21,7 +21,7 @@ const PILL_MAX = 30;
 const HEAD_LEN = 7;
 const HEAD_THETA = Math.PI / 6;
 
-/** Badge rectangles of the last overlay drawn, in drawing order (read by hit testing). */
+/** Badge rectangles of the last overlay drawn, in drawing order (the step-link preview starts at one). */
 export const badgeRects = [];
 
 /** Natural order of step labels: digit runs by value (2b < 10), letters alphabetically (1aa < 1b). */
@@ -266,6 +266,26 @@ function flowLayout(flow) {
   const key = `${revision}|${heightsKey()}|${state.blocks.length}|${state.flows.length}|${flow.id}|${flow.steps.length}`;
   if (keptLayout?.key !== key || keptLayout.ctx !== ctx) keptLayout = { key, ctx, layout: layoutFlow(flow, measure) };
   return keptLayout.layout;
+}
+
+/**
+ * The badges of `flow` as its overlay lays them out, in drawing order
+ * ({stepId, x, y, w, h}, an overflow badge with `overflow` and `label`),
+ * worked out from the document without drawing.
+ * WHY: hit tests answer from the document as it is now, not from what the
+ * last paint left behind (a change not yet painted, a frame skipped).
+ */
+export function flowBadges(flow) {
+  return withFrameRects(() => {
+    // WHY: badge widths are measured in the badge font, which must be current.
+    ctx.save();
+    ctx.font = FONTS.badge;
+    try {
+      return flowLayout(flow).badges;
+    } finally {
+      ctx.restore();
+    }
+  });
 }
 
 /**

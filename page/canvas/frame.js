@@ -3,7 +3,7 @@
 // opacity of flow mode and the focus view; and the redraw loop.
 
 import {
-  state, ui, view, dirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey, searchQuery,
+  state, ui, view, dirty, markDirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey, searchQuery,
 } from '../model/index.js';
 import { ctx, plain, problemMarks, drawingSize, useContext } from './surface.js';
 import { detailFor, setDetail, DETAIL_SCALE } from './detail.js';
@@ -29,9 +29,11 @@ export let stepLink = null;
 /** Selection rectangle being dragged on empty canvas: {x, y, w, h} in world units, or null. */
 export let selectBand = null;
 
-export function setDragLink(link) { dragLink = link || null; }
-export function setSelectBand(rect) { selectBand = rect || null; }
-export function setStepLink(link) { stepLink = link || null; }
+// WHY: these overlays are the canvas's own view state, shown by no notice;
+// setting one is a change of what the canvas shows, so it marks the repaint.
+export function setDragLink(link) { dragLink = link || null; markDirty(); }
+export function setSelectBand(rect) { selectBand = rect || null; markDirty(); }
+export function setStepLink(link) { stepLink = link || null; markDirty(); }
 
 /** The grid lines that cross the screen rectangle r = {x, y, w, h} under the view v. */
 function drawGrid(v, r) {

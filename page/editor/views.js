@@ -19,7 +19,13 @@ export function addView(name, wants, render) {
   views.push({ name, wants, render });
 }
 
+/** View notices that only the canvas shows: no panel shows the viewport or the hovered badge. */
+const CANVAS_ONLY = new Set(['viewport', 'hover']);
+
 function onNotice(notice) {
+  // WHY: a pan or a hover sends a notice per pointer move; panels that
+  // want every other notice must not rebuild for those.
+  if (notice.type === 'view' && CANVAS_ONLY.has(notice.what)) return;
   for (const v of views) {
     if (!v.wants(notice)) continue;
     const seen = stale.get(v);

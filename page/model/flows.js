@@ -3,7 +3,7 @@
 
 import { refuse } from './refusals.js';
 import {
-  state, ui, selected, setSelected, setActiveFlow, markDirty, newId, findBlock, findCap, findFlow, findStep,
+  state, ui, selected, setSelected, setActiveFlow, newId, findBlock, findCap, findFlow, findStep,
 } from './state.js';
 import { transact, touch } from './history.js';
 import { methodNameOf } from './types.js';
@@ -19,7 +19,6 @@ export function addFlow(name = 'NewFlow') {
       description: '', steps: [],
     };
     state.flows.push(flow);
-    markDirty();
     return flow;
   });
 }
@@ -32,7 +31,6 @@ export function removeFlow(flowId) {
     if (selected?.kind === 'step' && flow.steps.some((s) => s.id === selected?.id)) setSelected(null);
     state.flows.splice(at, 1);
     if (ui.activeFlowId === flowId) setActiveFlow(null);
-    markDirty();
   });
 }
 
@@ -45,7 +43,6 @@ export function setFlowText(flowId, field, text) {
     if (!flow || !FLOW_TEXTS.has(field) || flow[field] === text) return;
     touch(flow);
     flow[field] = String(text);
-    markDirty();
   });
 }
 
@@ -57,7 +54,6 @@ export function addStep(flowId, blockId) {
     const step = { id: newId('s'), blockId, fromId: null, calls: [], action: '', notes: '' };
     touch(flow);
     flow.steps.push(step);
-    markDirty();
     return step;
   });
 }
@@ -79,7 +75,6 @@ export function removeStep(flowId, stepId) {
     }
     flow.steps.splice(at, 1);
     if (selected && selected.kind === 'step' && selected.id === stepId) setSelected(null);
-    markDirty();
   });
 }
 
@@ -94,7 +89,6 @@ export function setStepFrom(flowId, stepId, fromId) {
     if (!step) return false;
     touch(step);
     step.fromId = fromId || null;
-    markDirty();
     return true;
   });
 }
@@ -106,7 +100,6 @@ export function setStepCalls(flowId, stepId, calls) {
     // WHY: a copy, so the caller's list cannot change the step behind its back.
     touch(step);
     step.calls = [...calls];
-    markDirty();
   });
 }
 
@@ -116,7 +109,6 @@ export function setStepAction(flowId, stepId, text) {
     if (!step) return;
     touch(step);
     step.action = text;
-    markDirty();
   });
 }
 
@@ -126,7 +118,6 @@ export function setStepNotes(flowId, stepId, text) {
     if (!step) return;
     touch(step);
     step.notes = text;
-    markDirty();
   });
 }
 

@@ -14,7 +14,9 @@
 // ASSUMES: records are plain data (strings, numbers, booleans, null, arrays,
 // Maps and plain objects), which is what the document holds.
 
-import { state, DOCUMENT_FIELDS, selection, setSelection, markDirty, findNode, findStep } from './state.js';
+import {
+  state, DOCUMENT_FIELDS, selection, setSelection, settleViewState, findNode, findStep,
+} from './state.js';
 import { notify } from './notices.js';
 
 /** Steps kept for undo at most; older ones are forgotten. */
@@ -447,7 +449,9 @@ function changedFields(step) {
 
 function changed(label, origin, fields, changes) {
   revision += 1;
-  markDirty();
+  // WHY: before the notice, so that every view hears of a document whose
+  // view state already names only what exists.
+  settleViewState();
   notify({ type: 'document', revision, label, origin, fields, changes });
 }
 

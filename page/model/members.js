@@ -1,7 +1,7 @@
 // Edits of what a node holds: a block's own props (name, type, reference)
 // and a capability's method signatures. Rows are addressed by position.
 
-import { markDirty, findBlock, findCap } from './state.js';
+import { findBlock, findCap } from './state.js';
 import { REF_TYPES, NATIVE_TYPES } from './types.js';
 import { transact, touch } from './history.js';
 
@@ -29,7 +29,6 @@ export function addProp(blockId, fields = {}) {
     if (!block) return -1;
     touch(block);
     block.props.push(propOf(fields));
-    markDirty();
     return block.props.length - 1;
   });
 }
@@ -40,7 +39,6 @@ export function removeProp(blockId, index) {
     if (!block || !(index >= 0 && index < block.props.length)) return;
     touch(block);
     block.props.splice(index, 1);
-    markDirty();
   });
 }
 
@@ -50,7 +48,6 @@ export function renameProp(blockId, index, name) {
     if (!prop || prop.name === name) return;
     touch(findBlock(blockId));
     prop.name = String(name);
-    markDirty();
   });
 }
 
@@ -68,7 +65,6 @@ export function setPropType(blockId, index, type) {
       prop.refKind = null;
     }
     if (!REF_TYPES.has(prop.type) || prop.type === 'struct') prop.elem = null;
-    markDirty();
   });
 }
 
@@ -87,7 +83,6 @@ export function setPropTarget(blockId, index, { refId = null, refKind = null, el
     } else {
       Object.assign(prop, { elem: null, refId: refId || null, refKind: refId ? (refKind === 'capability' ? 'capability' : 'block') : null });
     }
-    markDirty();
   });
 }
 
@@ -98,7 +93,6 @@ export function setProps(blockId, props) {
     if (!block) return;
     touch(block);
     block.props = props.map(propOf);
-    markDirty();
   });
 }
 
@@ -109,7 +103,6 @@ export function addMethod(capId, signature = '') {
     if (!cap) return -1;
     touch(cap);
     cap.methods.push(String(signature));
-    markDirty();
     return cap.methods.length - 1;
   });
 }
@@ -120,7 +113,6 @@ export function removeMethod(capId, index) {
     if (!cap || !(index >= 0 && index < cap.methods.length)) return;
     touch(cap);
     cap.methods.splice(index, 1);
-    markDirty();
   });
 }
 
@@ -130,7 +122,6 @@ export function setMethod(capId, index, signature) {
     if (!cap || !(index >= 0 && index < cap.methods.length) || cap.methods[index] === signature) return;
     touch(cap);
     cap.methods[index] = String(signature);
-    markDirty();
   });
 }
 
@@ -141,6 +132,5 @@ export function setMethods(capId, signatures) {
     if (!cap) return;
     touch(cap);
     cap.methods = signatures.map(String);
-    markDirty();
   });
 }

@@ -492,7 +492,7 @@ function mergeFields(kind, b, o, t, conflicts, key, out) {
       result.extras = mergeKeyed(toRows(bv), toRows(ov), toRows(tv), (r) => r.k, 'extra', kind, key, out, conflicts)
         .map((r) => [r.k, r.x]);
     } else if (field === 'implements') {
-      result.implements = mergeSet(bv ?? [], ov ?? [], tv ?? [], kind, key, out, conflicts);
+      result.implements = mergeSet(bv ?? [], ov ?? [], tv ?? []);
     } else {
       const os = text(ov);
       const ts = text(tv);
@@ -610,7 +610,7 @@ function mergeOrder(b, o, t, keep) {
   return outList;
 }
 
-function mergeSet(bl, ol, tl, kind, key, out, conflicts) {
+function mergeSet(bl, ol, tl) {
   const bs = new Set(bl);
   const os = new Set(ol);
   const ts = new Set(tl);

@@ -5,7 +5,9 @@
 // A notice is {type: 'document', revision, label, origin, fields, changes}
 //          (changes: {lists: [field], records: [{rec, fields}]}, see history.js)
 //          or {type: 'view', what} with what one of
-//          'selection', 'mode', 'flow', 'collapsed', 'search'.
+//          'selection', 'mode', 'flow', 'collapsed', 'search', 'viewport'
+//          (pan and zoom), 'hover' (the step badge under the pointer).
+// Every notice also marks the canvas for a repaint (state.js).
 
 const listeners = new Set();
 

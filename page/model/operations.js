@@ -4,7 +4,7 @@
 import { hooks } from './hooks.js';
 import { refuse } from './refusals.js';
 import {
-  state, selected, deselect, markDirty, newId, findBlock, findNode, findPackage, nextPackageColor,
+  state, selected, deselect, newId, findBlock, findNode, findPackage, nextPackageColor,
 } from './state.js';
 import { transact, touch } from './history.js';
 import { wouldCycle } from './inheritance.js';
@@ -19,7 +19,6 @@ export function addBlock(name = 'NewBlock', x = 0, y = 0) {
       props: [], description: '', notes: '', extras: new Map(),
     };
     state.blocks.push(block);
-    markDirty();
     return block;
   });
 }
@@ -32,7 +31,6 @@ export function addCapability(name = 'NewCapability', x = 0, y = 0) {
       methods: [], description: '', notes: '', extras: new Map(),
     };
     state.capabilities.push(cap);
-    markDirty();
     return cap;
   });
 }
@@ -44,7 +42,6 @@ export function addPackage(name = 'NewBucket', x = 0, y = 0) {
       id: newId('p'), name, x, y, color: nextPackageColor(), description: '', notes: '', extras: new Map(),
     };
     state.packages.push(pkg);
-    markDirty();
     return pkg;
   });
 }
@@ -88,7 +85,6 @@ export function removePackage(id) {
       if (moved > 0) hooks.toast(`${countText(moved, 'member')} moved to ${home.name}`);
     }
     deselect('package', id);
-    markDirty();
   });
 }
 
@@ -101,7 +97,6 @@ export function assignPackage(kind, id, packageId) {
     node.packageId = packageId;
     // WHY: a bucket name kept as written (it named no bucket) is replaced by the choice.
     delete node.keptBucket;
-    markDirty();
   });
 }
 
@@ -128,7 +123,6 @@ export function removeNode(kind, id) {
       dropPairs((p) => p.capabilityId === id);
     }
     deselect(kind, id);
-    markDirty();
   });
 }
 
@@ -145,7 +139,6 @@ export function setParent(childId, parentId) {
     child.parentId = parentId || null;
     // WHY: a name kept as written (it named no block) is replaced by the choice.
     delete child.keptExtends;
-    markDirty();
     return true;
   });
 }
@@ -155,7 +148,6 @@ export function addImpl(blockId, capabilityId) {
   return transact('Add implementation', () => {
     if (state.implementations.some((p) => p.blockId === blockId && p.capabilityId === capabilityId)) return;
     state.implementations.push({ blockId, capabilityId });
-    markDirty();
   });
 }
 
@@ -163,7 +155,6 @@ export function addImpl(blockId, capabilityId) {
 export function removeImpl(blockId, capabilityId) {
   return transact('Remove implementation', () => {
     dropPairs((p) => p.blockId === blockId && p.capabilityId === capabilityId);
-    markDirty();
   });
 }
 
@@ -187,7 +178,6 @@ export function renameNode(kind, id, name) {
     if (!node || node.name === name) return;
     touch(node);
     node.name = String(name);
-    markDirty();
   });
 }
 
@@ -198,7 +188,6 @@ export function setPackageColor(id, color) {
     if (!pkg || typeof color !== 'string' || color === '' || pkg.color === color) return;
     touch(pkg);
     pkg.color = color;
-    markDirty();
   });
 }
 
@@ -209,7 +198,6 @@ export function setNodeText(kind, id, field, text) {
     if (!node || !NODE_TEXTS.has(field) || node[field] === text) return;
     touch(node);
     node[field] = String(text);
-    markDirty();
   });
 }
 
@@ -222,7 +210,6 @@ export function moveNode(kind, id, x, y) {
     touch(node);
     node.x = x;
     node.y = y;
-    markDirty();
   });
 }
 
@@ -232,7 +219,6 @@ export function setProjectText(field, text) {
     if (!PROJECT_TEXTS.has(field) || state.project[field] === text) return;
     touch(state.project);
     state.project[field] = String(text);
-    markDirty();
   });
 }
 
@@ -258,6 +244,5 @@ export function dropKept(kind, id) {
     touch(node);
     for (const key of ['kept', 'keptBucket', 'keptExtends', 'keptImplements']) delete node[key];
     for (const p of node.props ?? []) delete p.refName;
-    markDirty();
   });
 }

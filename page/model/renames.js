@@ -2,7 +2,7 @@
 // places that name it by text rather than by id, the method signatures
 // (whose names make the signature edges) and the step calls kept as written.
 
-import { state, findNode, markDirty } from './state.js';
+import { state, findNode } from './state.js';
 import { transact, touch } from './history.js';
 import { renameNode } from './operations.js';
 import { refuse } from './refusals.js';
@@ -68,7 +68,6 @@ export function rewriteNameUses(oldName, newName, base = null) {
         step.calls = calls;
       }
     }
-    if (count > 0) markDirty();
     return count;
   });
 }

@@ -26,7 +26,7 @@
 // At module load `state` is empty (no bucket): the page's start-up adds "Zero"
 // so that it gets the first id, p_1.
 
-import { viewChanged } from './notices.js';
+import { subscribe, viewChanged } from './notices.js';
 
 export const state = emptyDocument();
 
@@ -38,6 +38,7 @@ export const DOCUMENT_FIELDS = ['project', 'packages', 'blocks', 'capabilities',
 // setters tell the views through a 'view' notice.
 
 export const ui = { mode: 'arch', activeFlowId: null, hoverStepId: null, collapsed: new Set() };
+/** The viewport: a world point (x, y) shows at canvas pixel (x * scale + tx, y * scale + ty). */
 export const view = { tx: 0, ty: 0, scale: 1 };
 
 /**
@@ -84,7 +85,6 @@ export function setSelection(list) {
   selected = next.length === 1 ? next[0] : null;
   if (!same) {
     selectionVersion += 1;
-    markDirty();
     viewChanged('selection');
   }
 }
@@ -99,20 +99,53 @@ export function deselect(kind, id) {
   if (isSelected(kind, id)) setSelection(selection.filter((s) => s.kind !== kind || s.id !== id));
 }
 
-/** Architecture ('arch') or flow ('flow') mode. */
+/** Architecture ('arch') or flow ('flow') mode; flow mode shows a flow when there is one. */
 export function setViewMode(mode) {
   if (ui.mode === mode) return;
   ui.mode = mode;
-  markDirty();
+  settleActiveFlow();
   viewChanged('mode');
 }
 
-/** The flow that flow mode shows, or null. */
+/** The flow that flow mode shows, or null; a selected step of another flow gives way. */
 export function setActiveFlow(flowId) {
   if (ui.activeFlowId === (flowId ?? null)) return;
   ui.activeFlowId = flowId ?? null;
-  markDirty();
   viewChanged('flow');
+  const inFlow = selection.filter((s) => s.kind !== 'step' || !!findStep(ui.activeFlowId, s.id));
+  if (inFlow.length !== selection.length) setSelection(inFlow);
+}
+
+/**
+ * Brings the view state in line with the document after it changed: the
+ * active flow and the selection name only what exists.
+ * WHY: the model decides this where the change happens, so no view has to
+ * repair the view state while it is built, and the order in which views are
+ * built never matters.
+ */
+export function settleViewState() {
+  settleActiveFlow();
+  settleSelection();
+}
+
+/**
+ * The active flow is a flow of the document: when it is gone, flow mode
+ * shows the first flow (none when there is none), architecture mode none.
+ */
+function settleActiveFlow() {
+  if (findFlow(ui.activeFlowId)) return;
+  const next = ui.mode === 'flow' ? state.flows[0]?.id ?? null : null;
+  if (next !== ui.activeFlowId) setActiveFlow(next);
+}
+
+/**
+ * The selection holds only what exists (a step: in the active flow), and
+ * several selected things are cards only.
+ */
+function settleSelection() {
+  let next = selection.filter((s) => (s.kind === 'step' ? !!findStep(ui.activeFlowId, s.id) : !!findNode(s.kind, s.id)));
+  if (next.length > 1) next = next.filter((s) => s.kind !== 'step');
+  if (next.length !== selection.length) setSelection(next);
 }
 
 /** Collapses (true) or opens (false) the buckets with the given ids. */
@@ -125,9 +158,37 @@ export function setCollapsed(pkgIds, collapsed) {
     changed = true;
   }
   if (!changed) return;
-  markDirty();
   viewChanged('collapsed');
 }
+
+/**
+ * Moves the viewport: any of {tx, ty, scale} (the others stay); a change
+ * sends a 'viewport' notice.
+ */
+export function setViewport({ tx = view.tx, ty = view.ty, scale = view.scale }) {
+  if (tx === view.tx && ty === view.ty && scale === view.scale) return;
+  view.tx = tx;
+  view.ty = ty;
+  view.scale = scale;
+  viewChanged('viewport');
+}
+
+/** The viewport at its start: zoom 100 %, the world origin at the canvas's top left. */
+export function resetViewport() {
+  setViewport({ tx: 0, ty: 0, scale: 1 });
+}
+
+/** The step whose badge the pointer is over in flow mode, or null. */
+export function setHoverStep(stepId) {
+  if (ui.hoverStepId === (stepId ?? null)) return;
+  ui.hoverStepId = stepId ?? null;
+  viewChanged('hover');
+}
+
+// WHY: the canvas repaints because the document or the view state changed,
+// never because a caller asked: every notice (each transaction, undo, redo
+// and view-state setter sends one) marks the flag the frame loop reads.
+subscribe(() => markDirty());
 
 export function markDirty() {
   dirty = true;

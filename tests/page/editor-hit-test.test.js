@@ -4,10 +4,11 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  ui, replaceDocument, emptyDocument, addPackage, addBlock, addCapability,
+  ui, replaceDocument, emptyDocument, addPackage, addBlock, addCapability, addFlow, addStep, moveNode,
 } from '../../page/model/index.js';
-import { badgeRects } from '../../page/canvas/index.js';
+import { badgeRects, drawFlowOverlay, useContext } from '../../page/canvas/index.js';
 import { nodeAt, handleAt, bucketEyeAt, badgeAt } from '../../page/editor/canvas-input/hit-test.js';
+import { recordingContext } from './canvas-recorder.js';
 
 let n;
 beforeEach(() => {
@@ -67,14 +68,31 @@ test('bucketEyeAt: a 30 × 30 square around the eye, none in flow mode', () => {
   assert.equal(bucketEyeAt(192, 17), null);
 });
 
-test('badgeAt: the last painted badge wins; an overflow badge answers its first hidden step', () => {
-  badgeRects.length = 0;
-  badgeRects.push(
-    { stepId: 's1', x: 0, y: 0, w: 20, h: 20 },
-    { stepId: 's2', x: 10, y: 0, w: 20, h: 20 },
-    { stepId: 's7', x: 40, y: 0, w: 30, h: 20, overflow: true, label: '(+3)' },
-  );
-  const cases = [[5, 5, 's1'], [15, 20, 's2'], [30, 10, 's2'], [70, 20, 's7'], [35, 10, null]];
-  for (const [x, y, want] of cases) assert.equal(badgeAt(x, y), want, `${x},${y}`);
+test('badgeAt answers from the document, not the last paint: the later badge on top, an overflow badge its first hidden step', () => {
+  useContext(recordingContext());
+  const many = addBlock('Many', 1000, 0);
+  const flow = addFlow('F');
+  for (let i = 0; i < 12; i++) addStep(flow.id, many.id);
+  const under = addStep(flow.id, n.first.id);
+  const over = addStep(flow.id, n.second.id);
+  ui.mode = 'flow';
+  ui.activeFlowId = flow.id;
+  drawFlowOverlay();
+  const painted = badgeRects.map((r) => ({ ...r }));
+  const centre = (r, dx = 0) => [r.x + r.w / 2 + dx, r.y + r.h / 2];
+  const onMany = painted.filter((r) => r.x >= 1000);
+  assert.equal(onMany.filter((r) => r.overflow).length, 1, 'the fixture folds steps into an overflow badge');
+  for (const r of onMany) assert.equal(badgeAt(...centre(r)), r.stepId, `${r.label ?? r.stepId} as painted`);
+  const shared = painted.find((r) => r.stepId === under.id);
+  assert.equal(badgeAt(...centre(shared)), over.id, 'two cards in one place: the later badge');
+  // The card moves and nothing is painted again: the badges are where the document has them.
+  moveNode('block', many.id, 1500, 0);
+  for (const r of onMany) {
+    assert.equal(badgeAt(...centre(r, 500)), r.stepId, `${r.label ?? r.stepId} moved`);
+    assert.equal(badgeAt(...centre(r)), null, `${r.label ?? r.stepId} left behind`);
+  }
+  ui.activeFlowId = null;
+  assert.equal(badgeAt(...centre(shared)), null, 'no flow shown, no badge');
+  ui.mode = 'arch';
   badgeRects.length = 0;
 });

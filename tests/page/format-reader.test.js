@@ -451,8 +451,9 @@ test('applyDocument replaces the document and the document view state, as one ch
     const doc = applyDocument(fixture('sketch-pad.md'), 'Import');
     assert.equal(state, keep);
     assert.equal(state.blocks, doc.blocks);
-    assert.deepEqual([ui.activeFlowId, ui.collapsed.size, selected, ui.mode, view.tx], [null, 0, null, 'flow', 5]);
-    assert.deepEqual(notices, ['flow', 'collapsed', 'selection', 'document:Import']);
+    // Flow mode goes on showing a flow: the new document's first.
+    assert.deepEqual([ui.activeFlowId, ui.collapsed.size, selected, ui.mode, view.tx], [doc.flows[0].id, 0, null, 'flow', 5]);
+    assert.deepEqual(notices, ['flow', 'collapsed', 'selection', 'flow', 'document:Import']);
     assert.equal(revision, before + 1);
   } finally {
     stop();

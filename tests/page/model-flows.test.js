@@ -6,7 +6,7 @@ import * as model from '../../page/model/index.js';
 import {
   state, ui, addFlow, removeFlow, addStep, removeStep, setStepFrom, setStepCalls, setStepAction,
   setStepNotes, flowLabels, stepLetters, brokenCalls, wouldCycleStep, flowCallLabel, FLOW_COLORS,
-  setSelected, clearDirty, removeNode, removeImpl, setParent, transact,
+  setSelected, clearDirty, removeNode, removeImpl, setParent, transact, setActiveFlow, setViewMode,
 } from '../../page/model/index.js';
 import { fresh, design } from './model-fixture.js';
 
@@ -133,19 +133,28 @@ test('flows take the palette in rotation and default their fields', () => {
   assert.equal(addFlow('Flow 17').name, 'Flow 17');
 });
 
-test('removing a flow clears its selected step and the active flow', () => {
+test('removing a flow clears its selected step and the active flow; flow mode shows the first flow left', () => {
   fresh();
   const a = chain([null]);
   const b = chain([null]);
-  ui.activeFlowId = a.flow.id;
+  setActiveFlow(b.flow.id);
   setSelected({ kind: 'step', id: b.steps[0].id });
   removeFlow(a.flow.id);
-  assert.deepEqual(model.selected, { kind: 'step', id: b.steps[0].id }, 'a step of another flow stays selected');
-  assert.equal(ui.activeFlowId, null);
-  ui.activeFlowId = a.flow.id;
+  assert.deepEqual(model.selected, { kind: 'step', id: b.steps[0].id }, 'a step of the shown flow stays selected');
+  assert.equal(ui.activeFlowId, b.flow.id);
   removeFlow(b.flow.id);
-  assert.equal(model.selected, null);
-  assert.equal(ui.activeFlowId, a.flow.id);
+  assert.deepEqual([model.selected, ui.activeFlowId], [null, null]);
+  const c = chain([null]);
+  const d = chain([null]);
+  setViewMode('flow');
+  assert.equal(ui.activeFlowId, c.flow.id, 'flow mode shows the first flow');
+  setSelected({ kind: 'step', id: c.steps[0].id });
+  setActiveFlow(d.flow.id);
+  assert.equal(model.selected, null, 'a step of another flow gives way');
+  removeFlow(d.flow.id);
+  assert.equal(ui.activeFlowId, c.flow.id);
+  removeFlow(c.flow.id);
+  assert.equal(ui.activeFlowId, null);
   assert.deepEqual(state.flows, []);
 });
 

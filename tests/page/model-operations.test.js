@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import * as model from '../../page/model/index.js';
 import {
   state, addBlock, addCapability, addPackage, removePackage, assignPackage, removeNode,
-  setParent, addImpl, removeImpl, currentPackage, packageMembers, setSelected, clearDirty,
+  setParent, addImpl, removeImpl, currentPackage, packageMembers, setSelected, clearDirty, resetHistory,
   addFlow, addStep, setStepFrom, flowLabels, findBlock,
 } from '../../page/model/index.js';
 import { fresh, design } from './model-fixture.js';
@@ -95,15 +95,17 @@ test('the last bucket cannot be removed, whatever the id', () => {
   }
 });
 
-test('removing a missing id changes nothing but still asks for a repaint', () => {
+test('removing a missing id changes nothing and asks for no repaint', () => {
   const toasts = fresh();
   design({ buckets: ['A', 'B'], blocks: { X: {} }, caps: { C: {} }, impls: [['X', 'C']] });
+  // WHY: the design helper writes some lists directly; the design is where the history starts.
+  resetHistory();
   const before = structuredClone(state);
   for (const op of [() => removePackage('p_404'), () => removeNode('block', 'b_404'),
     () => removeNode('capability', 'c_404'), () => removeImpl('b_404', 'c_404')]) {
     clearDirty();
     op();
-    assert.equal(model.dirty, true);
+    assert.equal(model.dirty, false);
   }
   assert.deepEqual(state, before);
   assert.deepEqual(toasts, []);

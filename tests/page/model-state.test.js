@@ -8,6 +8,7 @@ import {
   findBlock, findCap, findPackage, findFlow, findStep, findNode,
   propTypeLabel, propRefTarget, methodNameOf, PROP_TYPES, REF_TYPES, NATIVE_TYPES,
   replaceDocument, blankDocument, emptyDocument, markDirty, clearDirty, setSelected, setSearchQuery,
+  setSelection, setViewport, resetViewport, setHoverStep, setActiveFlow, subscribe, transact, undo, ui, view,
 } from '../../page/model/index.js';
 import { fresh, design } from './model-fixture.js';
 
@@ -49,6 +50,55 @@ test('view state: selection is copied, dirty and search text have setters', () =
   setSearchQuery('foo');
   assert.equal(model.searchQuery, 'foo');
   assert.deepEqual(model.ui, { mode: 'arch', activeFlowId: null, hoverStepId: null, collapsed: new Set() });
+});
+
+test('the viewport and the hovered step change through setters: a notice and a repaint, none when nothing changes', () => {
+  fresh();
+  const heard = [];
+  const stop = subscribe((n) => heard.push(n.what));
+  try {
+    const cases = [
+      ['pan', () => setViewport({ tx: 5 }), 'viewport'],
+      ['zoom', () => setViewport({ scale: 2, ty: -3 }), 'viewport'],
+      ['the same viewport', () => setViewport({ tx: 5, ty: -3, scale: 2 }), null],
+      ['reset', () => resetViewport(), 'viewport'],
+      ['hover', () => setHoverStep('s_1'), 'hover'],
+      ['the same hover', () => setHoverStep('s_1'), null],
+      ['hover ends', () => setHoverStep(null), 'hover'],
+    ];
+    for (const [name, act, want] of cases) {
+      heard.length = 0;
+      clearDirty();
+      act();
+      assert.deepEqual([heard, model.dirty], [want ? [want] : [], !!want], name);
+    }
+    assert.deepEqual([{ ...view }, ui.hoverStepId], [{ tx: 0, ty: 0, scale: 1 }, null]);
+  } finally {
+    stop();
+  }
+});
+
+test('after a change the active flow and the selection name only what exists', () => {
+  fresh();
+  const { blocks } = design({ blocks: { X: {}, Y: {} } });
+  setSelection([{ kind: 'block', id: blocks.X.id }, { kind: 'block', id: blocks.Y.id }]);
+  removeNode('block', blocks.Y.id);
+  assert.deepEqual(model.selected, { kind: 'block', id: blocks.X.id }, 'several, one left: that one');
+  // A change made by hand (as an assistant's edit reads in) settles the same way.
+  transact('Drop', () => { state.blocks.length = 0; });
+  assert.deepEqual(model.selection, []);
+  undo();
+  const a = addFlow();
+  const b = addFlow();
+  const step = addStep(b.id, blocks.X.id);
+  ui.mode = 'flow';
+  setActiveFlow(b.id);
+  setSelected({ kind: 'step', id: step.id });
+  transact('Drop flow', () => { state.flows.splice(1, 1); });
+  assert.deepEqual([ui.activeFlowId, model.selected], [a.id, null], 'flow mode shows the first flow left');
+  undo();
+  assert.deepEqual([ui.activeFlowId, model.selected], [a.id, null], 'the step of another flow is not selected again');
+  ui.mode = 'arch';
 });
 
 test('lookups answer the first record with the id, or null', () => {

@@ -1,9 +1,9 @@
 // What lies under a world point: nodes, connect handles, bucket eyes and step
 // badges, found in the reverse of the drawing order so the topmost wins.
 
-import { state, ui } from '../../model/index.js';
+import { state, ui, findFlow } from '../../model/index.js';
 import {
-  recordRect, bucketEyeCenter, badgeRects, withFrameRects, cardsNear, NODE_W, HANDLE_R, BUCKET_EYE_R,
+  recordRect, bucketEyeCenter, flowBadges, withFrameRects, cardsNear, NODE_W, HANDLE_R, BUCKET_EYE_R,
 } from '../../canvas/index.js';
 
 const HANDLE_REACH = HANDLE_R + 4;
@@ -58,10 +58,13 @@ export function bucketEyeAt(wx, wy) {
   return null;
 }
 
-/** The step of the topmost badge containing the point, from the last painted overlay. */
+/** The step of the active flow's topmost badge containing the point (an overflow badge: its first hidden step). */
 export function badgeAt(wx, wy) {
-  for (let i = badgeRects.length - 1; i >= 0; i--) {
-    const b = badgeRects[i];
+  const flow = findFlow(ui.activeFlowId);
+  if (!flow) return null;
+  const badges = flowBadges(flow);
+  for (let i = badges.length - 1; i >= 0; i--) {
+    const b = badges[i];
     if (wx >= b.x && wx <= b.x + b.w && wy >= b.y && wy <= b.y + b.h) return b.stepId;
   }
   return null;

@@ -19,7 +19,7 @@
 //   any drag ──release of any button──▶ idle, after that mode's release action
 
 import {
-  ui, view, markDirty, findNode, setStepFrom, transact, moveNode, setSelection, isSelected,
+  ui, view, findNode, setStepFrom, transact, moveNode, setSelection, isSelected, setViewport, setHoverStep,
 } from '../../model/index.js';
 import {
   screenToWorld, setDragLink, setStepLink, setSelectBand, nodeTip, noteZooming,
@@ -97,10 +97,7 @@ function onPress(e) {
   const { px, py } = canvasPos(e);
   const w = screenToWorld(px, py);
   hideNodeTip();
-  if (ui.hoverStepId) {
-    ui.hoverStepId = null;
-    markDirty();
-  }
+  setHoverStep(null);
 
   if (e.button === 1 || (e.button === 0 && spaceDown)) {
     drag = { mode: 'pan', sx: px, sy: py, otx: view.tx, oty: view.ty };
@@ -135,7 +132,6 @@ function onPress(e) {
     if (handle) {
       drag = { mode: 'link', fromKind: handle.kind, fromId: handle.id };
       setDragLink({ fromKind: handle.kind, fromId: handle.id, mx: w.x, my: w.y });
-      markDirty();
       return;
     }
   }
@@ -177,9 +173,7 @@ function bandRect(ax, ay, bx, by) {
 
 const DRAG_MOVES = {
   pan(d, px, py) {
-    view.tx = d.otx + (px - d.sx);
-    view.ty = d.oty + (py - d.sy);
-    markDirty();
+    setViewport({ tx: d.otx + (px - d.sx), ty: d.oty + (py - d.sy) });
   },
   move(d, _px, _py, w) {
     // A whole drag is one undo step: each move grows the drag's step.
@@ -192,11 +186,9 @@ const DRAG_MOVES = {
     const r = bandRect(d.sx, d.sy, w.x, w.y);
     setSelectBand(r);
     setSelection([...d.base, ...cardsInRect(r)]);
-    markDirty();
   },
   link(d, _px, _py, w) {
     setDragLink({ fromKind: d.fromKind, fromId: d.fromId, mx: w.x, my: w.y });
-    markDirty();
   },
   steplink(d, px, py, w) {
     if (!d.moved) {
@@ -204,18 +196,9 @@ const DRAG_MOVES = {
       const dy = py - d.sy;
       if (dx * dx + dy * dy > DRAG_THRESHOLD_SQ) d.moved = true;
     }
-    if (d.moved) {
-      setStepLink({ fromStepId: d.fromStepId, mx: w.x, my: w.y });
-      markDirty();
-    }
+    if (d.moved) setStepLink({ fromStepId: d.fromStepId, mx: w.x, my: w.y });
   },
 };
-
-function setHoverStep(stepId) {
-  if (ui.hoverStepId === stepId) return;
-  ui.hoverStepId = stepId;
-  markDirty();
-}
 
 function hover(e, px, py, w) {
   // WHY: over other panels the pointer is not on the canvas; no tip, no
@@ -264,14 +247,12 @@ const RELEASES = {
       tryConnect(d.fromKind, d.fromId, hit.kind, hit.id);
     }
     setDragLink(null);
-    markDirty();
   },
   steplink(d, w) {
     const outcome = stepLinkDrop(d.fromStepId, badgeAt(w.x, w.y), d.moved);
     if (outcome?.action === 'select') select('step', outcome.stepId);
     else if (outcome?.action === 'chain') setStepFrom(ui.activeFlowId, outcome.childId, outcome.parentId);
     setStepLink(null);
-    markDirty();
   },
   pan() {
     setCursor(spaceDown ? 'grab' : 'default');
@@ -281,7 +262,6 @@ const RELEASES = {
   },
   band() {
     setSelectBand(null);
-    markDirty();
   },
 };
 
@@ -306,13 +286,12 @@ function onWheel(e) {
   lastWheel = { time: w.time, intent };
   if (intent === 'pan') {
     const c = canvas();
-    Object.assign(view, panView(view, w, c.clientWidth, c.clientHeight));
+    setViewport(panView(view, w, c.clientWidth, c.clientHeight));
   } else {
     const { px, py } = canvasPos(e);
     noteZooming();
-    Object.assign(view, zoomView(view, px, py, zoomDelta(w)));
+    setViewport(zoomView(view, px, py, zoomDelta(w)));
   }
-  markDirty();
 }
 
 // ---- keyboard ----

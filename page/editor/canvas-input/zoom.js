@@ -3,7 +3,7 @@
 // control's percentage, and when to offer, once after a file is opened, that
 // the whole design is one key away (the hint line says it).
 
-import { state, ui, view, selection, markDirty, findNode, findStep } from '../../model/index.js';
+import { state, ui, view, selection, setViewport, subscribe, findNode, findStep } from '../../model/index.js';
 import { cardsBounds, fitView, screenToWorld } from '../../canvas/index.js';
 import { MIN_SCALE, MAX_SCALE, WHEEL_STEP, zoomView } from './gestures.js';
 import { tellViews } from '../views.js';
@@ -16,17 +16,12 @@ const canvasSize = () => {
   return { w: c?.clientWidth ?? 0, h: c?.clientHeight ?? 0 };
 };
 
-function show(v) {
-  Object.assign(view, v);
-  markDirty();
-}
-
 /** The whole design in view, with a margin; nothing happens in an empty document. */
 export function zoomToFit() {
   const r = cardsBounds();
   if (!r) return;
   const { w, h } = canvasSize();
-  show(fitView(r, w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: MAX_SCALE }));
+  setViewport(fitView(r, w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: MAX_SCALE }));
 }
 
 /** The selected cards as [kind, record] (a selected step: its block). */
@@ -50,20 +45,20 @@ export function zoomToSelection() {
   const cards = selectedCardRecords();
   if (cards.length === 0) return;
   const { w, h } = canvasSize();
-  show(fitView(cardsBounds(cards), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
+  setViewport(fitView(cardsBounds(cards), w, h, { margin: FIT_MARGIN, minScale: MIN_SCALE, maxScale: 1 }));
 }
 
 /** Zoom 100 %, keeping the world point at the canvas's centre where it is. */
 export function zoomTo100() {
   const { w, h } = canvasSize();
   const c = screenToWorld(w / 2, h / 2);
-  show({ tx: w / 2 - c.x, ty: h / 2 - c.y, scale: 1 });
+  setViewport({ tx: w / 2 - c.x, ty: h / 2 - c.y, scale: 1 });
 }
 
 /** Zooms by `steps` wheel steps (positive: in) around the centre of the view. */
 export function zoomBy(steps) {
   const { w, h } = canvasSize();
-  show(zoomView(view, w / 2, h / 2, -WHEEL_STEP * steps));
+  setViewport(zoomView(view, w / 2, h / 2, -WHEEL_STEP * steps));
 }
 
 export const zoomIn = () => zoomBy(1);
@@ -75,7 +70,7 @@ export function zoomText(scale) {
   return `${pct < 9.95 ? pct.toFixed(1) : Math.round(pct)}%`;
 }
 
-/** Keeps the zoom control's percentage in line with the view, checked once a display frame. */
+/** Keeps the zoom control's percentage in line with the viewport's notices. */
 export function initZoomControl() {
   const pct = document.getElementById('btn-zoom-pct');
   if (!pct) return;
@@ -84,14 +79,13 @@ export function initZoomControl() {
   for (const b of document.querySelectorAll('#zoom-control button')) b.addEventListener('mousedown', (e) => e.preventDefault());
   let shown = null;
   const follow = () => {
-    // WHY: the view changes in many places (wheel, keys, fit, open); reading
-    // one number a frame follows them all without a notice of its own.
-    if (view.scale !== shown) {
-      shown = view.scale;
-      pct.textContent = zoomText(shown);
-    }
-    globalThis.requestAnimationFrame(follow);
+    if (view.scale === shown) return;
+    shown = view.scale;
+    pct.textContent = zoomText(shown);
   };
+  // WHY: the viewport changes in many places (wheel, keys, fit, open); its
+  // one setter's notice reaches the control from all of them.
+  subscribe((n) => { if (n.type === 'view' && n.what === 'viewport') follow(); });
   follow();
 }
 
@@ -122,5 +116,5 @@ export function revealSelection() {
   const tl = screenToWorld(0, 0);
   const br = screenToWorld(w, h);
   if (r.x >= tl.x && r.y >= tl.y && r.x + r.w <= br.x && r.y + r.h <= br.y) return;
-  show({ tx: w / 2 - (r.x + r.w / 2) * view.scale, ty: h / 2 - (r.y + r.h / 2) * view.scale });
+  setViewport({ tx: w / 2 - (r.x + r.w / 2) * view.scale, ty: h / 2 - (r.y + r.h / 2) * view.scale });
 }

@@ -4,7 +4,7 @@
 // current file, the saved state, the view and the toast that says it.
 // A further way for a design to arrive is one more call of `arrive`.
 
-import { view, markDirty, hooks } from '../../model/index.js';
+import { resetViewport, hooks } from '../../model/index.js';
 import { DocumentRefused, newDocument, serializeMarkdown } from '../../format/index.js';
 import { setCurrentFile, documentOpened, replacingDocument } from './document-status.js';
 import { loadDocument } from './auto-layout.js';
@@ -36,10 +36,7 @@ export function arrive(text, label, { path, saved = true, fresh = true, said = n
   }
   if (saved) documentOpened(text ?? serializeMarkdown());
   if (fresh) {
-    view.tx = 0;
-    view.ty = 0;
-    view.scale = 1;
-    markDirty();
+    resetViewport();
   }
   if (said) hooks.toast(said(doc) + (text === null ? '' : problemsSuffix()));
   if (fresh) offerZoomToFit();

@@ -4,7 +4,6 @@
 // name and time); a click opens one as one undo step, × discards it.
 
 import { viewChanged, hooks } from '../../model/index.js';
-import { DocumentRefused } from '../../format/index.js';
 import { el } from '../el.js';
 import { recoveryStore as store } from './recovery-store.js';
 import { arrive } from './open.js';

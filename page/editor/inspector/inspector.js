@@ -4,7 +4,7 @@
 // the model's operations, so every edit is an undo step.
 
 import {
-  state, ui, selected, selection, selectionVersion, setSelected, markDirty, transact, revision, keptImplementations, packageDepEdges,
+  state, ui, selected, selection, selectionVersion, transact, revision, keptImplementations, packageDepEdges,
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, PKG_COLORS, setPackageColor, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
@@ -34,7 +34,6 @@ export const inspectorBody = () => document.getElementById('inspector-body');
  */
 export function setInspector(open) {
   document.body.classList.toggle('inspector-collapsed', !open);
-  markDirty();
 }
 
 export function inspectorOpen() {
@@ -514,25 +513,20 @@ function isOwnTextField(node) {
     && node.type !== 'checkbox' && !!inspectorBody()?.contains(node);
 }
 
+// ASSUMES: the selection names only what exists (the model settles it after
+// every change), so the panel reads it and never writes it.
 function panelParts() {
-  for (;;) {
-    if (selection.length > 1) {
-      const cards = selectedCards();
-      if (cards.length > 1) return multiPanel(cards, ui.mode === 'flow');
-      setSelected(cards[0] ?? null);
-    }
-    const sel = selected;
-    if (!sel) return ui.mode === 'flow' ? flowPanel() : projectPanel();
-    if (sel.kind === 'step') {
-      const step = findStep(ui.activeFlowId, sel.id);
-      if (step) return stepPanel(findFlow(ui.activeFlowId), step);
-    } else {
-      const node = findNode(sel.kind, sel.id);
-      if (node) return ui.mode === 'flow' ? readOnlyPanel(node) : nodePanel(sel.kind, node);
-    }
-    // The selection names nothing any more: forget it and choose again.
-    setSelected(null);
+  const cards = selection.length > 1 ? selectedCards() : null;
+  if (cards && cards.length > 1) return multiPanel(cards, ui.mode === 'flow');
+  const sel = cards ? cards[0] ?? null : selected;
+  if (sel?.kind === 'step') {
+    const step = findStep(ui.activeFlowId, sel.id);
+    if (step) return stepPanel(findFlow(ui.activeFlowId), step);
+  } else if (sel) {
+    const node = findNode(sel.kind, sel.id);
+    if (node) return ui.mode === 'flow' ? readOnlyPanel(node) : nodePanel(sel.kind, node);
   }
+  return ui.mode === 'flow' ? flowPanel() : projectPanel();
 }
 
 // ---- nothing selected ----

@@ -3,7 +3,7 @@
 // shows, and the few words a toast adds after a document was read.
 
 import {
-  ui, setActiveFlow, setViewMode, subscribe, markDirty, viewChanged,
+  ui, setActiveFlow, setViewMode, subscribe, viewChanged,
 } from '../../model/index.js';
 import { noteWritten } from '../../format/index.js';
 import {
@@ -23,7 +23,6 @@ export function settleNow() {
   clearTimeout(settleTimer);
   settleTimer = null;
   if (!settleProblems()) return;
-  markDirty();
   viewChanged('problems');
 }
 

@@ -4,7 +4,7 @@
 // gives the canvas back its keys, the match staying selected.
 
 import {
-  state, ui, view, markDirty, setSearchQuery, searchQuery, findNode, setCollapsed, documentRevision,
+  state, ui, view, setSearchQuery, setViewport, searchQuery, findNode, setCollapsed, documentRevision,
 } from '../../model/index.js';
 import { recordRect, DETAIL_SCALE } from '../../canvas/index.js';
 import { select } from '../selection.js';
@@ -78,7 +78,6 @@ export function clearSearch() {
   b.blur();
   keysToCanvas();
   showCount();
-  markDirty();
 }
 
 const canvasSize = () => {
@@ -100,8 +99,7 @@ function bringIntoView(kind, rec) {
     const top = r.y * scale + view.ty;
     if (left >= 0 && top >= 0 && left + r.w * scale <= w && top + r.h * scale <= h) return;
   }
-  Object.assign(view, { scale, tx: w / 2 - (r.x + r.w / 2) * scale, ty: h / 2 - (r.y + r.h / 2) * scale });
-  markDirty();
+  setViewport({ scale, tx: w / 2 - (r.x + r.w / 2) * scale, ty: h / 2 - (r.y + r.h / 2) * scale });
 }
 
 /** Selects the match `by` places on from the one shown (1 next, -1 previous) and brings it into view; true when there is one. */
@@ -130,6 +128,5 @@ export function initSearch() {
     setSearchQuery(/** @type {HTMLInputElement} */ (e.target).value.trim().toLowerCase());
     current = -1;
     showCount();
-    markDirty();
   });
 }

@@ -4,7 +4,7 @@
 // for this page). It sets `data-theme` on the page's root element, which
 // switches the style sheet's tokens, and the canvas palette.
 
-import { markDirty, viewChanged, hooks } from '../../model/index.js';
+import { viewChanged, hooks } from '../../model/index.js';
 import { setCanvasTheme } from '../../canvas/index.js';
 import { shell, isShellMode } from '../bridge.js';
 import { errorText } from '../texts.js';
@@ -44,7 +44,7 @@ export function shownTheme() {
 function applyTheme() {
   const name = shownTheme();
   document.documentElement.dataset.theme = name;
-  if (setCanvasTheme(name)) markDirty();
+  setCanvasTheme(name);
   // WHY: commands that depend on the look (the dark picture exports) refresh their buttons.
   viewChanged('theme');
   const btn = document.getElementById('btn-theme');

@@ -74,9 +74,8 @@ function addFlowFromMenu() {
 
 const dot = (color) => el('span', { className: 'dot', style: `background: ${color}` });
 
-/** Repairs the active flow and redraws the picker and its menu. */
+/** Redraws the flow picker and its menu. */
 export function refreshFlowPick() {
-  if (!findFlow(ui.activeFlowId)) setActiveFlow(state.flows[0]?.id ?? null);
   const active = findFlow(ui.activeFlowId);
   $('flow-pick-dot').style.background = active ? active.color : 'transparent';
   $('flow-pick-name').textContent = active ? active.name : 'No flows';
