@@ -175,7 +175,8 @@ test('a long name, a long bucket tag and a card with a problem: cut to the card,
   const tag = ctx.ops.find((o) => o.op === 'fillText' && o.textAlign === 'right');
   assert.ok(tag.text.startsWith('BBB') && tag.text.endsWith('…'), tag.text);
   // The tag's pill starts right of the kind label and the warning mark.
-  const pill = ctx.ops[ctx.ops.indexOf(tag) - 1];
+  const pill = ctx.ops.slice(0, ctx.ops.indexOf(tag))
+    .findLast((o) => o.op === 'fill' && inside(box(o), tag.x - 1, tag.y));
   const mark = ctx.ops.find((o) => o.op === 'fill' && o.fillStyle === THEME.circular);
   assert.ok(mark, 'the card carries the warning mark');
   const markRight = Math.max(...mark.path.filter((s) => s.x !== undefined).map((s) => s.x));
