@@ -29,10 +29,12 @@ build-headless: deps
 # the program with a report instead of passing unseen.
 # WHY: -fno-sanitize-recover=all makes every UBSan finding fatal, so a test
 # fails on it rather than printing a line nobody reads.
+# WHY: a debug build at -O1 keeps the assertions and compiles much faster
+# than the optimised ones; the reports still name every line.
 ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 build-asan: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIO_DESKTOP=OFF \
-	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" >/dev/null
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTARVIO_DESKTOP=OFF \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS) -O1" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
 # With a display the desktop window opens; without one the browser mode is

@@ -29,14 +29,14 @@ std::string found(const std::string& path, const char* pattern) {
 
 TEST(AppInfo, TheVersionIsTheBuildsThePackagesAndTheNewestReleases) {
   const std::string version = tarvio::kAppVersion;
-  EXPECT_EQ(found("CMakeLists.txt", R"(project\(tarvio VERSION ([0-9.]+))"), version);
-  EXPECT_EQ(found("package.json", R"("version": "([^"]+)")"), version);
+  EXPECT_EQ(found("CMakeLists.txt", R"re(project\(tarvio VERSION ([0-9.]+))re"), version);
+  EXPECT_EQ(found("package.json", R"re("version": "([^"]+)")re"), version);
   // ASSUMES: the software centres' list of releases is written newest first.
-  EXPECT_EQ(found("shell/gtk/io.github.tarvio.Tarvio.metainfo.xml", R"(<release version="([^"]+)")"), version);
+  EXPECT_EQ(found("shell/gtk/io.github.tarvio.Tarvio.metainfo.xml", R"re(<release version="([^"]+)")re"), version);
 }
 
 TEST(AppInfo, TheNameIsTheLaunchersAndTheSoftwareCentres) {
   const std::string name = tarvio::kAppName;
-  EXPECT_EQ(found("shell/gtk/tarvio.desktop", R"(\nName=([^\n]+))"), name);
-  EXPECT_EQ(found("shell/gtk/io.github.tarvio.Tarvio.metainfo.xml", R"(<name>([^<]+)</name>)"), name);
+  EXPECT_EQ(found("shell/gtk/tarvio.desktop", R"re(\nName=([^\n]+))re"), name);
+  EXPECT_EQ(found("shell/gtk/io.github.tarvio.Tarvio.metainfo.xml", R"re(<name>([^<]+)</name>)re"), name);
 }
