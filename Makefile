@@ -3,10 +3,11 @@
 
 BUILD ?= build
 HEADLESS ?= build-headless
+ASAN  ?= build-asan
 JOBS  ?= $(shell nproc)
 TARVIO = $(BUILD)/shell/tarvio
 
-.PHONY: all deps build build-headless run test test-checks test-page test-e2e test-shell test-cli test-window test-package bench install package clean
+.PHONY: all deps build build-headless build-asan run test test-checks test-page test-e2e test-shell test-cli test-asan test-window test-package bench install package clean
 
 all: build
 
@@ -23,13 +24,26 @@ build-headless: deps
 	cmake -S . -B $(HEADLESS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIO_DESKTOP=OFF >/dev/null
 	cmake --build $(HEADLESS) -j $(JOBS)
 
+# The headless program once more, with AddressSanitizer and
+# UndefinedBehaviorSanitizer: a fault in memory or undefined behaviour stops
+# the program with a report instead of passing unseen.
+# WHY: -fno-sanitize-recover=all makes every UBSan finding fatal, so a test
+# fails on it rather than printing a line nobody reads.
+# WHY: a debug build at -O1 keeps the assertions and compiles much faster
+# than the optimised ones; the reports still name every line.
+ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+build-asan: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTARVIO_DESKTOP=OFF \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS) -O1" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+
 # With a display the desktop window opens; without one the browser mode is
 # served on the loopback address and its address printed.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(TARVIO); else exec $(TARVIO) serve; fi
 
 test: build build-headless
-	$(MAKE) -k --no-print-directory test-checks test-page test-shell test-cli test-e2e test-window test-package
+	$(MAKE) -k --no-print-directory test-checks test-page test-shell test-cli test-asan test-e2e test-window test-package
 
 # The layers and no import circles, the types over the JSDoc, and the lint.
 test-checks: deps
@@ -50,6 +64,16 @@ test-cli:
 	TARVIO_BIN=$(TARVIO) node --test tests/cli/
 	TARVIO_BIN=$(HEADLESS)/shell/tarvio node --test tests/cli/
 
+# The unit tests and the design commands under the sanitizers.
+# WHY: the JavaScript engine is a system library whose caches outlive the
+# process; the suppressions hide its leaks and no others.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/shell/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test-asan: build-asan
+	$(ASAN_ENV) ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	$(ASAN_ENV) TARVIO_BIN=$(ASAN)/shell/tarvio node --test tests/cli/
+
 test-window:
 	@if [ -x tests/window/run.sh ]; then tests/window/run.sh $(TARVIO); fi
 
@@ -69,4 +93,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(HEADLESS)
+	rm -rf $(BUILD) $(HEADLESS) $(ASAN)

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "gtk/gtk_shell.h"  // kFirstPaintWait, the same wait as the program's
+#include "core/platform.h"  // kFirstPaintWait, the same wait as the program's
 
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 1;
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      webkit_web_view_call_async_javascript_function(
-                         v, tarvio::gtk::kFirstPaintWait, -1, nullptr, nullptr, nullptr, nullptr,
+                         v, tarvio::kFirstPaintWait, -1, nullptr, nullptr, nullptr, nullptr,
                          +[](GObject*, GAsyncResult*, gpointer) {
                            std::printf("first-paint\n");
                            std::fflush(stdout);

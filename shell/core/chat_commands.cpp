@@ -2,7 +2,6 @@
 #include "core/chat_commands.h"
 
 #include <atomic>
-#include <thread>
 
 #include "core/chat_runner.h"
 #include "core/claude_locator.h"
@@ -11,8 +10,8 @@ namespace tarvio {
 
 bool claude_available() { return find_claude().has_value(); }
 
-void start_chat(const nlohmann::json& args, ChatEmit emit, const ChatPathCheck& path_allowed,
-                const std::string& refusal) {
+void start_chat(const nlohmann::json& args, ChatEmit emit, const BackgroundRunner& run_in_background,
+                const ChatPathCheck& path_allowed, const std::string& refusal) {
   const std::string prefix = "invalid arguments for command chat: ";
   if (!args.is_object() || !args.contains("req")) throw ChatArgumentError(prefix + "missing key `req`");
   ChatRequest req;
@@ -28,15 +27,16 @@ void start_chat(const nlohmann::json& args, ChatEmit emit, const ChatPathCheck& 
   static std::atomic<bool> busy{false};
   bool idle = false;
   if (!busy.compare_exchange_strong(idle, true)) throw ChatBusyError(kChatBusyText);
-  // WHY: detached; the turn has no cancel and nothing waits for it.
+  // WHY: the turn has no cancel and nothing waits for it; it runs where the
+  // shell runs its other long work.
   try {
-    std::thread([req = std::move(req), emit = std::move(emit)] {
+    run_in_background([req = std::move(req), emit = std::move(emit)] {
       // WHY: free once "done" is out, so a page that sends again at once is not refused.
       run_chat(req, [&emit](const nlohmann::json& event) {
         if (event.value("type", "") == "done") busy = false;
         emit(event);
       });
-    }).detach();
+    });
   } catch (...) {
     busy = false;
     throw;

@@ -30,13 +30,16 @@ struct ChatPathError : std::runtime_error {
 /// Whether a turn may write its document into the file at a path.
 using ChatPathCheck = std::function<bool(const std::string&)>;
 
+/// Runs a task off the caller's thread (the shell's background runner).
+using BackgroundRunner = std::function<void(std::function<void()>)>;
+
 /// `chat`: reads `args.req` (throws ChatArgumentError when it does not fit,
 /// ChatPathError with `refusal` when `path_allowed` refuses its path), then
-/// runs the turn on a new thread of its own and returns at once. The turn
-/// reports through `emit`, from that thread, in order. One turn runs at a
-/// time: throws ChatBusyError while one does.
-/// Throws std::system_error when the thread cannot be started.
-void start_chat(const nlohmann::json& args, ChatEmit emit, const ChatPathCheck& path_allowed = nullptr,
-                const std::string& refusal = {});
+/// hands the turn to `run_in_background` and returns at once. The turn
+/// reports through `emit`, from the runner's thread, in order. One turn runs
+/// at a time: throws ChatBusyError while one does.
+/// Throws what the runner throws when it cannot start the task.
+void start_chat(const nlohmann::json& args, ChatEmit emit, const BackgroundRunner& run_in_background,
+                const ChatPathCheck& path_allowed = nullptr, const std::string& refusal = {});
 
 }  // namespace tarvio

@@ -100,6 +100,7 @@ CommandRegistry builtin_commands() {
                   // a file the user chose in this window may be that file.
                   start_chat(
                       args, [&shell](const nlohmann::json& event) { shell.emit("chat-event", event); },
+                      [&shell](std::function<void()> task) { shell.run_in_background(std::move(task)); },
                       [&shell](const std::string& path) { return shell.file_allowed(path); }, kNotChosenText);
                   return CommandResult::success(nullptr);
                 }});

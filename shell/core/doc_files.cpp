@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tarvio {
 namespace {
@@ -38,21 +39,60 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Creates a new, empty file beside `target` for writing, under a name no
-// other file has; the descriptor and the name, or -1 and errno set.
-// WHY: created with mode 0666, so the kernel applies the process's umask the
-// way it does for any new file; the umask cannot be read without setting it,
-// which would race with other threads creating files.
-int create_sibling(const std::string& target, std::string& name) {
+bool write_all(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Creates a new, empty file beside `name` in the folder for writing, under a
+// name no other file has; the descriptor and the name, or -1 and errno set.
+int create_sibling_at(int dir_fd, const std::string& name, mode_t mode, std::string& tmp) {
   static std::atomic<unsigned> counter{0};
-  const std::string stem = folder_of(target) + "/." + name_of(target) + ".tarvio-";
+  const std::string stem = "." + name + ".tarvio-";
   const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(seed % 1000000);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tmp = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(seed % 1000000);
+    const int fd = ::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The one atomic writer: `text` goes into a new file beside `name` in the
+// folder, which is flushed and renamed over `name`; the folder is flushed
+// after, so the rename is durable too. `keep`: the replaced file's owner and
+// permissions, which the new file takes.
+std::string replace_at(int dir_fd, const std::string& name, std::string_view text, mode_t mode,
+                       const struct stat* keep) {
+  std::string tmp;
+  Fd f{create_sibling_at(dir_fd, name, mode, tmp)};
+  if (f.fd < 0) return os_text(errno);
+  auto fail = [&](int err) {
+    ::unlinkat(dir_fd, tmp.c_str(), 0);
+    return os_text(err);
+  };
+  if (!write_all(f.fd, text)) return fail(errno);
+  if (keep != nullptr) {
+    // ASSUMES: keeping the owner matters only when we may; a failure to chown
+    // (another user's file in our folder) leaves the new file ours.
+    if (::fchown(f.fd, keep->st_uid, keep->st_gid) != 0) { /* keep ours */ }
+    if (::fchmod(f.fd, keep->st_mode & 07777) != 0) return fail(errno);
+  }
+  if (::fsync(f.fd) != 0) return fail(errno);
+  if (::close(std::exchange(f.fd, -1)) != 0) return fail(errno);
+  // WHY: rename replaces whatever has the name, a link included, and never
+  // writes through it.
+  if (::renameat(dir_fd, tmp.c_str(), dir_fd, name.c_str()) != 0) return fail(errno);
+  ::fsync(dir_fd);
+  return {};
 }
 
 }  // namespace
@@ -155,43 +195,19 @@ std::string write_text_file_atomic(const std::string& path, std::string_view tex
   }
 
   const std::string folder = folder_of(target);
-  std::string tmp;
-  Fd f{create_sibling(target, tmp)};
-  if (f.fd < 0) return os_text(errno);
-
-  auto fail = [&](int err) {
-    ::unlink(tmp.c_str());
-    return os_text(err);
-  };
-
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::write(f.fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
-
-  if (exists) {
-    // ASSUMES: keeping the owner matters only when we may; a failure to chown
-    // (another user's file in our folder) leaves the new file ours.
-    if (::fchown(f.fd, st.st_uid, st.st_gid) != 0) { /* keep ours */ }
-    if (::fchmod(f.fd, st.st_mode & 07777) != 0) return fail(errno);
-  }
-  if (::fsync(f.fd) != 0) return fail(errno);
-  if (::close(f.fd) != 0) {
-    f.fd = -1;
-    return fail(errno);
-  }
-  f.fd = -1;
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
-
-  // WHY: the rename itself is durable only once the folder is flushed.
   Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) ::fsync(dir.fd);
-  return {};
+  // WHY: a folder we may write but not list still takes the file; its
+  // descriptor then only names it (and the folder's flush is skipped).
+  if (dir.fd < 0 && errno == EACCES) dir.fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir.fd < 0) return os_text(errno);
+  // WHY: created with mode 0666, so the kernel applies the process's umask the
+  // way it does for any new file; the umask cannot be read without setting it,
+  // which would race with other threads creating files.
+  return replace_at(dir.fd, name_of(target), text, 0666, exists ? &st : nullptr);
+}
+
+std::string write_text_file_atomic_at(int dir_fd, const std::string& name, std::string_view text) {
+  return replace_at(dir_fd, name, text, 0600, nullptr);
 }
 
 std::string absolute_path(const std::string& path) {

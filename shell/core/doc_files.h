@@ -46,4 +46,8 @@ std::string absolute_path(const std::string& path);
 // its permissions. Returns the empty string, or the operating system's text.
 std::string write_text_file_atomic(const std::string& path, std::string_view text);
 
+// The same write for the file `name` in the folder open as `dir_fd`, a new
+// file with mode 600; a link of that name is replaced, never followed.
+std::string write_text_file_atomic_at(int dir_fd, const std::string& name, std::string_view text);
+
 }  // namespace tarvio

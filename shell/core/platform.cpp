@@ -11,7 +11,11 @@
 #include <thread>
 #include <utility>
 
+#include <cstdio>
+
+#include "core/app_info.h"
 #include "core/json_input.h"
+#include "core/navigation.h"
 
 namespace tarvio {
 namespace {
@@ -52,6 +56,64 @@ void Shell::page_loading() { events_.set_ready(false); }
 void Shell::page_started() {
   events_.set_ready(true);
   drain_events();
+}
+
+void Shell::page_load_finished() {
+  if (!report_first_paint_) return;
+  call_page_function_impl(kFirstPaintWait, [] {
+    std::printf("first-paint\n");
+    std::fflush(stdout);
+  });
+}
+
+void Shell::page_title_changed(std::string_view title) {
+  set_window_title_impl(title.empty() ? std::string(kAppName) : std::string(title));
+}
+
+bool Shell::navigate(std::string_view uri, bool user_gesture, bool new_window) {
+  const Navigation verdict = navigation_for(uri, user_gesture);
+  if (verdict == Navigation::allow && !new_window) return true;
+  if (verdict == Navigation::open_in_browser) open_in_browser_impl(std::string(uri));
+  return false;
+}
+
+void Shell::activate_menu_entry(const MenuEntry& entry) {
+  if (entry.kind == MenuEntry::Kind::own) {
+    emit("menu", std::string(entry.id));
+    return;
+  }
+  if (entry.kind != MenuEntry::Kind::standard) return;
+  switch (entry.standard) {
+    case StandardItem::about: show_about_impl(); break;
+    case StandardItem::quit: request_close(); break;
+    case StandardItem::cut:
+    case StandardItem::copy:
+    case StandardItem::paste:
+    case StandardItem::select_all: run_editing_command_impl(entry.standard); break;
+    case StandardItem::none: break;
+  }
+}
+
+// WHY: closing goes through the page first, so that work changed in the last
+// moment before the close is in the recovery copy.
+bool Shell::request_close() {
+  if (closing_ || !has_window()) return false;
+  closing_ = true;
+  call_page_function_impl(kBeforeClose, [this] { finish_close(); });
+  run_after_impl(kBeforeCloseWaitMs, [this] { finish_close(); });
+  return true;
+}
+
+void Shell::finish_close() {
+  if (closed_) return;
+  closed_ = true;
+  destroy_window_impl();
+}
+
+std::string Shell::close_window() {
+  if (!has_window()) return "no window to close";
+  request_close();
+  return {};
 }
 
 void Shell::handle_call(std::string_view message, Reply reply) {

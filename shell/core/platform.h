@@ -1,7 +1,24 @@
 // The shell between the page and the operating system. The public methods
-// hold the logic every platform shares (command calls, argument checks, the
-// ordered event queue, blocking dialogs for workers); a platform backend
-// derives from Shell and supplies the *_impl methods.
+// hold the logic every platform shares: command calls and their arguments,
+// the ordered event queue, blocking dialogs for workers, the page's assets
+// (core/page_response.h), where the web view may go (core/navigation.h), the
+// window title following the page, the page's load and first paint, closing
+// through the page, and what the standard menu items do.
+//
+// A platform backend derives from Shell and implements only
+//   its window:     dispatch_impl (run on the UI thread), set_window_title_impl,
+//                   destroy_window_impl, start_drag_impl, run_after_impl (a timer),
+//                   note_recent_file_impl (optional), run_in_background_impl (optional);
+//   web view calls: run_script_impl, call_page_function_impl,
+//                   run_editing_command_impl, open_in_browser_impl, and it serves
+//                   page_response() under kPagePrefix, asks navigate() before the
+//                   view goes anywhere, reports the page's title to
+//                   page_title_changed() and its loading to page_loading() /
+//                   page_load_finished(), and hands bridge calls to handle_call();
+//   dialogs:        choose_open_path_impl, choose_save_path_impl, show_about_impl;
+//   menu widgets:   the menu_bar() table (core/menu.h) as its own widgets, each
+//                   item calling activate_menu_entry(), Open Recent calling
+//                   open_file_in_page().
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -15,6 +32,7 @@
 
 #include "core/commands.h"
 #include "core/event_queue.h"
+#include "core/menu.h"
 
 namespace tarvio {
 
@@ -52,8 +70,35 @@ class Shell {
 
   // UI thread: the page begins loading (events wait) / has started (events
   // flow, those held back first).
+  // WHY: the web view reports a finished load before the page's module
+  // scripts have even been fetched, so the page itself says when it has
+  // started (its load event, sent by the bridge script).
   void page_loading();
   void page_started();
+
+  // UI thread: the web view finished loading the page; with the first paint
+  // reported (the benchmark asks), prints "first-paint" once the page drew.
+  void page_load_finished();
+  void set_report_first_paint(bool on) { report_first_paint_ = on; }
+
+  // UI thread: the page's title changed; the window's title follows it.
+  // WHY: the title bar shows its text, so it follows the page's title
+  // ("Tarvio — design.md"), which names the current file.
+  void page_title_changed(std::string_view title);
+
+  // UI thread: whether the web view may go to `uri` (see navigation_for);
+  // a web link the user clicked opens in the user's browser instead.
+  // `new_window`: the page asked for a window of its own, which it never gets.
+  bool navigate(std::string_view uri, bool user_gesture, bool new_window);
+
+  // UI thread: a menu item was chosen: own items reach the page as `menu`
+  // events with their id; the standard items act on the window and web view.
+  void activate_menu_entry(const MenuEntry& entry);
+
+  // UI thread: a request to close the window (its close button, Quit): the
+  // page first writes what it must keep, then the window goes, at the latest
+  // after kBeforeCloseWaitMs. False once closing.
+  bool request_close();
 
   // Worker threads only: shows a file dialog on the UI thread and waits.
   PathChoice choose_open_path(const FileFilter& filter);
@@ -87,7 +132,7 @@ class Shell {
 
   // UI thread: closes the window as its close button does (the page first
   // writes what it must keep); the empty string, or an error text.
-  std::string close_window() { return close_window_impl(); }
+  std::string close_window();
 
   // The script put into the page before its own: the global `tarvioShell` object
   // with invoke(cmd, args) -> Promise and listen(event, fn) -> stop function,
@@ -107,7 +152,18 @@ class Shell {
   virtual void choose_save_path_impl(const FileFilter& filter, const std::string& suggested_name,
                                      std::function<void(PathChoice)> done) = 0;
   virtual std::string start_drag_impl() = 0;
-  virtual std::string close_window_impl() { return "no window to close"; }
+  // Whether there is a window to close; destroys it (the program ends with it).
+  virtual bool has_window() const { return false; }
+  virtual void destroy_window_impl() {}
+  virtual void set_window_title_impl(const std::string&) {}
+  // Calls the body of an async function in the page; `done` runs on the UI
+  // thread once it settled, whatever its outcome.
+  virtual void call_page_function_impl(const char* body, std::function<void()> done) = 0;
+  // Runs `fn` on the UI thread after `ms` milliseconds.
+  virtual void run_after_impl(unsigned ms, std::function<void()> fn) = 0;
+  virtual void run_editing_command_impl(StandardItem) {}
+  virtual void show_about_impl() {}
+  virtual void open_in_browser_impl(const std::string&) {}
   // Runs `task` off the UI thread; by default on a thread of its own.
   virtual void run_in_background_impl(std::function<void()> task);
   // Adds a file to the platform's recently used files; by default nothing.
@@ -115,13 +171,33 @@ class Shell {
 
  private:
   void drain_events();
+  void finish_close();
 
   CommandRegistry commands_;
   EventQueue events_;
   mutable std::mutex files_mutex_;
   std::set<std::string> allowed_files_;
   std::string start_file_;  // guarded by files_mutex_
+  bool report_first_paint_ = false;
+  bool closing_ = false;
+  bool closed_ = false;
 };
+
+// The body of an async function that resolves once the page has loaded and
+// drawn two frames: its first paint (the page draws on its first frame).
+inline constexpr const char* kFirstPaintWait =
+    "await new Promise((done) => {"
+    "  const frames = () => requestAnimationFrame(() => requestAnimationFrame(done));"
+    "  if (document.readyState === 'complete') frames(); else addEventListener('load', frames, { once: true });"
+    "});"
+    "return true;";
+
+// The body of an async function that lets the page write what it must keep
+// (the recovery copy of unsaved work) before the window closes.
+inline constexpr const char* kBeforeClose = "if (window.tarvioBeforeClose) await window.tarvioBeforeClose(); return true;";
+
+// How long the window waits for the page before it closes anyway.
+inline constexpr unsigned kBeforeCloseWaitMs = 3000;
 
 // Reads the design at `path` for the page: {path, text}, the file then
 // allowed for Save and added to the recently used files; or {path, error}.

@@ -3,12 +3,13 @@
 // refused, so nothing planted in it can redirect a write.
 #include "core/work_folder.h"
 
+#include "core/doc_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -136,24 +137,7 @@ std::variant<WorkFolder, std::string> open_work_folder() {
 }
 
 std::string replace_file_at(int dir_fd, const std::string& name, std::string_view text) {
-  static std::atomic<unsigned> counter{0};
-  const std::string tmp = "." + name + ".tarvio-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  const int fd = ::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return os_text(errno);
-  const auto fail = [&](int err) {
-    ::unlinkat(dir_fd, tmp.c_str(), 0);
-    return os_text(err);
-  };
-  if (!write_all(fd, text) || ::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return fail(err);
-  }
-  if (::close(fd) != 0) return fail(errno);
-  // WHY: rename replaces whatever has the name, a link included, and never
-  // writes through it.
-  if (::renameat(dir_fd, tmp.c_str(), dir_fd, name.c_str()) != 0) return fail(errno);
-  return {};
+  return write_text_file_atomic_at(dir_fd, name, text);
 }
 
 void remove_entry_at(int dir_fd, const std::string& name) { remove_tree_at(dir_fd, name.c_str()); }

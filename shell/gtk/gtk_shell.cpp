@@ -1,5 +1,6 @@
-// The GTK backend: web view set-up (scheme, bridge, navigation policy), the UI
-// thread dispatch, file choosers and the window drag.
+// The GTK backend: the window and its web view wired to the shell's core
+// (scheme, bridge, navigation, title, load), the UI thread dispatch, file
+// choosers, About and the window drag.
 #include "gtk/gtk_shell.h"
 
 #include <cstdio>
@@ -8,107 +9,68 @@
 
 #include "core/app_info.h"
 #include "core/assets.h"
+#include "core/page_response.h"
 #include "gtk/menu_bar.h"
 
 namespace tarvio::gtk {
 namespace {
 
-constexpr std::string_view kPagePrefix = "tarvio://app/";
-
 // ---- the page's assets under tarvio://app/ ----
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   const gchar* uri = webkit_uri_scheme_request_get_uri(request);
-  const std::string_view u(uri ? uri : "");
-  const Asset* asset = nullptr;
-  if (u.starts_with(kPagePrefix)) {
-    g_autofree gchar* path = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);
-    if (path != nullptr) asset = find_asset(path);
-  }
-  if (asset == nullptr) {
+  const PageResponse page = page_response(uri ? uri : "");
+  if (!page.found) {
     g_autoptr(GError) error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri);
     webkit_uri_scheme_request_finish_error(request, error);
     return;
   }
   // WHY: the bytes are static; the stream reads them in place.
-  GInputStream* stream = g_memory_input_stream_new_from_data(asset->bytes.data(),
-                                                             static_cast<gssize>(asset->bytes.size()), nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
-  const std::string mime(asset->mime);
-  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(page.bytes.data(), static_cast<gssize>(page.bytes.size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(page.bytes.size()));
+  webkit_uri_scheme_response_set_content_type(response, page.content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  if (mime.starts_with("text/")) {
-    // WHY: without a charset the markup's em dashes and ellipses could be
-    // decoded as Latin-1.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", (mime + "; charset=utf-8").c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-  }
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", page.content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
 }
 
-// ---- only the embedded page is ever shown ----
-
-bool is_page_uri(std::string_view uri) { return uri.starts_with(kPagePrefix); }
-
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
-  auto* shell = static_cast<GtkShell*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string_view u(uri ? uri : "");
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_page_uri(u) || u == "about:blank")) return FALSE;
-  // WHY: a foreign page must never get the bridge; links to the web open in
-  // the user's browser instead, and only on a real click.
+  const bool allowed = static_cast<GtkShell*>(data)->navigate(uri ? uri : "", webkit_navigation_action_is_user_gesture(action),
+                                                              type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION);
+  if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
-  const bool web_link = u.starts_with("https://") || u.starts_with("http://") || u.starts_with("mailto:");
-  if (web_link && webkit_navigation_action_is_user_gesture(action)) {
-    g_autoptr(GError) error = nullptr;
-    if (!gtk_show_uri_on_window(shell->window(), uri, GDK_CURRENT_TIME, &error)) {
-      g_warning("cannot open %s: %s", uri, error->message);
-    }
-  }
   return TRUE;
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-// WHY: on Linux the title bar shows its text, so it follows the page's
-// title ("Tarvio — design.md"), which names the current file.
 void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
   const gchar* title = webkit_web_view_get_title(view);
-  gtk_window_set_title(static_cast<GtkShell*>(data)->window(), title != nullptr && *title ? title : kAppName);
+  static_cast<GtkShell*>(data)->page_title_changed(title != nullptr ? title : "");
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED) static_cast<GtkShell*>(data)->page_loading();
+  auto* shell = static_cast<GtkShell*>(data);
+  if (event == WEBKIT_LOAD_STARTED) shell->page_loading();
+  if (event == WEBKIT_LOAD_FINISHED) shell->page_load_finished();
 }
 
-// WHY: WebKit reports a finished load before the page's module scripts have
-// even been fetched, so the page itself says when it has started (its load
-// event, sent by the bridge script).
 void on_page_ready(WebKitUserContentManager*, JSCValue*, gpointer data) {
   static_cast<GtkShell*>(data)->page_started();
 }
 
-void report_first_paint(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  webkit_web_view_call_async_javascript_function(view, kFirstPaintWait, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 +[](GObject*, GAsyncResult*, gpointer) {
-                                                   std::printf("first-paint\n");
-                                                   std::fflush(stdout);
-                                                 },
-                                                 nullptr);
-}
-
-// WHY: closing goes through the page first, so that work changed in the last
-// moment before the close is in the recovery copy.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<GtkShell*>(data)->begin_close();
+  static_cast<GtkShell*>(data)->request_close();
   return TRUE;  // the window goes once the page has answered
 }
 
@@ -166,7 +128,9 @@ WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, kAppName);
-  webkit_application_info_set_version(info, 0, 0, 1);
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(kAppVersion, "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
@@ -222,7 +186,9 @@ void free_fn(gpointer data) { delete static_cast<std::function<void()>*>(data); 
 
 }  // namespace
 
-GtkShell::GtkShell(CommandRegistry commands, Options options) : Shell(std::move(commands)), options_(options) {}
+GtkShell::GtkShell(CommandRegistry commands, Options options) : Shell(std::move(commands)), options_(options) {
+  set_report_first_paint(options.report_first_paint);
+}
 
 WebKitWebContext* GtkShell::make_context() {
   WebKitWebContext* context = webkit_web_context_new();
@@ -266,7 +232,6 @@ bool GtkShell::open_window() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
-  if (options_.report_first_paint) g_signal_connect(view_, "load-changed", G_CALLBACK(report_first_paint), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, kAppName);
@@ -312,23 +277,46 @@ void GtkShell::remember_press(const GdkEventButton& press) {
   press_time_ = press.time;
 }
 
-bool GtkShell::begin_close() {
-  if (closing_) return false;
-  closing_ = true;
+void GtkShell::destroy_window_impl() { gtk_widget_destroy(GTK_WIDGET(window_)); }
+
+void GtkShell::set_window_title_impl(const std::string& title) { gtk_window_set_title(window_, title.c_str()); }
+
+void GtkShell::call_page_function_impl(const char* body, std::function<void()> done) {
   webkit_web_view_call_async_javascript_function(
-      view_, kBeforeClose, -1, nullptr, nullptr, nullptr, nullptr,
-      +[](GObject*, GAsyncResult*, gpointer data) { static_cast<GtkShell*>(data)->finish_close(); }, this);
-  g_timeout_add(kBeforeCloseWaitMs, +[](gpointer data) -> gboolean {
-    static_cast<GtkShell*>(data)->finish_close();
-    return G_SOURCE_REMOVE;
-  }, this);
-  return true;
+      view_, body, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject*, GAsyncResult*, gpointer data) {
+        std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
+        (*fn)();
+      },
+      new std::function<void()>(std::move(done)));
 }
 
-void GtkShell::finish_close() {
-  if (closed_) return;
-  closed_ = true;
-  gtk_widget_destroy(GTK_WIDGET(window_));
+void GtkShell::run_after_impl(unsigned ms, std::function<void()> fn) {
+  g_timeout_add_full(G_PRIORITY_DEFAULT, ms, run_once, new std::function<void()>(std::move(fn)), free_fn);
+}
+
+void GtkShell::run_editing_command_impl(StandardItem item) {
+  const char* command = nullptr;
+  switch (item) {
+    case StandardItem::cut: command = WEBKIT_EDITING_COMMAND_CUT; break;
+    case StandardItem::copy: command = WEBKIT_EDITING_COMMAND_COPY; break;
+    case StandardItem::paste: command = WEBKIT_EDITING_COMMAND_PASTE; break;
+    case StandardItem::select_all: command = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+    default: return;
+  }
+  webkit_web_view_execute_editing_command(view_, command);
+}
+
+void GtkShell::show_about_impl() {
+  gtk_show_about_dialog(window_, "program-name", kAppName, "version", kAppVersion, "logo", gtk_window_get_icon(window_),
+                        nullptr);
+}
+
+void GtkShell::open_in_browser_impl(const std::string& uri) {
+  g_autoptr(GError) error = nullptr;
+  if (!gtk_show_uri_on_window(window_, uri.c_str(), GDK_CURRENT_TIME, &error)) {
+    g_warning("cannot open %s: %s", uri.c_str(), error->message);
+  }
 }
 
 void GtkShell::dispatch_impl(std::function<void()> fn) {

@@ -37,11 +37,6 @@ class GtkShell final : public Shell {
   void add_menu_key(guint key, GdkModifierType mods) { menu_keys_.push_back({key, mods}); }
   bool is_menu_key(const GdkEventKey& event) const;
 
-  // A request to close the window (its close button, Quit): the page first
-  // writes what it must keep, then the window goes. False once closing.
-  bool begin_close();
-  void finish_close();
-
  protected:
   void dispatch_impl(std::function<void()> fn) override;
   void run_script_impl(const std::string& script) override;
@@ -49,10 +44,14 @@ class GtkShell final : public Shell {
   void choose_save_path_impl(const FileFilter& filter, const std::string& suggested_name,
                              std::function<void(PathChoice)> done) override;
   std::string start_drag_impl() override;
-  std::string close_window_impl() override {
-    begin_close();
-    return {};
-  }
+  bool has_window() const override { return window_ != nullptr; }
+  void destroy_window_impl() override;
+  void set_window_title_impl(const std::string& title) override;
+  void call_page_function_impl(const char* body, std::function<void()> done) override;
+  void run_after_impl(unsigned ms, std::function<void()> fn) override;
+  void run_editing_command_impl(StandardItem item) override;
+  void show_about_impl() override;
+  void open_in_browser_impl(const std::string& uri) override;
   void note_recent_file_impl(const std::string& path) override;
 
  private:
@@ -66,32 +65,11 @@ class GtkShell final : public Shell {
   double press_x_ = 0, press_y_ = 0;
   guint press_button_ = 0;
   guint32 press_time_ = 0;
-  bool closing_ = false;
-  bool closed_ = false;
   std::vector<std::pair<guint, GdkModifierType>> menu_keys_;
 };
-
-// The body of an async function that resolves once the page has loaded and
-// drawn two frames: its first paint (the page draws on its first frame).
-inline constexpr const char* kFirstPaintWait =
-    "await new Promise((done) => {"
-    "  const frames = () => requestAnimationFrame(() => requestAnimationFrame(done));"
-    "  if (document.readyState === 'complete') frames(); else addEventListener('load', frames, { once: true });"
-    "});"
-    "return true;";
-
-// The body of an async function that lets the page write what it must keep
-// (the recovery copy of unsaved work) before the window closes.
-inline constexpr const char* kBeforeClose = "if (window.tarvioBeforeClose) await window.tarvioBeforeClose(); return true;";
-
-// How long the window waits for the page before it closes anyway.
-inline constexpr guint kBeforeCloseWaitMs = 3000;
 
 // The application name our entries carry in the desktop's recently used
 // files, by which Open Recent finds them.
 inline constexpr const char* kRecentAppName = "tarvio";
-
-// The URI the window opens.
-inline constexpr const char* kPageUri = "tarvio://app/index.html";
 
 }  // namespace tarvio::gtk

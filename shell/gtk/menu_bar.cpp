@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/app_info.h"
 #include "core/menu.h"
 #include "gtk/gtk_shell.h"
 
@@ -16,31 +15,9 @@ struct ItemAction {
   const MenuEntry* entry;
 };
 
-void run_standard(GtkShell& shell, StandardItem item) {
-  WebKitWebView* view = shell.web_view();
-  switch (item) {
-    case StandardItem::about:
-      gtk_show_about_dialog(shell.window(), "program-name", kAppName, "version", kAppVersion, "logo",
-                            gtk_window_get_icon(shell.window()), nullptr);
-      break;
-    case StandardItem::quit: shell.begin_close(); break;
-    case StandardItem::cut: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT); break;
-    case StandardItem::copy: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY); break;
-    case StandardItem::paste: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE); break;
-    case StandardItem::select_all:
-      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-      break;
-    case StandardItem::none: break;
-  }
-}
-
 void on_activate(GtkMenuItem*, gpointer data) {
   const auto* action = static_cast<ItemAction*>(data);
-  if (action->entry->kind == MenuEntry::Kind::own) {
-    action->shell->emit("menu", std::string(action->entry->id));
-  } else {
-    run_standard(*action->shell, action->entry->standard);
-  }
+  action->shell->activate_menu_entry(*action->entry);
 }
 
 // File → Open Recent: a chosen file goes to the page as `open-file`.

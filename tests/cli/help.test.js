@@ -28,6 +28,15 @@ test('every command the help lists answers --help with its usage, on standard ou
   }
 });
 
+test('--version prints the name and the version the build and the npm package give', () => {
+  const root = new URL('../../', import.meta.url);
+  const { version } = JSON.parse(fs.readFileSync(new URL('package.json', root), 'utf8'));
+  const cmake = fs.readFileSync(new URL('CMakeLists.txt', root), 'utf8').match(/project\(tarvio VERSION ([0-9.]+)/)[1];
+  const r = tarvio(['--version']);
+  assert.deepEqual([r.status, r.stdout, r.stderr], [0, `Tarvio ${version}\n`, '']);
+  assert.equal(cmake, version);
+});
+
 test('the manual page has every command\'s help and reads without a warning', () => {
   const manpage = path.join(path.dirname(TARVIO_BIN), 'man', 'tarvio.1');
   const roff = fs.readFileSync(manpage, 'utf8');

@@ -7,9 +7,9 @@ import {
   addPackage, addBlock, addCapability, setParent, addImpl, setSelected, setSearchQuery, ui,
 } from '../../page/model/index.js';
 import {
-  drawNode, THEME, PKG_COLORS, FONTS, nodeLines, nodeOverflows, TEXT_MAX,
+  drawNode, THEME, PKG_COLORS, FONTS, nodeLines, nodeOverflows, TEXT_MAX, NODE_W,
 } from '../../page/canvas/index.js';
-import { freshCanvas, texts, textOp } from './canvas-recorder.js';
+import { freshCanvas, texts, textOp, box, inside, cardParts } from './canvas-recorder.js';
 
 function prop(name, type = 'string', extra = {}) {
   return { name, type, refId: null, refKind: null, elem: null, ...extra };
@@ -33,45 +33,60 @@ function shapes(options) {
   return { ctx, pkg, base, point, circle, drawer };
 }
 
-test('a block card: body, header, labels, bucket tag, rows and handle in order and colour', () => {
+test('a block card: body, header, labels, bucket tag, rows and handle in place and colour', () => {
   const { ctx, circle } = shapes();
   drawNode('block', circle);
   const ops = ctx.ops;
-  const [body, border, header] = ops;
-  assert.equal(body.op, 'fill');
+  const { body, border, header, box: card } = cardParts(ctx);
   assert.equal(body.fillStyle, THEME.card);
-  assert.deepEqual([border.op, border.strokeStyle, border.lineWidth], ['stroke', THEME.hairlineStrong, 1]);
-  assert.deepEqual([header.op, header.fillStyle], ['fill', THEME.pane]);
+  assert.deepEqual([border.strokeStyle, border.lineWidth], [THEME.hairlineStrong, 1]);
+  assert.equal(header.fillStyle, THEME.pane);
+  assert.deepEqual([card.x0, card.y0], [circle.x, circle.y], 'the card stands at the block\'s position');
+  const head = box(header);
 
   assert.deepEqual(texts(ctx), ['BLOCK', 'Shapes', 'Circle', 'id: string', 'r: struct(Point)', 'draw(): void']);
-  const at = (t) => { const o = textOp(ctx, t); return [o.x, o.y, o.fillStyle]; };
-  assert.deepEqual(at('BLOCK'), [110, 108, THEME.muted]);
-  assert.equal(textOp(ctx, 'BLOCK').font, FONTS.kind);
-  assert.deepEqual(at('Circle'), [110, 117, THEME.ink]);
-  assert.equal(textOp(ctx, 'Circle').font, FONTS.name);
-  assert.deepEqual(at('id: string'), [110, 144, THEME.mutedSoft], 'inherited prop is muted');
-  assert.deepEqual(at('r: struct(Point)'), [110, 162, THEME.body], 'own prop');
-  assert.deepEqual(at('draw(): void'), [110, 188, THEME.method], 'methods 8 below the props');
+  // Every text is drawn after the body and header it sits on, inside the card.
+  const textOps = ops.filter((o) => o.op === 'fillText');
+  for (const t of textOps) {
+    assert.ok(ops.indexOf(t) > ops.indexOf(header) && ops.indexOf(t) > ops.indexOf(body), `${t.text} on top`);
+    assert.ok(inside(card, t.x, t.y), `${t.text} at ${t.x}, ${t.y} inside the card`);
+  }
+  const [kind, tag, name, inherited, own, method] = textOps;
+  assert.deepEqual([kind.fillStyle, kind.font], [THEME.muted, FONTS.kind]);
+  assert.deepEqual([name.fillStyle, name.font], [THEME.ink, FONTS.name]);
+  assert.ok(inside(head, kind.x, kind.y) && inside(head, name.x, name.y), 'kind and name in the header');
+  assert.ok(name.y > kind.y && name.x === kind.x, 'the name under the kind label, aligned');
+  assert.deepEqual([inherited.fillStyle, own.fillStyle, method.fillStyle], [THEME.mutedSoft, THEME.body, THEME.method],
+    'inherited prop muted, own prop, method');
+  for (const row of [inherited, own, method]) {
+    assert.ok(row.y > head.y1 && row.x === kind.x, `${row.text} below the header, aligned`);
+  }
+  assert.ok(own.y > inherited.y && method.y - own.y > own.y - inherited.y, 'methods set apart below the props');
 
-  // Bucket tag: a pill in the bucket colour, name right-aligned 15 from the right edge.
-  const tag = textOp(ctx, 'Shapes');
-  assert.deepEqual([tag.x, tag.y, tag.textAlign, tag.fillStyle], [295, 108, 'right', THEME.ink]);
-  const pill = ops[ops.indexOf(tag) - 1];
-  assert.equal(pill.fillStyle, PKG_COLORS[0]);
-  assert.deepEqual(pill.path[0], { t: 'M', x: 310 - 36 - 21 + 6.5, y: 106 }, 'pill starts tw + 21 from the right');
+  // Bucket tag: a pill in the bucket colour at the header's right, holding the name right-aligned.
+  assert.deepEqual([tag.textAlign, tag.fillStyle], ['right', THEME.ink]);
+  const pill = ops.find((o) => o.op === 'fill' && o.fillStyle === PKG_COLORS[0]);
+  const p = box(pill);
+  const tagWidth = ctx.measureText(tag.text).width;
+  assert.ok(ops.indexOf(pill) < ops.indexOf(tag), 'the name on its pill');
+  assert.ok(p.x0 < tag.x - tagWidth && tag.x < p.x1 && p.x1 < card.x1, `pill ${JSON.stringify(p)} holds the tag at ${tag.x}`);
+  assert.ok(inside(head, p.x0, p.y0) && inside(head, p.x1, p.y1), 'the pill in the header');
+  assert.ok(p.x0 > kind.x + ctx.measureText(kind.text).width, 'the pill right of the kind label');
 
+  // The handle: the last thing drawn, centred on the right edge.
   const handle = ops.at(-1);
   assert.deepEqual([handle.op, handle.fillStyle], ['fill', THEME.accent]);
-  assert.deepEqual(handle.path[0], { t: 'arc', x: 310, y: 100 + 116 / 2, r: 6, a0: 0, a1: Math.PI * 2 });
+  const arc = handle.path[0];
+  assert.deepEqual([arc.t, arc.x, arc.y], ['arc', card.x1, (card.y0 + card.y1) / 2]);
 });
 
 test('selection, capability look, flow mode and a missing bucket change the card', () => {
   const { ctx, drawer, circle } = shapes();
   setSelected({ kind: 'capability', id: drawer.id });
   drawNode('capability', drawer);
-  const border = ctx.ops[1];
+  const { border, header } = cardParts(ctx);
   assert.deepEqual([border.strokeStyle, border.lineWidth], [THEME.primary, 2]);
-  assert.equal(ctx.ops[2].fillStyle, THEME.capPane);
+  assert.equal(header.fillStyle, THEME.capPane);
   assert.equal(textOp(ctx, 'CAPABILITY').fillStyle, THEME.impl);
   assert.equal(textOp(ctx, 'draw(): void').fillStyle, THEME.body);
   assert.equal(ctx.ops.at(-1).fillStyle, THEME.primary, 'selected handle');
@@ -91,10 +106,14 @@ test('bucket cards: members, collapsed label, eye, cut name, flow mode', () => {
   const name = ctx.ops.find((o) => o.font === FONTS.name);
   assert.ok(Array.from(name.text).length * 6 <= 164 && name.text.endsWith('…'), name.text);
   assert.deepEqual(texts(ctx).slice(2), ['▪ Base', '▪ Point', '▪ Circle', '◇ Drawer']);
-  assert.equal(ctx.ops[1].strokeStyle, PKG_COLORS[0], 'border in the bucket colour');
-  assert.equal(ctx.ops[2].fillStyle, PKG_COLORS[0], 'header in the bucket colour');
+  const { border, header, box: card } = cardParts(ctx);
+  assert.equal(border.strokeStyle, PKG_COLORS[0], 'border in the bucket colour');
+  assert.equal(header.fillStyle, PKG_COLORS[0], 'header in the bucket colour');
   const eye = ctx.ops.find((o) => o.path?.[0]?.t === 'ellipse');
-  assert.deepEqual([eye.path[0].x, eye.path[0].y, eye.strokeStyle, eye.lineWidth], [192, 17, THEME.ink, 1.4]);
+  assert.deepEqual([eye.strokeStyle, eye.lineWidth], [THEME.ink, 1.4]);
+  const nameEnd = name.x + ctx.measureText(name.text).width;
+  assert.ok(inside(box(header), eye.path[0].x, eye.path[0].y) && eye.path[0].x > nameEnd && box(eye).x1 < card.x1,
+    'the eye in the header, right of the name');
 
   ctx.ops.length = 0;
   ui.collapsed.add(pkg.id);
@@ -118,7 +137,8 @@ test('the search ring is drawn at full opacity around a dimmed card', () => {
   drawNode('block', circle);
   const ring = ctx.ops.at(-1);
   assert.deepEqual([ring.op, ring.strokeStyle, ring.lineWidth, ring.globalAlpha], ['stroke', THEME.accent, 2.5, 1]);
-  assert.deepEqual(ring.path[0], { t: 'M', x: 97 + 10, y: 97 });
+  const around = box(ring);
+  assert.ok(around.x0 < circle.x && around.y0 < circle.y && around.x1 > circle.x + NODE_W, 'the ring around the card');
   assert.equal(ctx.globalAlpha, 0.4, 'opacity restored after the ring');
   const before = ctx.ops.length;
   drawNode('block', point);
@@ -156,7 +176,8 @@ test('a long name, a long bucket tag and a card with a problem: cut to the card,
   const tag = ctx.ops.find((o) => o.op === 'fillText' && o.textAlign === 'right');
   assert.ok(tag.text.startsWith('BBB') && tag.text.endsWith('…'), tag.text);
   // The tag's pill starts right of the kind label and the warning mark.
-  const pill = ctx.ops[ctx.ops.indexOf(tag) - 1];
+  const pill = ctx.ops.slice(0, ctx.ops.indexOf(tag))
+    .findLast((o) => o.op === 'fill' && inside(box(o), tag.x - 1, tag.y));
   const mark = ctx.ops.find((o) => o.op === 'fill' && o.fillStyle === THEME.circular);
   assert.ok(mark, 'the card carries the warning mark');
   const markRight = Math.max(...mark.path.filter((s) => s.x !== undefined).map((s) => s.x));

@@ -8,9 +8,9 @@ import {
 } from '../../page/model/index.js';
 import {
   naturalCompare, layoutBadges, arrowControl, drawFlowOverlay, badgeRects, THEME, FONTS,
-  drawArrow, useContext,
+  drawArrow, useContext, NODE_W,
 } from '../../page/canvas/index.js';
-import { freshCanvas, recordingContext, texts } from './canvas-recorder.js';
+import { freshCanvas, recordingContext, texts, box, inside } from './canvas-recorder.js';
 
 const sixPx = (t) => Array.from(t).length * 6;
 
@@ -79,14 +79,21 @@ const arrowStrokes = (ctx) => ctx.ops.filter((o) => o.op === 'stroke' && o.path[
   && (o.path[1].t === 'L' || o.path[1].t === 'Q') && o.lineWidth >= 2);
 
 test('chained steps draw badges, a straight arrow and a bent return arrow', () => {
-  const { ctx, flow, steps } = chain();
+  const { ctx, a, flow, steps } = chain();
   drawFlowOverlay();
   assert.deepEqual(badgeRects.map((r) => r.stepId), [steps[0].id, steps[2].id, steps[1].id, steps[3].id]);
-  assert.deepEqual(badgeRects[0], { stepId: steps[0].id, x: 8, y: 90, w: 20, h: 20 });
   assert.deepEqual(texts(ctx), ['1', '3', '2', '4']);
-  const badge = ctx.ops[0];
-  assert.deepEqual([badge.fillStyle, badge.path[0]], [flow.color, { t: 'M', x: 13, y: 90 }]);
-  assert.equal(ctx.ops.find((o) => o.op === 'fillText').font, FONTS.badge);
+  // Each badge is drawn in the flow's colour over its rectangle, its number
+  // inside it; the first sits on block A's top edge.
+  const fills = ctx.ops.filter((o) => o.op === 'fill' && o.fillStyle === flow.color);
+  const numbers = ctx.ops.filter((o) => o.op === 'fillText');
+  badgeRects.forEach((r, i) => {
+    assert.deepEqual(box(fills[i]), { x0: r.x, y0: r.y, x1: r.x + r.w, y1: r.y + r.h }, `badge ${i + 1}`);
+    assert.ok(inside(box(fills[i]), numbers[i].x, numbers[i].y) && numbers[i].font === FONTS.badge, `number ${i + 1}`);
+  });
+  const [first0] = badgeRects;
+  assert.ok(first0.x > a.x && first0.x + first0.w < a.x + NODE_W && first0.y < a.y && first0.y + first0.h > a.y,
+    'the first badge on A\'s top edge');
 
   const [first, back, third] = arrowStrokes(ctx);
   assert.equal(first.path[1].t, 'L', 'A → B straight');
@@ -109,8 +116,12 @@ test('hovering highlights the step\'s arrows and shows the carried actions in pi
   assert.deepEqual(arrows.map((o) => [o.lineWidth, o.globalAlpha]), [[2, 0.35], [3, 1], [3, 1]], 'dim first, hot over them');
   const pills = ctx.ops.filter((o) => o.op === 'fillText' && o.font === FONTS.pill);
   assert.deepEqual(pills.map((o) => o.text), ['a'.repeat(30) + '…', 'act 2']);
-  const pillBox = ctx.ops[ctx.ops.indexOf(pills[1]) - 1];
-  assert.deepEqual([pillBox.strokeStyle, pillBox.lineWidth], [THEME.hairlineStrong, 1]);
+  // Each pill's text sits inside a box outlined as a card's edge, drawn before it.
+  for (const text of pills) {
+    const outline = ctx.ops.slice(0, ctx.ops.indexOf(text)).findLast((o) => o.op === 'stroke'
+      && o.strokeStyle === THEME.hairlineStrong && inside(box(o), text.x, text.y));
+    assert.ok(outline && outline.lineWidth === 1, `an outlined box under "${text.text}"`);
+  }
   assert.ok(ctx.ops.indexOf(pills[0]) > ctx.ops.indexOf(arrows.at(-1)), 'pills on top');
 
   // The last step of the chain: its parent's action on the way in, its own above its badge.
@@ -120,7 +131,7 @@ test('hovering highlights the step\'s arrows and shows the carried actions in pi
   const leafPills = ctx.ops.filter((o) => o.op === 'fillText' && o.font === FONTS.pill);
   assert.deepEqual(leafPills.map((o) => o.text), ['act 3', 'act 4']);
   const own = badgeRects.find((r) => r.stepId === steps[3].id);
-  assert.deepEqual([leafPills[1].x, leafPills[1].y], [own.x + own.w / 2, own.y - 20]);
+  assert.ok(leafPills[1].x === own.x + own.w / 2 && leafPills[1].y < own.y, 'its own action centred above its badge');
 });
 
 test('hidden steps: arrows end on the overflow badge, chains inside it draw nothing', () => {

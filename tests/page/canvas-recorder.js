@@ -90,3 +90,39 @@ export function freshCanvas(options) {
   useContext(ctx);
   return ctx;
 }
+
+/** The box {x0, y0, x1, y1} around an op's path (arcs as their circles) or its rectangle. */
+export function box(op) {
+  if (op.op === 'fillRect') return { x0: op.x, y0: op.y, x1: op.x + op.w, y1: op.y + op.h };
+  const xs = [];
+  const ys = [];
+  for (const s of op.path ?? []) {
+    if (s.t === 'arc') { xs.push(s.x - s.r, s.x + s.r); ys.push(s.y - s.r, s.y + s.r); }
+    if (s.t === 'ellipse') { xs.push(s.x - s.rx, s.x + s.rx); ys.push(s.y - s.ry, s.y + s.ry); }
+    if (s.t === 'arcTo') { xs.push(s.x1, s.x2); ys.push(s.y1, s.y2); }
+    if (s.x !== undefined && s.t !== 'arc' && s.t !== 'ellipse') { xs.push(s.x); ys.push(s.y); }
+    if (s.cx !== undefined) { xs.push(s.cx); ys.push(s.cy); }
+  }
+  return { x0: Math.min(...xs), y0: Math.min(...ys), x1: Math.max(...xs), y1: Math.max(...ys) };
+}
+
+/** Whether point (x, y) lies in box `b`. */
+export function inside(b, x, y) {
+  return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+}
+
+/**
+ * The parts of one card drawn on `ctx`: its body (the largest fill), the
+ * border (a stroke around the same box) and the header (a fill on the body's
+ * top edge, as wide and shorter).
+ */
+export function cardParts(ctx) {
+  const fills = ctx.ops.filter((o) => o.op === 'fill' && o.path?.length);
+  const area = (b) => (b.x1 - b.x0) * (b.y1 - b.y0);
+  const body = fills.reduce((a, o) => (area(box(o)) > area(box(a)) ? o : a));
+  const b = box(body);
+  const same = (c) => c.x0 === b.x0 && c.x1 === b.x1;
+  const border = ctx.ops.find((o) => o.op === 'stroke' && same(box(o)) && box(o).y0 === b.y0 && box(o).y1 === b.y1);
+  const header = fills.find((o) => o !== body && same(box(o)) && box(o).y0 === b.y0 && box(o).y1 < b.y1);
+  return { body, border, header, box: b };
+}

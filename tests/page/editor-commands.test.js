@@ -138,6 +138,18 @@ test('every id of the shell menu has a command, and every command id is unique',
   assert.equal(new Set(COMMANDS.map((c) => c.id)).size, COMMANDS.length);
 });
 
+test('the keys the shell menu binds are the keys the page marks as the menu\'s, on the same commands', () => {
+  // WHY: with the focus in the web view the window hands a menu key to the
+  // page, which must run the item's command for it.
+  const table = readFileSync(new URL('../../shell/core/menu.cpp', import.meta.url), 'utf8');
+  const spell = (id, k) => `${id} ${k.shift ? 'Shift+' : ''}${k.mod ? 'CmdOrCtrl+' : ''}${k.key.toUpperCase()}`;
+  const menu = [...table.matchAll(/\{K::(own|standard), "([a-z_]*)", "([^"]*)", "([^"]+)", S::(\w+), true\}/g)]
+    .map(([, kind, id, , accel, standard]) => `${kind === 'own' ? id : standard} ${accel}`);
+  assert.ok(menu.length >= 4, `menu keys found: ${menu}`);
+  const page = COMMANDS.flatMap((c) => (c.keys ?? []).filter((k) => k.menu).map((k) => spell(c.id, k)));
+  assert.deepEqual(page.sort(), menu.sort());
+});
+
 test('the overlay lists only the keys that work in each setting, spelled for the platform', () => {
   const rows = (shell, mac) => overlaySections(shell, mac).flatMap((s) => s.rows.map((r) => `${s.title}: ${r.keys} ${r.label}`));
   const browser = rows(false, false);

@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/chat_commands.h"
@@ -39,6 +41,9 @@ std::string read_all(const fs::path& p) {
 }
 
 void write_all(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// The shell's default background runner: a thread of the task's own.
+void detached(std::function<void()> task) { std::thread(std::move(task)).detach(); }
 
 class RunnerTest : public ::testing::Test {
  protected:
@@ -468,24 +473,34 @@ TEST_F(RunnerTest, RequestsAreCheckedKeyByKey) {
   EXPECT_EQ(tarvio::parse_chat_request(with("sessionId", nullptr)).session_id, std::nullopt);
 }
 
-TEST_F(RunnerTest, ChatCommandRunsTheTurnOnAThreadOfItsOwn) {
+TEST_F(RunnerTest, ChatCommandRunsTheTurnOnTheRunnerItIsGiven) {
   std::mutex m;
   std::condition_variable cv;
   std::vector<json> events;
   bool other_thread = true;
+  int tasks = 0;
   const auto caller = std::this_thread::get_id();
   const json args = {{"req", {{"message", "hi"}, {"doc", "d"}, {"attachments", json::array()}, {"model", "opus"},
                               {"effort", "high"}, {"sessionId", nullptr}}}};
-  tarvio::start_chat(args, [&](const json& e) {
-    std::lock_guard lock(m);
-    other_thread = other_thread && std::this_thread::get_id() != caller;
-    events.push_back(e);
-    cv.notify_all();
-  });
+  const tarvio::BackgroundRunner counted = [&](std::function<void()> task) {
+    ++tasks;
+    detached(std::move(task));
+  };
+  tarvio::start_chat(
+      args,
+      [&](const json& e) {
+        std::lock_guard lock(m);
+        other_thread = other_thread && std::this_thread::get_id() != caller;
+        events.push_back(e);
+        cv.notify_all();
+      },
+      counted);
   std::unique_lock lock(m);
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return !events.empty() && events.back()["type"] == "done"; }));
   EXPECT_TRUE(other_thread);
-  EXPECT_THROW(tarvio::start_chat(json::object(), [](const json&) {}), tarvio::ChatArgumentError);
+  EXPECT_EQ(tasks, 1);
+  EXPECT_THROW(tarvio::start_chat(json::object(), [](const json&) {}, counted), tarvio::ChatArgumentError);
+  EXPECT_EQ(tasks, 1);
 }
 
 TEST_F(RunnerTest, ChatCommandRefusesASecondTurnWhileOneRuns) {
@@ -501,9 +516,9 @@ TEST_F(RunnerTest, ChatCommandRefusesASecondTurnWhileOneRuns) {
     if (e["type"] == "done") done = true;
     cv.notify_all();
   };
-  tarvio::start_chat(args, on_event);
+  tarvio::start_chat(args, on_event, detached);
   try {
-    tarvio::start_chat(args, [](const json&) {});
+    tarvio::start_chat(args, [](const json&) {}, detached);
     ADD_FAILURE() << "a second turn started";
   } catch (const tarvio::ChatBusyError& e) {
     EXPECT_STREQ(e.what(), "Conflict: a chat turn is already running");
@@ -514,7 +529,7 @@ TEST_F(RunnerTest, ChatCommandRefusesASecondTurnWhileOneRuns) {
     done = false;
   }
   // Once the first is over, the next one runs.
-  tarvio::start_chat(args, on_event);
+  tarvio::start_chat(args, on_event, detached);
   std::unique_lock lock(m);
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; }));
   restore("FAKE_CLAUDE_SCENARIO");

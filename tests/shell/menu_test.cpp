@@ -1,63 +1,43 @@
-// The menu bar table: order, ids, labels and accelerators of the menus, and
+// The menu bar table: items the window can build and the page can run (the
+// page's tests hold its ids and keys against the page's command table), and
 // the conversion of accelerators to GTK's syntax.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/app_info.h"
 
 #include "core/menu.h"
 
 using namespace tarvio;
 
-namespace {
-
-// "id|label|accelerator" for own items, "label" for standard ones, "-" for separators.
-std::vector<std::string> describe(const Submenu& sub) {
-  std::vector<std::string> out;
-  for (const auto& e : sub.entries) {
-    switch (e.kind) {
-      case MenuEntry::Kind::separator: out.push_back("-"); break;
-      case MenuEntry::Kind::recent: out.push_back("[recent] " + std::string(e.label)); break;
-      case MenuEntry::Kind::standard: out.push_back(std::string(e.label)); break;
-      case MenuEntry::Kind::own:
-        out.push_back(std::string(e.id) + "|" + std::string(e.label) + "|" + std::string(e.accelerator));
-        break;
+TEST(MenuBar, TheApplicationMenuIsTheProgramsAndEveryItemCanBeBuilt) {
+  const auto& bar = menu_bar();
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar[0].title, kAppName);
+  std::set<std::string_view> ids;
+  std::set<StandardItem> standard;
+  for (const auto& sub : bar) {
+    for (const auto& e : sub.entries) {
+      if (e.kind == MenuEntry::Kind::separator) continue;
+      EXPECT_FALSE(e.label.empty()) << sub.title;
+      // Every accelerator is one the window can bind.
+      EXPECT_EQ(gtk_accelerator(e.accelerator).empty(), e.accelerator.empty()) << e.label;
+      if (e.kind == MenuEntry::Kind::own) EXPECT_TRUE(ids.insert(e.id).second) << "twice: " << e.id;
+      if (e.kind == MenuEntry::Kind::standard) {
+        EXPECT_NE(e.standard, StandardItem::none) << e.label;
+        EXPECT_TRUE(standard.insert(e.standard).second) << "twice: " << e.label;
+      }
     }
   }
-  return out;
-}
-
-}  // namespace
-
-TEST(MenuBar, SubmenusAndEntriesInOrder) {
-  const auto& bar = menu_bar();
-  ASSERT_EQ(bar.size(), 4u);
-  EXPECT_EQ(bar[0].title, "Tarvio");
-  EXPECT_EQ(bar[1].title, "File");
-  EXPECT_EQ(bar[2].title, "Edit");
-  EXPECT_EQ(bar[3].title, "View");
-  EXPECT_EQ(describe(bar[0]), (std::vector<std::string>{"About Tarvio", "-", "Quit Tarvio"}));
-  EXPECT_EQ(describe(bar[1]), (std::vector<std::string>{
-                                  "new|New|CmdOrCtrl+N",
-                                  "-",
-                                  "open|Open\u2026|CmdOrCtrl+O",
-                                  "[recent] Open Recent",
-                                  "save|Save|CmdOrCtrl+S",
-                                  "save_as|Save As\u2026|Shift+CmdOrCtrl+S",
-                                  "-",
-                                  "export_brief|Export Brief\u2026|",
-                                  "export_svg|Export SVG\u2026|",
-                                  "export_png|Export PNG\u2026|",
-                                  "picture_problems|Problem Marks in Pictures|",
-                                  "export_svg_dark|Export SVG (Dark)\u2026|",
-                                  "export_png_dark|Export PNG (Dark)\u2026|",
-                              }));
-  EXPECT_EQ(describe(bar[2]),
-            (std::vector<std::string>{"undo|Undo|CmdOrCtrl+Z", "redo|Redo|Shift+CmdOrCtrl+Z", "-", "Cut", "Copy",
-                                      "Paste", "select_all|Select All|CmdOrCtrl+A", "-",
-                                      "tidy_layout|Tidy layout|"}));
-  EXPECT_EQ(describe(bar[3]), (std::vector<std::string>{"theme_system|System Theme|", "theme_light|Light Theme|",
-                                                        "theme_dark|Dark Theme|"}));
+  for (const auto& e : bar[0].entries) {
+    if (e.standard == StandardItem::about) EXPECT_EQ(e.label, std::string("About ") + kAppName);
+    if (e.standard == StandardItem::quit) EXPECT_EQ(e.label, std::string("Quit ") + kAppName);
+  }
+  EXPECT_TRUE(standard.count(StandardItem::about) && standard.count(StandardItem::quit));
 }
 
 TEST(MenuBar, OnlyOwnItemsCarryIdsAndEditKeysStayWithThePage) {

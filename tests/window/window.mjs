@@ -66,7 +66,8 @@ await check('without a display the program stops with its message and a failure 
   expect(run.status === 1, `status ${run.status}`);
   expect(run.stderr.startsWith('error while running Tarvio: '), `stderr ${run.stderr}`);
   const version = spawnSync(binary, ['--version'], { encoding: 'utf8' });
-  expect(version.stdout === 'Tarvio 0.0.1\n', `--version printed ${version.stdout}`);
+  const { version: npmVersion } = JSON.parse(readFileSync(new URL('../../package.json', import.meta.url), 'utf8'));
+  expect(version.stdout === `Tarvio ${npmVersion}\n`, `--version printed ${version.stdout}`);
 });
 
 let page;

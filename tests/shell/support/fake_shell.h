@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform.h"
@@ -27,6 +28,18 @@ class FakeShell : public Shell {
 
   std::vector<std::string> scripts;  // run in the page, in order
   std::vector<std::string> recent;   // files noted as recently used, in order
+
+  // The window, when the test gives it one: its title, whether it was
+  // destroyed, and what the shell asked of it and its web view.
+  bool window = false;
+  int windows_destroyed = 0;
+  std::string title;
+  std::vector<std::string> page_functions;          // bodies called, in order
+  std::vector<std::function<void()>> page_answers;  // their `done`, for the test to run
+  std::vector<std::pair<unsigned, std::function<void()>>> timers;
+  std::vector<StandardItem> editing_commands;
+  int abouts_shown = 0;
+  std::vector<std::string> opened_in_browser;
 
   // Runs queued UI work until `done` holds; false if it never did (5 s).
   bool pump_until(const std::function<bool()>& done) {
@@ -93,6 +106,17 @@ class FakeShell : public Shell {
     done(next_choice);
   }
   std::string start_drag_impl() override { return drag_error; }
+  bool has_window() const override { return window; }
+  void destroy_window_impl() override { ++windows_destroyed; }
+  void set_window_title_impl(const std::string& t) override { title = t; }
+  void call_page_function_impl(const char* body, std::function<void()> done) override {
+    page_functions.emplace_back(body);
+    page_answers.push_back(std::move(done));
+  }
+  void run_after_impl(unsigned ms, std::function<void()> fn) override { timers.emplace_back(ms, std::move(fn)); }
+  void run_editing_command_impl(StandardItem item) override { editing_commands.push_back(item); }
+  void show_about_impl() override { ++abouts_shown; }
+  void open_in_browser_impl(const std::string& uri) override { opened_in_browser.push_back(uri); }
 
  private:
   std::mutex mutex_;
