@@ -262,10 +262,14 @@ function readView(doc, keys, side) {
   const idKey = {};
   const order = {};
   for (const [kind, list] of LISTS) {
+    const recs = doc[list] ?? [];
+    const recKeys = recs.map((rec) => keyOf.get(rec));
     const m = new Map();
-    for (const rec of doc[list] ?? []) if (!m.has(rec.id)) m.set(rec.id, keyOf.get(rec));
+    // WHY: the first record with an id wins; filled from the end, a later
+    // one's entry is set over: one hash a record. Nothing walks m in order.
+    for (let i = recs.length - 1; i >= 0; i--) m.set(recs[i].id, recKeys[i]);
     idKey[kind] = m;
-    order[kind] = (doc[list] ?? []).map((rec) => keyOf.get(rec));
+    order[kind] = recKeys;
   }
   const implsOf = new Map();
   for (const p of doc.implementations ?? []) {
