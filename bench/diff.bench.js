@@ -5,21 +5,10 @@
 import { makeDesign } from './fixtures/design.js';
 import { parseMarkdown } from '../page/format/index.js';
 import { diffDocuments } from '../page/model/diff.js';
+import { medians, timeText } from './support/timing.js';
 
 const RUNS = Number(process.env.BENCH_RUNS || 20);
 const WARMUP = 3;
-
-function median(fn) {
-  for (let i = 0; i < WARMUP; i++) fn();
-  const times = [];
-  for (let i = 0; i < RUNS; i++) {
-    const t0 = performance.now();
-    fn();
-    times.push(performance.now() - t0);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
-}
 
 // The later version of a design's text: 20 blocks spread over the design
 // moved (5), renamed with every reference (5), given a prop (5), removed (3)
@@ -36,13 +25,13 @@ function edited(text, blocks) {
   return parseMarkdown(out);
 }
 
-const line = (name, ms, goal) => console.log(`  ${name.padEnd(44)} ${ms.toFixed(2)} ms  (goal ${goal} ms${ms > goal ? ', over it' : ''})`);
+const line = (name, t, goal) => console.log(`  ${name.padEnd(34)} ${timeText(t)}  (goal ${goal} ms${t.wall > goal ? ', over it' : ''})`);
 
-console.log(`design diff, two versions differing in 20 nodes, median of ${RUNS}:`);
+console.log(`design diff, two versions differing in 20 nodes, medians of ${RUNS} runs:`);
 for (const [blocks, goal] of [[2000, 30], [10000, 150]]) {
   const text = makeDesign({ blocks, capabilities: blocks / 4, buckets: Math.max(40, blocks / 50) });
   const before = parseMarkdown(text);
   const after = edited(text, blocks);
   const changes = diffDocuments(before, after).length;
-  line(`${blocks} blocks (${changes} changes)`, median(() => diffDocuments(before, after)), goal);
+  line(`${blocks} blocks (${changes} changes)`, medians(() => diffDocuments(before, after), { runs: RUNS, warmup: WARMUP }), goal);
 }

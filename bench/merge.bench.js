@@ -5,6 +5,7 @@
 import { makeDesign } from './fixtures/design.js';
 import { parseMarkdown } from '../page/format/index.js';
 import { mergeDocuments } from '../page/model/merge.js';
+import { medians, timeText } from './support/timing.js';
 
 const RUNS = Number(process.env.BENCH_RUNS || 20);
 const WARMUP = 5;
@@ -27,19 +28,7 @@ theirs += '\n## Block: Fresh\nbucket: Bucket01\nposition: 0, 0\n';
 
 const docs = [base, ours, theirs].map((t) => parseMarkdown(t));
 
-function median(fn) {
-  for (let i = 0; i < WARMUP; i++) fn();
-  const times = [];
-  for (let i = 0; i < RUNS; i++) {
-    const t0 = performance.now();
-    fn();
-    times.push(performance.now() - t0);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
-}
-
 const result = mergeDocuments(...docs);
-const ms = median(() => mergeDocuments(...docs));
-console.log(`three-way merge (${docs[0].blocks.length} blocks, ${result.conflicts.length} conflicts), median of ${RUNS}:`);
-console.log(`  ${'mergeDocuments'.padEnd(38)} ${ms.toFixed(2)} ms (goal ${GOAL} ms)${ms > GOAL ? '  (over the goal)' : ''}`);
+const t = medians(() => mergeDocuments(...docs), { runs: RUNS, warmup: WARMUP });
+console.log(`three-way merge (${docs[0].blocks.length} blocks, ${result.conflicts.length} conflicts), medians of ${RUNS} runs:`);
+console.log(`  ${'mergeDocuments'.padEnd(34)} ${timeText(t)}  (goal ${GOAL} ms${t.wall > GOAL ? ', over it' : ''})`);

@@ -14,6 +14,8 @@ import { StepHandles } from './step-handles.js';
 import { serializeBrief } from '../format/brief.js';
 import { checkText, countDiagnostics } from '../format/check.js';
 import { listNodes, describeNode, describeFlow, nodeNamed, flowNamed } from './views.js';
+import { diffDocuments } from '../model/diff.js';
+import { changeLines, changesToJson } from '../model/diff-text.js';
 import * as edits from './edits.js';
 
 // ---- schemas ----
@@ -123,6 +125,21 @@ export const TOOLS = [
     run: ({ name: flowName }, session) => describeFlow(
       flowNamed(flowName) ?? failWith(`no flow named ${flowName}`), (step) => session.steps.handleOf(step),
     ),
+  },
+  {
+    name: 'diff', title: 'What changed in this session', annotations: READ,
+    description: 'What this session changed: the design now against the file as the server first read it (against "saved"; edits made to the file by others since count too). Answers one line per change ("+ block Invoice (bucket Billing)", "- capability LegacyStore", "~ block Order: prop total: number added", "> block Cart moved 120, 40 → 400, 40", "= block Client renamed Customer") and the changes as JSON.',
+    inputSchema: object({
+      against: { type: 'string', enum: ['saved'], description: 'what to compare with: "saved", the file as the server first read it (the default)' },
+    }),
+    outputSchema: openObject({
+      against: { type: 'string' },
+      count: { type: 'integer', description: 'how many changes' },
+      lines: texts('one line per change, as `tarvio diff` prints them'),
+      changes: { type: 'array', items: { type: 'object' }, description: 'the changes, as `tarvio diff --format json` gives them' },
+    }, ['against', 'count', 'lines', 'changes']),
+    run: ({ against = 'saved' }, session) => session.diffResult(against),
+    text: (result) => (result.count ? result.lines.join('\n') : 'No change since the server first read the file.'),
   },
   {
     name: 'add_node', title: 'Add a node', annotations: EDIT, edits: true,
@@ -309,6 +326,11 @@ function isType(type, v) {
 export class DesignSession {
   constructor() {
     this.text = '';
+    // WHY: `diff` compares with the file as the server first read it; the
+    // reads after that (the file changed on disk, a write that failed) are
+    // part of the session.
+    this.firstText = null;
+    this.firstDocument = null;
     this.messages = [];
     this.steps = new StepHandles();
     installHooks({ toast: (message) => this.messages.push(String(message)) });
@@ -316,10 +338,18 @@ export class DesignSession {
 
   open(text) {
     this.text = String(text);
+    if (this.firstText === null) this.firstText = this.text;
     const said = this.steps.remember();
     // WHY: an agent may start a design from an empty file.
     applyDocument(this.text, 'Read the file', null, { anyText: true });
     this.steps.rebind(said);
+  }
+
+  /** The changes from the first text opened to the current one: {against, count, lines, changes}. */
+  diffResult(against) {
+    this.firstDocument ??= parseMarkdown(this.firstText ?? '');
+    const changes = diffDocuments(this.firstDocument, parseMarkdown(this.text));
+    return { against, count: changes.length, lines: changeLines(changes), changes: changesToJson(changes) };
   }
 
   checkResult() {

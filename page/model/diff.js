@@ -742,10 +742,15 @@ function indexDoc(doc) {
   const blocks = new Map();
   const caps = new Map();
   const packages = new Map();
-  // WHY: the first record with an id wins, as the model's lookups find it.
-  for (const b of doc.blocks ?? []) if (!blocks.has(b.id)) blocks.set(b.id, b);
-  for (const c of doc.capabilities ?? []) if (!caps.has(c.id)) caps.set(c.id, c);
-  for (const p of doc.packages ?? []) if (!packages.has(p.id)) packages.set(p.id, p);
+  // WHY: the first record with an id wins, as the model's lookups find it:
+  // filled from the end, a later record's entry is set over. One hash a
+  // record, where asking first costs two; nothing walks these maps in order.
+  const fill = (map, list) => {
+    for (let i = list.length - 1; i >= 0; i--) map.set(list[i].id, list[i]);
+  };
+  fill(blocks, doc.blocks ?? []);
+  fill(caps, doc.capabilities ?? []);
+  fill(packages, doc.packages ?? []);
   const impls = new Map();
   for (const pair of doc.implementations ?? []) {
     const cap = caps.get(pair.capabilityId);
@@ -785,10 +790,13 @@ function referenceIndex(doc, idx, wanted) {
     add(b.packageId, b, 'block', 'bucket', null);
     add(b.parentId, b, 'block', 'extends', null);
     for (const p of b.props ?? []) {
-      if (REF_TYPES.has(p.type)) add(p.refId, b, 'block', 'prop', p.name ?? '', p.refKind === 'capability' ? 'capability' : 'block');
+      // WHY: the id test first: most props reference nothing, and of those
+      // that do, nearly none a node wanted.
+      if (p.refId && wanted.has(p.refId) && REF_TYPES.has(p.type)) add(p.refId, b, 'block', 'prop', p.name ?? '', p.refKind === 'capability' ? 'capability' : 'block');
     }
   }
   for (const pair of doc.implementations ?? []) {
+    if (!wanted.has(pair.capabilityId)) continue;
     const b = idx.blocks.get(pair.blockId);
     if (b) add(pair.capabilityId, b, 'block', 'implements', null);
   }
@@ -850,8 +858,14 @@ function pairByName(xs, ys) {
     }
   }
   if (taken === xs.length) return { pairs, gone: [], come };
-  const paired = new Set(pairs.map(([x]) => x));
-  return { pairs, gone: xs.filter((x) => !paired.has(x)), come };
+  // WHY: what was not taken is still in byName (a repeated name's records
+  // from `next` on); no set of the thousands paired is needed.
+  const gone = [];
+  for (const x of xs) {
+    const had = byName.get(x.name ?? '');
+    if (had === x || (had instanceof Repeated && had.list.indexOf(x, had.next) >= 0)) gone.push(x);
+  }
+  return { pairs, gone, come };
 }
 
 // The records of one name in a list that holds it more than once.
@@ -912,6 +926,8 @@ function extrasKey(extras) {
 }
 
 function extrasFields(fields, x, y) {
+  // WHY: nearly every node has no extra keys; two empty sets need no maps.
+  if (noExtras(x) && noExtras(y)) return;
   const xs = toMap(x);
   const ys = toMap(y);
   for (const [key, value] of xs) {
@@ -921,6 +937,13 @@ function extrasFields(fields, x, y) {
   for (const [key, value] of ys) {
     if (!xs.has(key)) fields.push({ field: 'extra', change: 'added', name: key, before: null, after: value ?? '' });
   }
+}
+
+function noExtras(extras) {
+  if (!extras) return true;
+  if (extras instanceof Map) return extras.size === 0;
+  for (const _key in extras) return false;
+  return true;
 }
 
 function toMap(extras) {

@@ -262,10 +262,14 @@ function readView(doc, keys, side) {
   const idKey = {};
   const order = {};
   for (const [kind, list] of LISTS) {
+    const recs = doc[list] ?? [];
+    const recKeys = recs.map((rec) => keyOf.get(rec));
     const m = new Map();
-    for (const rec of doc[list] ?? []) if (!m.has(rec.id)) m.set(rec.id, keyOf.get(rec));
+    // WHY: the first record with an id wins; filled from the end, a later
+    // one's entry is set over: one hash a record. Nothing walks m in order.
+    for (let i = recs.length - 1; i >= 0; i--) m.set(recs[i].id, recKeys[i]);
     idKey[kind] = m;
-    order[kind] = (doc[list] ?? []).map((rec) => keyOf.get(rec));
+    order[kind] = recKeys;
   }
   const implsOf = new Map();
   for (const p of doc.implementations ?? []) {
@@ -329,7 +333,9 @@ function sameNode(a, b) {
     const ia = a.implsOf.get(x.id);
     const ib = b.implsOf.get(y.id);
     if ((ia?.length ?? 0) !== (ib?.length ?? 0)) return false;
-    if (ia && text([...new Set(ia)].sort()) !== text([...new Set(ib)].sort())) return false;
+    // WHY: nearly always the same list in the same order; sets and sorted
+    // texts only when the lists differ as written.
+    if (ia && !sameList(ia, ib) && text([...new Set(ia)].sort()) !== text([...new Set(ib)].sort())) return false;
     const pa = x.props ?? [];
     const pb = y.props ?? [];
     if (pa.length !== pb.length) return false;
@@ -359,8 +365,22 @@ function sameNode(a, b) {
       const eb = [...y.extras];
       for (let i = 0; i < ea.length; i++) if (ea[i][0] !== eb[i][0] || ea[i][1] !== eb[i][1]) return false;
     }
-  } else if (!sameValue(plain(x.extras), plain(y.extras))) return false;
+  } else if (!(emptyObject(x.extras) && emptyObject(y.extras)) && !sameValue(plain(x.extras), plain(y.extras))) return false;
   return sameRest(x, y, SPECIAL);
+}
+
+// Whether two lists hold the same items in the same order.
+function sameList(xs, ys) {
+  if (!ys || xs.length !== ys.length) return false;
+  for (let i = 0; i < xs.length; i++) if (xs[i] !== ys[i]) return false;
+  return true;
+}
+
+// Whether v is a plain object without keys (as the reader gives `extras`).
+function emptyObject(v) {
+  if (!v || typeof v !== 'object' || v instanceof Map || Array.isArray(v)) return false;
+  for (const _key in v) return false;
+  return true;
 }
 
 const STEP_KNOWN = new Set(['id', 'blockId', 'fromId', 'calls']);

@@ -18,12 +18,14 @@ constexpr const char* kHelp = R"(usage: tarvio mcp FILE
 
 Serves the design file FILE to an agent over the Model Context Protocol:
 JSON-RPC messages, one a line, on standard input and output. The tools read
-the design (get_brief, check, list_nodes, get_node, get_flow) and edit it
+the design (get_brief, check, list_nodes, get_node, get_flow), tell what
+the session changed since the server first read FILE (diff), and edit it
 through the editor's own rules (add_node, rename_node, remove_node,
-set_props, set_methods, set_extends, set_implements, set_bucket,
-set_position, add_flow, remove_flow, add_step, update_step, remove_step);
-the design and its brief are resources too. No tool takes a path: the
-server touches FILE only. Every edit rewrites FILE in one step.
+set_description, set_notes, set_props, set_methods, set_extends,
+set_implements, set_bucket, set_position, add_flow, rename_flow,
+remove_flow, add_step, update_step, remove_step); the design and its brief
+are resources too. No tool takes a path: the server touches FILE only.
+Every edit rewrites FILE in one step.
 
 Exit status: 0 when the client closes the connection, 2 FILE cannot be read.
 )";

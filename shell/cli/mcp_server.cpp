@@ -122,8 +122,8 @@ json McpServer::initialize(const json& params) {
       {"serverInfo", {{"name", "tarvio"}, {"title", kAppName}, {"version", kAppVersion}}},
       {"instructions",
        "Tools for the design file " + file_name(path_) +
-           " and nothing else: read it (get_brief, check, list_nodes, get_node, get_flow) and edit it "
-           "through the editor's own rules. Names are those of the file; steps are best addressed by the id "
+           " and nothing else: read it (get_brief, check, list_nodes, get_node, get_flow), see what this session "
+           "changed since the server first read it (diff) and edit it through the editor's own rules. Names are those of the file; steps are best addressed by the id "
            "get_flow and the step tools answer, which stays with the step while labels move. Every edit "
            "rewrites the file and answers its check; a refused edit leaves the file as it was."},
   };

@@ -13,10 +13,10 @@ import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js'
 import { LATEST_PROTOCOL_VERSION } from '@modelcontextprotocol/sdk/types.js';
 import { parseMarkdown, serializeMarkdown, serializeBrief } from '../../page/format/index.js';
 import { DesignSession } from '../../page/design/tools.js';
-import { TARVIO_BIN, tempFolder, fixture } from './support.js';
+import { TARVIO_BIN, tempFolder, fixture, tarvio } from './support.js';
 
 const TOOLS = [
-  'get_brief', 'check', 'list_nodes', 'get_node', 'get_flow', 'add_node', 'rename_node', 'remove_node',
+  'get_brief', 'check', 'list_nodes', 'get_node', 'get_flow', 'diff', 'add_node', 'rename_node', 'remove_node',
   'set_description', 'set_notes', 'set_props', 'set_methods', 'set_extends', 'set_implements', 'set_bucket',
   'set_position', 'add_flow', 'rename_flow', 'remove_flow', 'add_step', 'update_step', 'remove_step',
 ];
@@ -189,6 +189,57 @@ test('a file changed on disk since the last read is read again before a call', a
   await client.callTool({ name: 'add_node', arguments: { kind: 'capability', name: 'Port', bucket: 'Home', x: 1, y: 2 } });
   const doc = parseMarkdown(fs.readFileSync(file, 'utf8'));
   assert.deepEqual([doc.project.title, doc.blocks.map((b) => b.name), doc.capabilities.map((c) => c.name)], ['Other', ['Fresh'], ['Port']]);
+});
+
+test('diff tells what the session changed since the server first read the file', async (t) => {
+  const folder = tempFolder(t);
+  const first = folder.write('first.md', fixture('sketch-pad.md'));
+  const file = folder.write('design.md', fixture('sketch-pad.md'));
+  const { client } = await connect(t, file);
+  const diff = (args) => client.callTool({ name: 'diff', arguments: args });
+  const none = await diff({ against: 'saved' });
+  assert.deepEqual([none.isError, none.content[0].text, none.structuredContent],
+    [false, 'No change since the server first read the file.', { against: 'saved', count: 0, lines: [], changes: [] }]);
+
+  const edits = [
+    ['add_node', { kind: 'block', name: 'Invoice', bucket: 'Render' }],
+    ['set_props', { block: 'Circle', props: [{ name: 'radius', type: 'number' }, { name: 'area', type: 'number' }] }],
+    ['rename_node', { kind: 'block', name: 'Drawing', new_name: 'Sketch' }],
+    ['set_position', { kind: 'capability', name: 'Store', x: 400, y: 600 }],
+    ['remove_node', { kind: 'capability', name: 'Drawable' }],
+  ];
+  for (const [name, args] of edits) assert.ok(!(await client.callTool({ name, arguments: args })).isError, name);
+  assert.ok((await client.callTool({ name: 'add_node', arguments: { kind: 'block', name: 'Circle' } })).isError, 'a refused edit');
+  // By hand, behind the server's back: a change of the session too, against the first read.
+  fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replace('measure each shape', 'size each shape'));
+
+  const answer = await diff({});
+  assert.equal(answer.isError, false);
+  const lines = [
+    '- capability Drawable (bucket Render)',
+    '> capability Store moved 40, 520 → 400, 600',
+    '~ block Circle: prop area: number added',
+    '+ block Invoice (bucket Render)',
+    '~ block Shape: implements Drawable removed',
+    '= block Drawing renamed Sketch',
+    '~ flow Persist: step 2a: calls [Drawable.bounds] → [], action "measure each shape" → "size each shape"',
+  ];
+  assert.deepEqual(answer.content[0].text.split('\n'), lines);
+  assert.deepEqual(answer.structuredContent.lines, lines);
+  assert.equal(answer.structuredContent.count, answer.structuredContent.changes.length);
+  const cli = tarvio(['diff', '--format', 'json', first, file]);
+  assert.deepEqual(answer.structuredContent.changes, JSON.parse(cli.stdout), 'the JSON of `tarvio diff` for the same two files');
+
+  for (const [args, text] of [
+    [{ against: 'disk' }, 'arguments.against must be one of saved'],
+    [{ against: 'saved', since: 'noon' }, 'arguments.since is not known'],
+  ]) {
+    const r = await diff(args);
+    assert.deepEqual([r.isError, r.content[0].text], [true, text], JSON.stringify(args));
+  }
+  const { tools } = await client.listTools();
+  const tool = tools.find((x) => x.name === 'diff');
+  assert.deepEqual([tool.inputSchema.properties.against.enum, tool.annotations.readOnlyHint], [['saved'], true]);
 });
 
 test('a step keeps its id while labels move, across edits and across a re-read of the file', async (t) => {
