@@ -18,7 +18,7 @@ import { roundRect, textWidth, clipTextIn } from './primitives.js';
 export const CHANGE_TAGS = Object.freeze({ added: 'new', changed: 'changed', moved: 'moved' });
 
 /** Height of a change tag's pill, and the room around its text. */
-const TAG_H = 13;
+const TAG_H = 11;
 const TAG_PAD = 5;
 /** Room a change tag takes in a card's header line: its pill and the gap before it. */
 const TAG_GAP = 4;
