@@ -43,7 +43,7 @@ export function revertChange(change, beforeDoc) {
   }
   const ids = new IdMap(beforeDoc, state);
   if (change.change === 'added') {
-    const rec = change.after;
+    const rec = /** @type {{id: string}} */ (change.after);
     if (change.kind === 'flow') removeFlow(rec.id);
     else removeNode(change.kind, rec.id);
     return null;
@@ -72,7 +72,7 @@ class IdMap {
     for (const list of Object.values(LISTS)) {
       for (const rec of before[list] ?? []) if (!this.records.has(rec.id)) this.records.set(rec.id, rec);
     }
-    for (const [live, old] of pairDocuments(before, now)) this.live.set(old.id, live.id);
+    for (const [live, old] of pairDocuments(before, now)) this.live.set(/** @type {any} */ (old).id, /** @type {any} */ (live).id);
   }
 
   /** The live record an earlier record is now, or null. */
@@ -163,7 +163,7 @@ function setImplementations(kind, rec, old, ids) {
       if (kind === 'block') missing.push(ids.nameOf(pair[other]));
       continue;
     }
-    if (!list.some((p) => p[side] === rec.id && p[other] === to)) list.push({ [side]: rec.id, [other]: to });
+    if (!list.some((p) => p[side] === rec.id && p[other] === to)) list.push(/** @type {any} */ ({ [side]: rec.id, [other]: to }));
   }
   if (kind === 'block') {
     delete rec.keptImplements;
