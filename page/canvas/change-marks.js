@@ -157,7 +157,8 @@ const ghostsKept = new WeakMap();
 
 export function ghostsOf(cmp) {
   if (!cmp) return [];
-  let list = ghostsKept.get(cmp);
+  // WHY keyed on the changes: the list stays the same until the revision moves on.
+  let list = ghostsKept.get(cmp.changes);
   if (list) return list;
   list = [];
   for (const c of cmp.changes) {
@@ -176,7 +177,7 @@ export function ghostsOf(cmp) {
       });
     }
   }
-  ghostsKept.set(cmp, list);
+  ghostsKept.set(cmp.changes, list);
   return list;
 }
 

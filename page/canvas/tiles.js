@@ -151,7 +151,8 @@ function takeDamage() {
     kept.problems = problems;
   }
   const cmp = comparison();
-  if (cmp !== kept.comparison) {
+  // WHY the changes: they stay the same list until the revision moves on.
+  if ((cmp?.changes ?? null) !== (kept.comparison?.changes ?? null)) {
     // WHY: an edit keeps the comparison but may change the marks of cards
     // it did not touch (a pairing of renames) and the ghosts' lines.
     const before = markKeys(kept.comparison);

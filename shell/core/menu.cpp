@@ -28,6 +28,7 @@ const std::vector<Submenu>& menu_bar() {
            {K::own, "export_svg", "Export SVG\u2026", "", S::none, true},
            {K::own, "export_png", "Export PNG\u2026", "", S::none, true},
            {K::own, "picture_problems", "Problem Marks in Pictures", "", S::none, true},
+           {K::own, "picture_changes", "Change Marks in Pictures", "", S::none, true},
            {K::own, "export_svg_dark", "Export SVG (Dark)\u2026", "", S::none, true},
            {K::own, "export_png_dark", "Export PNG (Dark)\u2026", "", S::none, true},
        }},

@@ -58,7 +58,7 @@ import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from '../docu
 import { reloadPage } from '../document/document-status.js';
 import { arrive } from '../document/open.js';
 import { tidyLayout } from '../document/auto-layout.js';
-import { exportPicture, togglePictureProblems } from '../document/picture-export.js';
+import { exportPicture, togglePictureProblems, togglePictureChanges } from '../document/picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from '../canvas-input/zoom.js';
 import { chooseTheme, cycleTheme, shownTheme } from '../panels/theme-choice.js';
 import {
@@ -408,6 +408,11 @@ export const COMMANDS = [
   {
     id: 'picture_problems', label: 'Problem marks in pictures', button: 'btn-picture-problems', browserButton: true,
     tooltip: 'Whether exported pictures show the cards\' problem marks (for this session)', run: togglePictureProblems,
+  },
+  {
+    id: 'picture_changes', label: 'Change marks in pictures', button: 'btn-picture-changes', browserButton: true,
+    tooltip: 'Whether exported pictures show what changed, while changes are shown (for this session)',
+    run: togglePictureChanges,
   },
   {
     id: 'export_svg_dark', label: 'Export SVG (dark)', button: 'btn-export-svg-dark', browserButton: true,
