@@ -55,11 +55,13 @@ export function cardMark(rec) {
   if (!c || c.change === 'removed') return null;
   let what = 'added';
   if (c.change === 'changed') what = c.fields.length > 0 || c.renamed ? 'changed' : 'moved';
+  // WHY no rows for an added card: all of them are new, which its tag says.
+  const rows = what === 'added' ? null : c.rows;
   return {
     what,
     tag: CHANGE_TAGS[what],
-    props: new Set(c.rows?.props ?? []),
-    methods: new Set(c.rows?.methods ?? []),
+    props: new Set(rows?.props ?? []),
+    methods: new Set(rows?.methods ?? []),
   };
 }
 
