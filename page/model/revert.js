@@ -16,8 +16,6 @@ import { removeNode } from './operations.js';
 import { removeFlow } from './flows.js';
 import { pairDocuments } from './diff.js';
 
-/** @typedef {import('./diff.js').Change} Change */
-
 const LISTS = { package: 'packages', capability: 'capabilities', block: 'blocks', flow: 'flows' };
 const PREFIX = { package: 'p', capability: 'c', block: 'b', flow: 'f' };
 const PROJECT_TEXTS = ['title', 'description', 'notes'];
@@ -33,7 +31,7 @@ export function revertLabel(change) {
  * earlier document of the comparison the change comes from) has it. Run it
  * inside one transaction; answers the live record put back or changed (null
  * when it went, or for the project).
- * @param {Change} change
+ * @param {import('./diff.js').Change} change
  * @param {object} beforeDoc
  */
 export function revertChange(change, beforeDoc) {
