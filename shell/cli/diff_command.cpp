@@ -110,8 +110,8 @@ int diff_main(int argc, char** argv) {
   const auto& [options, files] = args;
   const bool svg = options.contains("--svg");
   if (svg && options.contains("--format")) return usage_error(command.name, "--svg draws; --format prints", command.usage);
-  const std::string out = output_option(args);
-  if (!svg && !out.empty()) return usage_error(command.name, "-o goes with --svg", command.usage);
+  const std::string picture_out = output_option(args);
+  if (!svg && !picture_out.empty()) return usage_error(command.name, "-o goes with --svg", command.usage);
   const auto format = options.find("--format");
   if (format != options.end() && format->second != "text" && format->second != "json") {
     return usage_error(command.name, "--format is text or json", command.usage);
@@ -132,7 +132,7 @@ int diff_main(int argc, char** argv) {
   if (!old_side) return kExitTrouble;
   const auto new_side = read_side(new_path);
   if (!new_side) return kExitTrouble;
-  if (svg) return diff_svg(*old_side, *new_side, out);
+  if (svg) return diff_svg(*old_side, *new_side, picture_out);
 
   CoreEngine* engine = start_engine("diff");
   if (engine == nullptr) return kExitTrouble;

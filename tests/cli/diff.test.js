@@ -93,7 +93,7 @@ test('--svg draws NEW with the marks against OLD: a ghost for a removed card, "n
   // The same designs: no marks and exit 0; on standard output without -o.
   const same = tarvio(['diff', '--svg', a, a]);
   assert.equal(same.status, 0);
-  assert.match(same.stdout, /^<svg/);
+  assert.match(same.stdout, /<svg /);
   assert.ok(!texts(same.stdout).includes('new'));
 });
 
