@@ -109,7 +109,9 @@ int diff_main(int argc, char** argv) {
   const Arguments& args = std::get<Arguments>(read);
   const auto& [options, files] = args;
   const bool svg = options.contains("--svg");
-  if (svg && options.contains("--format")) return usage_error(command.name, "--svg draws; --format prints", command.usage);
+  if (svg && options.contains("--format")) {
+    return usage_error(command.name, "--svg draws; --format prints", command.usage);
+  }
   const std::string picture_out = output_option(args);
   if (!svg && !picture_out.empty()) return usage_error(command.name, "-o goes with --svg", command.usage);
   const auto format = options.find("--format");

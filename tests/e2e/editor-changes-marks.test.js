@@ -102,6 +102,16 @@ test('the marks show where they belong, in both looks, and go when the compariso
     for (let x = 44; x < 240; x += 2) top.push(await pixelAt(ed, x, 520));
     assert.ok(top.some((p) => near(p, faint, 30)), 'the ghost\'s dashes in its faint colour');
 
+    // An edit during the comparison: the kept tiles take up the moved card's new mark.
+    const drawing = await ed.rect('Drawing');
+    assert.ok(near(await pixelAt(ed, drawing.x - 3, drawing.y + drawing.h / 2), rgb(t.canvas), 12), 'Drawing unmarked');
+    await ed.run((m) => {
+      const d = m.state.blocks.find((b) => b.name === 'Drawing');
+      m.transact('Move', () => m.moveNode('block', d.id, d.x, d.y + 40));
+    });
+    await ed.frame();
+    assert.ok(near(await pixelAt(ed, drawing.x - 3, drawing.y + 40 + drawing.h / 2), rgb(t.changed)), 'Drawing marked as moved');
+
     const invoice = await ed.rect('Invoice');
     await ed.run(() => import('/design/comparison.js').then((c) => c.closeComparison()));
     await ed.frame();
