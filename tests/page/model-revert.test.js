@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { parseMarkdown, serializeMarkdown } from '../../page/format/index.js';
 import {
   state, replaceDocument, transact, undo, diffDocuments, changeLines, revertChange, revertLabel,
-  removeNode, findBlock, findCap, resetHistory,
+  removeNode, findBlock, findCap, resetHistory, refusalsThrown, RefusalError, undoLabel,
 } from '../../page/model/index.js';
 import { fixture } from './format-support.js';
 import { fresh } from './model-fixture.js';
@@ -99,4 +99,16 @@ test('the project is put back; a revert of a change already taken back changes n
   transact(revertLabel(change), () => revertChange(change, before));
   assert.deepEqual(diffDocuments(before, state), []);
   assert.deepEqual({ ...state.project }, { ...state.project, title: 'Sketch Pad', description: 'A drawing tool.', notes: '' });
+});
+
+test('taking back the only bucket is refused and changes nothing', () => {
+  fresh();
+  const text = (name, color) => `# T\n\n## Bucket: ${name}\nposition: 0, 0\ncolor: ${color}\n`;
+  replaceDocument(parseMarkdown(text('Later', '#111111')));
+  resetHistory();
+  const before = parseMarkdown(text('Earlier', '#222222'));
+  const added = diffDocuments(before, state).find((c) => c.change === 'added');
+  assert.throws(() => refusalsThrown(() => transact(revertLabel(added), () => revertChange(added, before))), RefusalError);
+  assert.deepEqual(state.packages.map((p) => p.name), ['Later']);
+  assert.equal(undoLabel(), null);
 });

@@ -4,7 +4,7 @@
 // changes it shows, live in design/comparison.js.
 
 import { hooks } from '../../model/index.js';
-import { parseMarkdown } from '../../format/index.js';
+import { parseMarkdown, ReadReport } from '../../format/index.js';
 import { startComparison } from '../../design/comparison.js';
 import { shell } from '../bridge.js';
 import { savedDocumentText } from './document-status.js';
@@ -21,7 +21,11 @@ export function compareWithText(text, { label, source }) {
   let before;
   try {
     if (String(text).includes('\0')) throw new Error('not a text file');
-    before = parseMarkdown(text);
+    const report = new ReadReport();
+    before = parseMarkdown(text, { report });
+    // WHY: a file chosen by mistake would show the whole design as added;
+    // the text last saved may be the blank design.
+    if (source === 'file' && report.lines.size === 0) throw new Error('no buckets, blocks, capabilities or flows found');
   } catch (err) {
     hooks.toast(`Compare failed: ${errorText(err)}`);
     return;

@@ -5,7 +5,7 @@
 
 import {
   ui, hooks, transact, setActiveFlow, setViewMode, setViewport, view, changeLines, fieldText,
-  revertChange, revertLabel,
+  revertChange, revertLabel, refusalsThrown, RefusalError,
 } from '../../model/index.js';
 import { comparison, closeComparison, changeOfRecord } from '../../design/comparison.js';
 import { el } from '../el.js';
@@ -14,13 +14,26 @@ import { revealSelection } from '../canvas-input/zoom.js';
 
 /** @typedef {import('../../model/diff.js').Change} Change */
 
-/** Takes one change back, as one undo step ("Revert Invoice"), with a toast that says it. */
+/**
+ * Takes one change back, as one undo step ("Revert Invoice"), with a toast
+ * that says it; a refusal (the last bucket cannot go) changes nothing.
+ */
 export function revertOne(change) {
   const shown = comparison();
-  if (!shown) return;
-  const label = revertLabel(change);
-  transact(label, () => revertChange(change, shown.before));
-  hooks.toast(`${label.replace(/^Revert/, 'Reverted')}`);
+  // WHY: found again in the changes now, so a row drawn before an edit (or
+  // clicked twice) never reverts what is no longer there.
+  const now = shown?.changes.find((c) => c === change
+    || (c.kind === change.kind && ((change.after && c.after === change.after) || (change.before && c.before === change.before))));
+  if (!shown || !now) return;
+  const label = revertLabel(now);
+  try {
+    refusalsThrown(() => transact(label, () => revertChange(now, shown.before)));
+  } catch (err) {
+    if (!(err instanceof RefusalError)) throw err;
+    hooks.toast(err.message);
+    return;
+  }
+  hooks.toast(label.replace(/^Revert/, 'Reverted'));
 }
 
 /** "Keep all": the changes stay as they are and the marks go. */
