@@ -22,6 +22,9 @@ const NAME_BAR_H = 9;
 import { roundRect, headerStrip, textWidth, clipTextIn } from './primitives.js';
 import { detail } from './detail.js';
 import { cardProblems } from '../design/index.js';
+import {
+  cardMark, markTagWidth, drawMarkTag, rowMarked, drawRowMark, strokeMarkOutline,
+} from './change-marks.js';
 
 const BLOCK_MARK = '▪';
 const CAP_MARK = '◇';
@@ -36,10 +39,10 @@ const TAG_GAP = 6;
 /**
  * Widest the bucket tag's text may be on a card whose kind label is `kind`:
  * the tag's pill (text + 12, ending 9 inside the right edge) starts TAG_GAP
- * after the label and its mark.
+ * after the label, its mark and its change tag (`changeW` wide).
  */
-function tagMax(kind, marked) {
-  return NODE_W - 21 - 10 - TAG_GAP - textWidth(FONTS.kind, kind) - (marked ? MARK_W : 0);
+function tagMax(kind, marked, changeW = 0) {
+  return NODE_W - 21 - 10 - TAG_GAP - textWidth(FONTS.kind, kind) - (marked ? MARK_W : 0) - changeW;
 }
 
 /** The small warning mark of a card with a problem: a red triangle with "!" whose left side is at x. */
@@ -163,6 +166,7 @@ export function drawNode(kind, node) {
     if (ringed(node.name)) strokeSearchRing(x, y, w, h);
     return;
   }
+  const change = cardMark(node);
   ctx.textBaseline = 'top';
   ctx.textAlign = 'left';
   const labels = !detail || detail.text(9) === 'text';
@@ -173,11 +177,14 @@ export function drawNode(kind, node) {
   ctx.font = FONTS.kind;
   const marked = problemMarks && cardProblems(node).length > 0;
   if (marked) drawProblemMark(x + 10 + textWidth(FONTS.kind, kindLabel) + 4, y + 7);
+  // WHY after the label and the problem mark: the header line has room
+  // there, and the bucket tag gives up its width, so no text is covered.
+  if (change) drawMarkTag(change, x + 10 + textWidth(FONTS.kind, kindLabel) + (marked ? MARK_W : 0), y);
 
   const pkg = cardRecord('package', node.packageId);
   if (pkg) {
     ctx.font = FONTS.kind;
-    const tag = clipTextIn(FONTS.kind, pkg.name ?? '', tagMax(kindLabel, marked));
+    const tag = clipTextIn(FONTS.kind, pkg.name ?? '', tagMax(kindLabel, marked, markTagWidth(change)));
     const tw = textWidth(FONTS.kind, tag);
     ctx.fillStyle = fillColor(bucketColor(pkg.id));
     roundRect(ctx, x + w - tw - 21, y + 6, tw + 12, 13, 6.5);
@@ -195,7 +202,8 @@ export function drawNode(kind, node) {
   ctx.font = FONTS.row;
   let rowY = y + HEADER_H + PAD_Y;
   const rowLook = detail ? detail.text(12) : 'text';
-  const row = (text, color) => {
+  const row = (text, color, changed = false) => {
+    if (changed && rowShows(rowY) && rowLook !== 'none') drawRowMark(change, x, rowY);
     ctx.fillStyle = color;
     if (!rowShows(rowY)) {
       // hidden from the view: nothing to draw
@@ -207,15 +215,19 @@ export function drawNode(kind, node) {
     rowY += ROW_H;
   };
   if (isCap) {
-    for (const sig of node.methods || []) row(sig ?? '', THEME.body);
+    for (const sig of node.methods || []) row(sig ?? '', THEME.body, rowMarked(change, { signature: sig }));
   } else {
     const { props, methods } = blockRows(node);
-    for (const p of props) row(propLine(p), p.owner === node.id ? THEME.body : THEME.mutedSoft);
+    for (const p of props) {
+      const own = p.owner === node.id;
+      row(propLine(p), own ? THEME.body : THEME.mutedSoft, own && rowMarked(change, { prop: p.name }));
+    }
     if (props.length > 0 && methods.length > 0) rowY += METHOD_GAP;
-    for (const m of methods) row(m.signature ?? '', THEME.method);
+    for (const m of methods) row(m.signature ?? '', THEME.method, m.owner === node.id && rowMarked(change, m));
   }
 
   if (ui.mode !== 'flow' && handleShows()) drawHandle(x, y, w, h, sel);
+  if (change) strokeMarkOutline(change, { x, y, w, h });
   if (ringed(node.name)) strokeSearchRing(x, y, w, h);
 }
 
@@ -284,7 +296,10 @@ export function drawPackageNode(p) {
   const label = collapsed ? `BUCKET · ${members.length} HIDDEN` : 'BUCKET';
   if (!detail || detail.text(9) === 'text') drawText(label, x + 10, y + 8, FONTS.kind, THEME.ink);
   ctx.font = FONTS.kind;
-  if (problemMarks && cardProblems(p).length > 0) drawProblemMark(x + 10 + textWidth(FONTS.kind, label) + 4, y + 7);
+  const problem = problemMarks && cardProblems(p).length > 0;
+  if (problem) drawProblemMark(x + 10 + textWidth(FONTS.kind, label) + 4, y + 7);
+  const change = cardMark(p);
+  if (change) drawMarkTag(change, x + 10 + textWidth(FONTS.kind, label) + (problem ? MARK_W : 0), y);
   nameText(p.name ?? '', x + 10, y + 17, BUCKET_NAME_MAX);
 
   const rowLook = detail ? detail.text(12) : 'text';
@@ -309,6 +324,7 @@ export function drawPackageNode(p) {
     drawEyeIcon(eye.x, eye.y, !collapsed, THEME.ink);
     drawHandle(x, y, w, h, sel);
   }
+  if (change) strokeMarkOutline(change, { x, y, w, h });
   if (ringed(p.name)) strokeSearchRing(x, y, w, h);
 }
 
@@ -344,7 +360,8 @@ function cutTag(kind, node) {
   if (!pkg) return null;
   ctx.font = FONTS.kind;
   const label = kind === 'capability' ? 'CAPABILITY' : 'BLOCK';
-  return ctx.measureText(pkg.name ?? '').width > tagMax(label, cardProblems(node).length > 0) ? pkg.name : null;
+  return ctx.measureText(pkg.name ?? '').width > tagMax(label, cardProblems(node).length > 0, markTagWidth(cardMark(node)))
+    ? pkg.name : null;
 }
 
 /**

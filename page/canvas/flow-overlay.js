@@ -13,6 +13,7 @@ import {
 } from './geometry.js';
 import { roundRect, strokeChevron, textWidth, headCorners } from './primitives.js';
 import { detail } from './detail.js';
+import { markedSteps, strokeStepMark } from './change-marks.js';
 
 export const BADGE_H = 20;
 const BADGE_GAP = 4;
@@ -314,6 +315,10 @@ export function drawFlowOverlay(vis = null) {
   ctx.textBaseline = 'middle';
   if (detail && detail.text(11) !== 'text') drawPlainBadges(badges, vis, selectedStepId, flow.color);
   else for (const r of badges) if (rectMeets(vis, r)) drawBadge(r, labels, selectedStepId, flow.color);
+  const changed = markedSteps(flow);
+  if (changed.size > 0) {
+    for (const r of badges) if (!r.overflow && changed.has(r.stepId) && rectMeets(vis, r)) strokeStepMark(r);
+  }
 
   const hover = !plain && ui.hoverStepId ? flow.steps.find((s) => s.id === ui.hoverStepId) || null : null;
   const isHot = (a) => !!hover && (a.fromStepId === hover.id || a.toStepId === hover.id);

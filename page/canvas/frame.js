@@ -5,7 +5,9 @@
 import {
   state, ui, view, dirty, markDirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey, searchQuery,
 } from '../model/index.js';
-import { ctx, plain, problemMarks, drawingSize, useContext } from './surface.js';
+import {
+  ctx, plain, problemMarks, changeMarks, drawingSize, useContext,
+} from './surface.js';
 import { detailFor, setDetail, DETAIL_SCALE } from './detail.js';
 import { canKeepBitmaps, drawKept } from './tiles.js';
 import { sceneIndex, eachMeeting } from './scene-index.js';
@@ -16,6 +18,7 @@ import {
 import { drawNode, setRowBand, matchesSearch } from './cards.js';
 import { strokeEdge, setEdgeClip, solidLines } from './edges.js';
 import { drawFlowOverlay, badgeRects } from './flow-overlay.js';
+import { drawGhosts, drawFarMarks } from './change-marks.js';
 
 export const GRID_STEP = 40;
 /** Opacity of the whole architecture in flow mode, so the overlay leads. */
@@ -202,6 +205,9 @@ function drawUnder(vis, { arch, archEnds, packageDeps }, d, index, each, { base,
     });
     solidLines();
   }
+  ctx.globalAlpha = base;
+  // WHY under the cards: a ghost where a card now stands stays behind it.
+  drawGhosts(vis);
   ctx.globalAlpha = 1;
 }
 
@@ -244,7 +250,13 @@ function drawSearchMarks(scale, vis) {
   ctx.restore();
 }
 
+/** Whether a card is drawn now: its bucket is open (far-out marks follow the cards). */
+function cardShown(kind, rec) {
+  return kind === 'package' || !isCollapsed(rec.packageId);
+}
+
 function drawPreviews(scale, vis) {
+  drawFarMarks(scale, vis, cardShown);
   drawSearchMarks(scale, vis);
   if (selectBand) {
     const { x, y, w, h } = selectBand;
@@ -297,6 +309,7 @@ export function drawAll() {
  *                  selection, the hovered step, search rings, drag
  *                  previews, connect handles and eye toggles
  *   problems       with plain: draw the cards' problem marks all the same
+ *   changes        with plain: draw the marks of the comparison shown
  *   ground         false: leave out the ground under the region
  *   architecture   false: leave out ground, grid, edges and cards
  *   layer          'under': only ground, grid, buckets and edges; 'cards':
@@ -311,8 +324,10 @@ export function paintScene(context, options = {}) {
   const region = options.region !== undefined ? options.region
     : { x: 0, y: 0, w: options.width ?? 0, h: options.height ?? 0 };
   const d = detailFor(v.scale, !!options.full);
-  const previous = { context: ctx, plain, problems: problemMarks };
-  useContext(context, { plain: !!options.plain, problems: !!options.problems });
+  const previous = {
+    context: ctx, plain, problems: problemMarks, changes: changeMarks,
+  };
+  useContext(context, { plain: !!options.plain, problems: !!options.problems, changes: !!options.changes });
   setDetail(d);
   ctx.save();
   // WHY: a failure inside one frame must not leave the view transform or the
@@ -345,7 +360,7 @@ export function paintScene(context, options = {}) {
     setRowBand(null);
     setDetail(null);
     ctx.restore();
-    useContext(previous.context, { plain: previous.plain, problems: previous.problems });
+    useContext(previous.context, { plain: previous.plain, problems: previous.problems, changes: previous.changes });
   }
 }
 

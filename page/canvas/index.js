@@ -16,3 +16,4 @@ export * from './card-grid.js';
 export * from './svg-context.js';
 export * from './picture.js';
 export * from './flow-legend.js';
+export * from './change-marks.js';

@@ -22,8 +22,10 @@ export function pictureFlow() {
 }
 
 /** Draws the picture into the recorder `rec`: the scene, then a flow's legend; answers the legend's corner or null. */
-function record(rec, problems) {
-  paintScene(rec, { view: { tx: 0, ty: 0, scale: 1 }, region: null, full: true, plain: true, problems });
+function record(rec, problems, changes) {
+  paintScene(rec, {
+    view: { tx: 0, ty: 0, scale: 1 }, region: null, full: true, plain: true, problems, changes,
+  });
   return recordLegend(rec);
 }
 
@@ -49,27 +51,34 @@ function cropBox(rec) {
 }
 
 /**
- * The design recorded as SVG: {svg, box, legend, problems}. box is the
- * picture's area {x, y, w, h} in world units (whole numbers); legend the
+ * The design recorded as SVG: {svg, box, legend, problems, changes}. box is
+ * the picture's area {x, y, w, h} in world units (whole numbers); legend the
  * top-left corner {x, y} of the flow's legend, or null; problems whether the
- * problem marks are drawn. `measure` lays text out (see SvgContext); `title`
+ * problem marks are drawn, changes whether the marks of the comparison shown
+ * are. `measure` lays text out (see SvgContext); `title`
  * becomes the picture's title.
  */
-export function svgPicture({ measure = roughMeasure, title = '', problems = false } = {}) {
+export function svgPicture({
+  measure = roughMeasure, title = '', problems = false, changes = false,
+} = {}) {
   const rec = new SvgContext({ measure });
-  const legend = record(rec, problems);
+  const legend = record(rec, problems, changes);
   const box = cropBox(rec);
-  return { svg: rec.toSvg(box, { background: THEME.canvas, title }), box, legend, problems };
+  return {
+    svg: rec.toSvg(box, { background: THEME.canvas, title }), box, legend, problems, changes,
+  };
 }
 
 /**
  * The picture's layout without its SVG text, as svgPicture answers it
- * (box, legend, problems): what a PNG needs before it is painted.
+ * (box, legend, problems, changes): what a PNG needs before it is painted.
  */
-export function pictureLayout({ measure = roughMeasure, problems = false } = {}) {
+export function pictureLayout({ measure = roughMeasure, problems = false, changes = false } = {}) {
   const rec = new BoundsContext({ measure });
-  const legend = record(rec, problems);
-  return { box: cropBox(rec), legend, problems };
+  const legend = record(rec, problems, changes);
+  return {
+    box: cropBox(rec), legend, problems, changes,
+  };
 }
 
 // A layout made band by band: world bands this tall, the outer two reaching
@@ -85,10 +94,11 @@ const FAR = 1e7;
  * margin, rows inside it), and the bands together cover the world.
  */
 export async function pictureLayoutInBands({
-  measure = roughMeasure, problems = false, pause = async () => {}, indexed = false, band = LAYOUT_BAND,
+  measure = roughMeasure, problems = false, changes = false, pause = async () => {}, indexed = false,
+  band = LAYOUT_BAND,
 } = {}) {
   const cards = cardsBounds();
-  if (!cards) return pictureLayout({ measure, problems });
+  if (!cards) return pictureLayout({ measure, problems, changes });
   const rec = new BoundsContext({ measure });
   const view = { tx: 0, ty: 0, scale: 1 };
   const last = cards.y + cards.h;
@@ -96,13 +106,16 @@ export async function pictureLayoutInBands({
     const y0 = top === cards.y ? -FAR : top;
     const y1 = top + band >= last ? FAR : top + band;
     paintScene(rec, {
-      view, region: { x: -FAR, y: y0, w: 2 * FAR, h: y1 - y0 }, ground: false, full: true, plain: true, problems, indexed,
+      view, region: { x: -FAR, y: y0, w: 2 * FAR, h: y1 - y0 }, ground: false, full: true, plain: true, problems,
+      changes, indexed,
     });
     if (y1 === FAR) break;
     await pause();
   }
   const legend = recordLegend(rec);
-  return { box: cropBox(rec), legend, problems };
+  return {
+    box: cropBox(rec), legend, problems, changes,
+  };
 }
 
 /**
@@ -114,7 +127,9 @@ export async function pictureLayoutInBands({
  * through the kept scene index (as paintScene takes it).
  */
 export function paintPicture(context, picture, scale, rows = null, { indexed = false } = {}) {
-  const { box, legend = null, problems = false } = picture.box ? picture : { box: picture };
+  const {
+    box, legend = null, problems = false, changes = false,
+  } = picture.box ? picture : { box: picture };
   const top = rows ? rows.y / scale : 0;
   const height = rows ? rows.h / scale : box.h;
   context.save();
@@ -126,6 +141,7 @@ export function paintPicture(context, picture, scale, rows = null, { indexed = f
       full: true,
       plain: true,
       problems,
+      changes,
       indexed,
     });
     const flow = pictureFlow();

@@ -30,14 +30,22 @@ export let plain = false;
 export let problemMarks = true;
 
 /**
+ * Whether the marks of a comparison with an earlier version are drawn:
+ * always on the canvas; in a picture only when the user asked for them.
+ */
+export let changeMarks = true;
+
+/**
  * Uses `context` directly as the drawing context (a picture's recorder,
  * recording contexts in tests); `plain` as above, `problems` whether a
- * plain picture shows the problem marks.
+ * plain picture shows the problem marks, `changes` whether it shows the
+ * marks of a comparison.
  */
-export function useContext(context, { plain: plainDrawing = false, problems = false } = {}) {
+export function useContext(context, { plain: plainDrawing = false, problems = false, changes = false } = {}) {
   ctx = context;
   plain = plainDrawing;
   problemMarks = !plainDrawing || problems;
+  changeMarks = !plainDrawing || changes;
 }
 
 export function pixelRatio() {

@@ -27,6 +27,9 @@ export const LIGHT = Object.freeze({
   pkgdep: '#c08532',
   circular: '#cf2d56',
   method: '#4f6fa5',
+  added: '#2e8540',
+  changed: '#2f6fb3',
+  removed: '#cf2d56',
 });
 
 /**
@@ -54,6 +57,9 @@ export const DARK = Object.freeze({
   pkgdep: '#d49a48',
   circular: '#ff7a96',
   method: '#a9c2ee',
+  added: '#6cc47e',
+  changed: '#7fb2ee',
+  removed: '#ff7a96',
 });
 
 /** How much of a bucket's or flow's own colour shows in a dark fill behind text (the rest is the card). */

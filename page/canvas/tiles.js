@@ -16,6 +16,8 @@ import {
   ui, view, state, selection, selectionVersion, searchQuery, markDirty,
 } from '../model/index.js';
 import { shownProblems } from '../design/index.js';
+import { comparison } from '../design/comparison.js';
+import { comparisonStamp, markKeys, ghostBoxes } from './change-marks.js';
 import { pixelRatio } from './surface.js';
 import { THEME, canvasTheme } from './theme.js';
 import { withFrameRects, cardRecord } from './geometry.js';
@@ -95,9 +97,9 @@ function keepSpare(tile) {
   for (const canvas of [tile.canvas, tile.under]) if (canvas && spare.length < 2 * TILES_KEPT) spare.push(canvas);
 }
 
-/** What draws tiles anew: the look, the mode and the collapsed buckets. */
+/** What draws tiles anew: the look, the mode, the collapsed buckets and the version compared with. */
 function sceneKey() {
-  return `${canvasTheme()}|${ui.mode}|${[...ui.collapsed].join(',')}`;
+  return `${canvasTheme()}|${ui.mode}|${[...ui.collapsed].join(',')}|${comparisonStamp()}`;
 }
 
 /** The selected cards' keys (kind:id); a selected step draws nothing in the tiles. */
@@ -148,6 +150,21 @@ function takeDamage() {
     }
     kept.problems = problems;
   }
+  const cmp = comparison();
+  // WHY the changes: they stay the same list until the revision moves on.
+  if ((cmp?.changes ?? null) !== (kept.comparison?.changes ?? null)) {
+    // WHY: an edit keeps the comparison but may change the marks of cards
+    // it did not touch (a pairing of renames) and the ghosts' lines.
+    const before = markKeys(kept.comparison);
+    const now = markKeys(cmp);
+    for (const rec of new Set([...before.keys(), ...now.keys()])) {
+      if (before.get(rec) !== now.get(rec)) box(cardKind(rec), rec);
+    }
+    const was = ghostBoxes(kept.comparison);
+    const is = ghostBoxes(cmp);
+    if (was.join(',') !== is.join(',')) out.under.push(...was, ...is);
+    kept.comparison = cmp;
+  }
   if (searchQuery !== kept.search) {
     for (const [kind, list] of /** @type {[string, import('../model/records.js').Card[]][]} */ ([['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]])) {
       for (const rec of list) if (matches(kept.search, rec.name) !== matches(searchQuery, rec.name)) box(kind, rec);
@@ -195,7 +212,7 @@ export function drawKept(main, w, h, paint) {
   if (!fits || kept.scale !== view.scale
     || Math.abs(kept.fx - fx) > PHASE_EPS || Math.abs(kept.fy - fy) > PHASE_EPS) {
     dropKeptBitmaps();
-    kept = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, problems: shownProblems(), search: searchQuery };
+    kept = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, problems: shownProblems(), search: searchQuery, comparison: comparison() };
     kept.scene = withFrameRects(sceneVersion);
     damage = noDamage();
   }

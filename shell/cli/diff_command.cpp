@@ -12,11 +12,13 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/picture_native.h"
 
 namespace tarvio::cli {
 namespace {
 
 constexpr const char* kHelp = R"(usage: tarvio diff [--format text|json] OLD NEW
+       tarvio diff --svg OLD NEW [-o OUT.svg]
 
 Compares two design files as the editor reads them and prints what changed
 from OLD to NEW, one line a change, by kind and then name:
@@ -30,6 +32,13 @@ same kind come with the same content is a rename. "-" reads a design from
 standard input; /dev/null stands for a design that is not there.
 
   --format json   the list of changes as JSON on standard output
+  --svg           a picture of NEW with the marks of what changed since
+                  OLD, as the editor shows a comparison: added cards
+                  tagged "new", changed ones tagged with their changed rows
+                  marked, moved ones with a ghost at their old place,
+                  removed ones as dashed ghosts where they were
+  -o OUT          write the picture to OUT (replaced in one step) instead
+                  of standard output
 
 As git's diff driver for design files (in .gitattributes a line such as
 "designs/*.md diff=tarvio", and: git config diff.tarvio.command "tarvio diff"),
@@ -40,7 +49,7 @@ Exit status: 0 the designs are the same, 1 they differ, 2 a file cannot be
 read, or bad usage. Called by git with seven arguments: 0 once printed.
 )";
 
-constexpr const char* kUsage = "tarvio diff [--format text|json] OLD NEW";
+constexpr const char* kUsage = "tarvio diff [--format text|json] OLD NEW | tarvio diff --svg OLD NEW [-o OUT.svg]";
 constexpr const char* kAbsent = "/dev/null";
 
 // A design given on the command line: its text, or none when absent.
@@ -68,13 +77,43 @@ std::optional<Side> read_side(const std::string& path) {
   return Side{std::move(*text), false};
 }
 
+// `tarvio diff --svg`: NEW drawn with the marks against OLD, written to
+// `out`; the exit status as for the lines.
+int diff_svg(const Side& old_side, const Side& new_side, const std::string& out) {
+  CoreEngine* engine = start_engine("diff", picture_script());
+  if (engine == nullptr) return kExitTrouble;
+  lend_text_measure(*engine);
+  const CoreAnswer answer = engine->call("diffSvg", {old_side.text, new_side.text, old_side.absent ? "1" : "0",
+                                                     new_side.absent ? "1" : "0", "{}"});
+  if (!answer.ok) {
+    complain("diff", answer.error);
+    return kExitTrouble;
+  }
+  const auto picture = nlohmann::json::parse(answer.text, nullptr, false);
+  if (picture.is_discarded() || !picture.contains("svg")) {
+    complain("diff", "the picture could not be made");
+    return kExitTrouble;
+  }
+  if (picture.contains("note") && picture["note"].is_string()) complain("diff", picture["note"].get<std::string>());
+  const int status = write_output("diff", out, picture["svg"].get<std::string>());
+  if (status != kExitOk) return status;
+  return picture.value("count", 0) == 0 ? kExitOk : kExitFound;
+}
+
 }  // namespace
 
 int diff_main(int argc, char** argv) {
   const CommandText command{"diff", kUsage, kHelp};
-  auto read = read_arguments(command, argc, argv, {}, {"--format"});
+  auto read = read_arguments(command, argc, argv, {"--svg"}, {"--format", "-o", "--output"});
   if (const int* status = std::get_if<int>(&read)) return *status;
-  const auto& [options, files] = std::get<Arguments>(read);
+  const Arguments& args = std::get<Arguments>(read);
+  const auto& [options, files] = args;
+  const bool svg = options.contains("--svg");
+  if (svg && options.contains("--format")) {
+    return usage_error(command.name, "--svg draws; --format prints", command.usage);
+  }
+  const std::string picture_out = output_option(args);
+  if (!svg && !picture_out.empty()) return usage_error(command.name, "-o goes with --svg", command.usage);
   const auto format = options.find("--format");
   if (format != options.end() && format->second != "text" && format->second != "json") {
     return usage_error(command.name, "--format is text or json", command.usage);
@@ -83,7 +122,7 @@ int diff_main(int argc, char** argv) {
 
   // Git's external diff: PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX
   // NEW-MODE, and for a renamed file NEW-PATH and a text about the rename.
-  const bool from_git = files.size() == 7 || files.size() == 9;
+  const bool from_git = !svg && (files.size() == 7 || files.size() == 9);
   if (!from_git && files.size() != 2) return usage_error(command.name, "two files to compare", command.usage);
   const std::string& old_path = from_git ? files[1] : files[0];
   const std::string& new_path = from_git ? files[4] : files[1];
@@ -95,6 +134,7 @@ int diff_main(int argc, char** argv) {
   if (!old_side) return kExitTrouble;
   const auto new_side = read_side(new_path);
   if (!new_side) return kExitTrouble;
+  if (svg) return diff_svg(*old_side, *new_side, picture_out);
 
   CoreEngine* engine = start_engine("diff");
   if (engine == nullptr) return kExitTrouble;

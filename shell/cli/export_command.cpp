@@ -95,14 +95,7 @@ int export_main(int argc, char** argv) {
   if (!text) return kExitTrouble;
   CoreEngine* engine = start_engine("export", picture_script());
   if (engine == nullptr) return kExitTrouble;
-  engine->define("tarvioMeasureText", [](const std::vector<std::string>& a) -> std::string {
-    if (a.size() < 5) return "0 0 0";
-    const TextExtent m = measure_text(a[0], std::strtod(a[1].c_str(), nullptr), std::atoi(a[2].c_str()),
-                                      a[3] == "1", a[4]);
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%.4f %.4f %.4f", m.width, m.ascent, m.descent);
-    return buffer;
-  });
+  lend_text_measure(*engine);
   if (!png && args.options.contains("--scale")) options["scale"] = scale;
   const CoreAnswer answer = engine->call("svg", {*text, options.dump()});
   if (!answer.ok) {

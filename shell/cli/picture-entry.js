@@ -5,10 +5,11 @@
 // layout engine.
 
 import './engine-globals.js';
-import { applyDocument } from '../../page/format/index.js';
+import { applyDocument, parseMarkdown } from '../../page/format/index.js';
 import { settleProblems } from '../../page/design/index.js';
+import { startComparison, comparison } from '../../page/design/comparison.js';
 import {
-  state, transact, moveNode, nodeKey, setViewMode, setActiveFlow, LIMITS, grouped,
+  state, transact, moveNode, nodeKey, setViewMode, setActiveFlow, LIMITS, grouped, emptyDocument,
 } from '../../page/model/index.js';
 import { svgPicture, roughMeasure, parseFont } from '../../page/canvas/index.js';
 import { planLayoutNow, ALGORITHMS } from '../../page/layout/index.js';
@@ -68,11 +69,12 @@ function nativeMeasure() {
 /**
  * Reads `text` and places the cards it gave no position, as the editor does
  * after opening it; answers a note for the user when there were too many to
- * lay out (they stay on the reader's grid), else null.
+ * lay out (they stay on the reader's grid), else null. `anyText`: a text
+ * without a node is an empty design, not a mistake.
  */
-function openDesign(text) {
+function openDesign(text, anyText = false) {
   const unplaced = [];
-  applyDocument(text, 'Open', null, { unplaced });
+  applyDocument(text, 'Open', null, { unplaced, anyText });
   let note = null;
   if (unplaced.length > LIMITS.layoutCards) {
     note = `${grouped(unplaced.length)} cards without a position stay on a grid: `
@@ -107,13 +109,37 @@ globalThis.tarvioCore = {
       setViewMode('flow');
       setActiveFlow(found.id);
     }
-    const measure = rough ? roughMeasure : nativeMeasure();
-    const { svg, box } = svgPicture({ measure, title: state.project.title || 'Tarvio', problems });
-    // The size the SVG asks for, `scale` times its units; the drawing stays.
-    const sized = scale === 1 ? svg : svg.replace(`width="${box.w}" height="${box.h}"`,
-      `width="${Math.round(box.w * scale * 100) / 100}" height="${Math.round(box.h * scale * 100) / 100}"`);
-    return JSON.stringify({
-      svg: sized, width: box.w, height: box.h, note,
-    });
+    return JSON.stringify({ ...picture({ problems, rough, scale }), note });
+  },
+
+  /**
+   * The later design text drawn with the marks of what changed since the
+   * earlier one, as the editor shows a comparison. absent ("1") stands for a
+   * file that is not there (an empty design). `options` (JSON) as svg takes
+   * them, without flow. Answers JSON: {svg, width, height, note, count},
+   * count the number of changes.
+   */
+  diffSvg(oldText, newText, oldAbsent, newAbsent, options = '{}') {
+    const { problems = false, rough = false, scale = 1 } = JSON.parse(options);
+    const before = oldAbsent === '1' ? emptyDocument() : parseMarkdown(oldText);
+    // WHY any text: `tarvio diff` compares whatever the reader makes of both sides.
+    const note = openDesign(newAbsent === '1' ? '' : newText, true);
+    startComparison(before, { label: 'diff', source: 'file' });
+    const count = comparison()?.changes.length ?? 0;
+    return JSON.stringify({ ...picture({ problems, rough, scale, changes: true }), note, count });
   },
 };
+
+/** The design open now as SVG: {svg, width, height}, the size in units. */
+function picture({
+  problems, rough, scale, changes = false,
+}) {
+  const measure = rough ? roughMeasure : nativeMeasure();
+  const { svg, box } = svgPicture({
+    measure, title: state.project.title || 'Tarvio', problems, changes,
+  });
+  // The size the SVG asks for, `scale` times its units; the drawing stays.
+  const sized = scale === 1 ? svg : svg.replace(`width="${box.w}" height="${box.h}"`,
+    `width="${Math.round(box.w * scale * 100) / 100}" height="${Math.round(box.h * scale * 100) / 100}"`);
+  return { svg: sized, width: box.w, height: box.h };
+}

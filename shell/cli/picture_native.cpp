@@ -7,6 +7,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -119,6 +121,17 @@ PngResult render_png(std::string_view svg, double scale) {
     result.bytes.clear();
   }
   return result;
+}
+
+void lend_text_measure(CoreEngine& engine) {
+  engine.define("tarvioMeasureText", [](const std::vector<std::string>& a) -> std::string {
+    if (a.size() < 5) return "0 0 0";
+    const TextExtent m = measure_text(a[0], std::strtod(a[1].c_str(), nullptr), std::atoi(a[2].c_str()),
+                                      a[3] == "1", a[4]);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%.4f %.4f %.4f", m.width, m.ascent, m.descent);
+    return buffer;
+  });
 }
 
 }  // namespace tarvio::cli

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/core_engine.h"
+
 namespace tarvio::cli {
 
 struct TextExtent {
@@ -18,6 +20,10 @@ struct TextExtent {
 // Measures `text` in the font `families` (a CSS family list), `size_px`,
 // `weight` (100–900) and italic or not, through Pango and fontconfig.
 TextExtent measure_text(std::string_view families, double size_px, int weight, bool italic, std::string_view text);
+
+// Lends `engine` measure_text as its global tarvioMeasureText(families,
+// size, weight, italic "1"/"0", text) -> "width ascent descent".
+void lend_text_measure(CoreEngine& engine);
 
 struct PngResult {
   std::string bytes;  // the PNG file, when error is empty

@@ -64,12 +64,37 @@ test('bad usage and unreadable files exit 2 with a message', (t) => {
     [['diff', '--color', a, a], /unknown option --color/],
     [['diff', a, `${folder.dir}/none.md`], new RegExp(`cannot read ${folder.dir}/none.md: No such file or directory`)],
     [['diff', folder.dir, a], /cannot read/],
+    [['diff', '--svg', '--format', 'json', a, a], /--svg draws; --format prints/],
+    [['diff', '-o', `${folder.dir}/out.svg`, a, a], /-o goes with --svg/],
+    [['diff', '--svg', a, `${folder.dir}/none.md`], /cannot read/],
   ]) {
     const r = tarvio(args);
     assert.equal(r.status, 2, args.join(' '));
     assert.equal(r.stdout, '', args.join(' '));
     assert.match(r.stderr, message, args.join(' '));
   }
+});
+
+test('--svg draws NEW with the marks against OLD: a ghost for a removed card, "new" on an added one', (t) => {
+  const folder = tempFolder(t);
+  const a = folder.write('a.md', OLD);
+  const b = folder.write('b.md', NEW.replace('## Block: Shape', '## Block: Invoice\nbucket: Core\nposition: 800, 480\n\n## Block: Shape'));
+  const out = `${folder.dir}/changes.svg`;
+  const r = tarvio(['diff', '--svg', a, b, '-o', out]);
+  assert.deepEqual([r.status, r.stdout, r.stderr], [1, '', '']);
+  const svg = folder.read('changes.svg');
+  const texts = (from) => [...from.matchAll(/<text[^>]*>([^<]*)<\/text>/g)].map((m) => m[1]);
+  assert.ok(texts(svg).includes('new'), 'the "new" tag');
+  assert.ok(texts(svg).includes('Store'), 'the removed capability\'s ghost, by its name');
+  assert.match(svg, /stroke-dasharray/, 'the ghost is dashed');
+  const plain = tarvio(['export', '--svg', b]);
+  assert.ok(!texts(plain.stdout).includes('new') && !texts(plain.stdout).includes('Store'), 'no marks in a plain export');
+
+  // The same designs: no marks and exit 0; on standard output without -o.
+  const same = tarvio(['diff', '--svg', a, a]);
+  assert.equal(same.status, 0);
+  assert.match(same.stdout, /<svg /);
+  assert.ok(!texts(same.stdout).includes('new'));
 });
 
 function git(cwd, ...args) {

@@ -239,7 +239,9 @@ test('a PNG\'s layout, whole or band by band, crops as its SVG does, in either m
       for (const problems of [false, true]) {
         const svg = svgPicture({ measure, problems });
         const layout = pictureLayout({ measure, problems });
-        assert.deepEqual(layout, { box: svg.box, legend: svg.legend, problems }, `${name}, ${mode}, problems ${problems}`);
+        assert.deepEqual(layout, {
+          box: svg.box, legend: svg.legend, problems, changes: false,
+        }, `${name}, ${mode}, problems ${problems}`);
         let pauses = 0;
         const banded = await pictureLayoutInBands({ measure, problems, band: 200, pause: async () => { pauses += 1; } });
         assert.deepEqual(banded, layout, `${name}, ${mode}, problems ${problems}: made in bands`);

@@ -10,6 +10,7 @@ import { setCurrentFile, documentOpened, replacingDocument } from './document-st
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from '../canvas-input/zoom.js';
 import { problemsSuffix } from '../panels/problems-view.js';
+import { closeComparison } from '../../design/comparison.js';
 
 /**
  * Makes a design the document, as one undo step named `label`, and answers
@@ -24,6 +25,8 @@ import { problemsSuffix } from '../panels/problems-view.js';
  *   fresh    whether the view goes back to its start (the assistant's edit
  *            keeps it), with the offer to zoom to fit a design larger than it
  *   said(doc) the toast's text; a design read from a text adds its problems
+ * The changes shown go with the document they were shown on (a refused text
+ * leaves them); an arrival that compares starts its comparison after this.
  * @param {string | null} text
  * @param {string} label
  * @param {{path?: string | null, saved?: boolean, fresh?: boolean, said?: ((doc: any) => string) | null}} [options]
@@ -37,6 +40,7 @@ export function arrive(text, label, { path, saved = true, fresh = true, said = n
     const withFile = path === undefined ? null : () => setCurrentFile(path);
     ({ doc } = replacingDocument(() => loadDocument(text, label, withFile)));
   }
+  closeComparison();
   if (saved) documentOpened(text ?? serializeMarkdown());
   if (fresh) {
     resetViewport();

@@ -63,6 +63,40 @@ export function togglePictureProblems() {
   return withProblems;
 }
 
+// ---- the session's choice: change marks in pictures ----
+
+const CHANGES_KEY = 'tarvio.pictureChanges';
+
+// WHY on at first: the marks show only while a comparison is shown, and a
+// reviewer exports then to put what changed into a review.
+function storedChanges() {
+  try {
+    return globalThis.sessionStorage?.getItem(CHANGES_KEY) !== '0';
+  } catch {
+    return true;
+  }
+}
+
+let withChanges = storedChanges();
+
+/** Whether pictures show the marks of the comparison shown (the session's choice; on at first). */
+export function pictureChanges() {
+  return withChanges;
+}
+
+/** Turns the change marks in pictures on or off for the rest of the session. */
+export function togglePictureChanges() {
+  withChanges = !withChanges;
+  try {
+    globalThis.sessionStorage?.setItem(CHANGES_KEY, withChanges ? '1' : '0');
+  } catch {
+    // WHY: storage may be refused (private mode); the choice still holds for this page.
+  }
+  document.getElementById('btn-picture-changes')?.setAttribute('aria-checked', String(withChanges));
+  hooks.toast(withChanges ? 'Pictures show change marks' : 'Pictures leave out change marks');
+  return withChanges;
+}
+
 // ---- the pictures ----
 
 let measuring = null;
@@ -96,7 +130,7 @@ function measure() {
 export function designSvg(look = 'light') {
   settleNow();
   return withCanvasTheme(look, () => svgPicture({
-    measure: measure(), title: state.project.title || 'Tarvio', problems: withProblems,
+    measure: measure(), title: state.project.title || 'Tarvio', problems: withProblems, changes: withChanges,
   }));
 }
 
@@ -203,7 +237,7 @@ export async function designPng({ onProgress = () => {}, signal = null, look = '
   settleNow();
   const asked = revision;
   const picture = await pictureLayoutInBands({
-    measure: measure(), problems: withProblems, indexed: true, pause: nextFrame,
+    measure: measure(), problems: withProblems, changes: withChanges, indexed: true, pause: nextFrame,
   });
   if (signal?.aborted) throw cancelled();
   const scale = pngScale(picture.box);
@@ -328,4 +362,5 @@ export async function exportPicture(kind, look = 'light') {
 // WHY: the choice outlives a reload of the page within the session; its tick shows from the start.
 if (typeof document !== 'undefined') {
   document.getElementById('btn-picture-problems')?.setAttribute('aria-checked', String(withProblems));
+  document.getElementById('btn-picture-changes')?.setAttribute('aria-checked', String(withChanges));
 }
