@@ -14,7 +14,7 @@ import {
   DocumentRefused, newDocument, serializeMarkdown, parseMarkdown, ReadReport,
 } from '../../format/index.js';
 import { sectionText } from '../../format/writer.js';
-import { startComparison } from '../../design/comparison.js';
+import { startComparison, closeComparison } from '../../design/comparison.js';
 import { conflictEntriesOf } from '../../design/conflicts.js';
 import { errorText } from '../texts.js';
 import { setCurrentFile, documentOpened, replacingDocument } from './document-status.js';
@@ -35,6 +35,8 @@ import { problemsSuffix } from '../panels/problems-view.js';
  *   fresh    whether the view goes back to its start (the assistant's edit
  *            keeps it), with the offer to zoom to fit a design larger than it
  *   said(doc) the toast's text; a design read from a text adds its problems
+ * The changes shown go with the document they were shown on (a refused text
+ * leaves them); an arrival that compares starts its comparison after this.
  */
 export function arrive(text, label, { path, saved = true, fresh = true, said = null } = {}) {
   let doc = null;
@@ -45,6 +47,7 @@ export function arrive(text, label, { path, saved = true, fresh = true, said = n
     const withFile = path === undefined ? null : () => setCurrentFile(path);
     ({ doc } = replacingDocument(() => loadDocument(text, label, withFile)));
   }
+  closeComparison();
   if (saved) documentOpened(text ?? serializeMarkdown());
   if (fresh) {
     resetViewport();
