@@ -93,6 +93,10 @@ test('the user\'s edit during a turn stays, the log counts the assistant\'s card
   assert.deepEqual(await inPage(page, (m, f, d) => d.comparison().changes.map((c) => `${c.change} ${c.name}`).sort()),
     ['added D', 'changed A', 'changed C', 'removed E']);
 
+  await inPage(page, (m) => m.setSelected(null));
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.screenshot({ path: shotPath('turn-merged.png') });
+
   // One undo takes back the turn; the user's rename stays.
   assert.equal(await inPage(page, (m) => m.undoLabel()), 'Assistant edit');
   await inPage(page, (m) => m.undo());
