@@ -15,7 +15,7 @@
 // document's own notices.
 
 import {
-  state, transact, touch, removeNode, replaceDocument, viewChanged, findNode,
+  state, revision, transact, touch, removeNode, replaceDocument, viewChanged, findNode,
 } from '../model/index.js';
 import { applyTheirs, mergeDocuments } from '../model/merge.js';
 import { parseMarkdown, serializeMarkdown } from '../format/index.js';
@@ -94,12 +94,22 @@ export function conflicts() {
   return rows;
 }
 
+// The rows by record, with the revision they were found for.
+// WHY: the canvas asks for every card it paints.
+let byRecord = { revision: -1, rows: new Map() };
+
 /** The first conflict row about this live record (a bucket, block, capability or flow), or null. */
 export function conflictOfRecord(record) {
-  if (!record?.id) return null;
-  const list = entries();
-  if (!list.length) return null;
-  return conflicts().find((row) => row.id === record.id && recordOf(row) === record) ?? null;
+  if (!record?.id || !entries().length) return null;
+  if (byRecord.revision !== revision) {
+    const rows = new Map();
+    for (const row of conflicts()) {
+      const rec = recordOf(row);
+      if (rec && !rows.has(rec)) rows.set(rec, row);
+    }
+    byRecord = { revision, rows };
+  }
+  return byRecord.rows.get(record) ?? null;
 }
 
 /** How a row names its node: kind as the user knows it and the name ("Block Order", "Title"). */
