@@ -97,7 +97,8 @@ test('a file\'s conflicts: listed, marked, each choice one undo step, exported w
   d = await ed.doc();
   assert.equal(d.blocks.some((b) => b.name === 'Gone'), false);
   assert.equal(await panel.locator('label:has-text("CONFLICTS")').count(), 0);
-  assert.equal(await panel.locator('.problem').count(), 0, 'the blocks\' problems go with them');
+  // The blocks' problems go with them, once the problems settle.
+  await ed.page.waitForFunction(() => document.querySelectorAll('#inspector-body .problem').length === 0, null, { timeout: 3000 });
 
   const download = await ed.exportDownload('#btn-export');
   const text = await readFile(await download.path(), 'utf8');
