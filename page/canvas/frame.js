@@ -19,6 +19,7 @@ import { drawNode, setRowBand, matchesSearch } from './cards.js';
 import { strokeEdge, setEdgeClip, solidLines } from './edges.js';
 import { drawFlowOverlay, badgeRects } from './flow-overlay.js';
 import { drawGhosts, drawFarMarks } from './change-marks.js';
+import { drawConflictMark } from './conflict-marks.js';
 
 export const GRID_STEP = 40;
 /** Opacity of the whole architecture in flow mode, so the overlay leads. */
@@ -148,6 +149,7 @@ function drawArchitecture(vis, lists, d, index, layer) {
       if (f === undefined) return;
       ctx.globalAlpha = base * f;
       drawNode(kind, n);
+      drawConflictMark(kind, n);
     });
   }
   ctx.globalAlpha = 1;
@@ -188,6 +190,7 @@ function drawUnder(vis, { arch, archEnds, packageDeps }, d, index, each, { base,
     if (f === undefined) return;
     ctx.globalAlpha = base * f;
     drawNode('package', p);
+    drawConflictMark('package', p);
   });
 
   // Far out, bucket dependencies stand for the edges between cards.
