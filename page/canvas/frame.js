@@ -16,6 +16,7 @@ import {
 import { drawNode, setRowBand, matchesSearch } from './cards.js';
 import { strokeEdge, setEdgeClip, solidLines } from './edges.js';
 import { drawFlowOverlay, badgeRects } from './flow-overlay.js';
+import { drawConflictMark } from './conflict-marks.js';
 
 export const GRID_STEP = 40;
 /** Opacity of the whole architecture in flow mode, so the overlay leads. */
@@ -145,6 +146,7 @@ function drawArchitecture(vis, lists, d, index, layer) {
       if (f === undefined) return;
       ctx.globalAlpha = base * f;
       drawNode(kind, n);
+      drawConflictMark(kind, n);
     });
   }
   ctx.globalAlpha = 1;
@@ -185,6 +187,7 @@ function drawUnder(vis, { arch, archEnds, packageDeps }, d, index, each, { base,
     if (f === undefined) return;
     ctx.globalAlpha = base * f;
     drawNode('package', p);
+    drawConflictMark('package', p);
   });
 
   // Far out, bucket dependencies stand for the edges between cards.

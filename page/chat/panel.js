@@ -2,13 +2,13 @@
 // log, attachments, sending a message and showing the streamed answer.
 
 import {
-  el, errorText, isShellMode, currentFilePath, documentSaved, arrive, commitFocusedField,
+  el, errorText, isShellMode, currentFilePath, documentSaved, commitFocusedField,
 } from '../editor/index.js';
 import { revision, hooks } from '../model/index.js';
 import { serializeMarkdown } from '../format/index.js';
 import { IMPROVE_LAYOUT_PROMPT, IMPROVE_LAYOUT_LABEL } from './presets.js';
 import { probeAssistant, sendViaShell, sendViaBridge } from './transport.js';
-import { noteDocumentErrors } from './doc-check.js';
+import { turnArrived } from './turn-arrival.js';
 
 /** The assistant session to continue; null starts a new one. */
 export let chatSessionId = null;
@@ -85,11 +85,8 @@ export function chatStreamUI({ onFile = false, sentDoc = null, sentRevision = nu
         if (event.changed === true && event.doc) {
           try {
             // One undo step brings back the document as it was before the
-            // turn; cards the assistant gave no position are placed in it.
-            // WHY: with a current file the turn edited that file in place, so
-            // the document now equals the file.
-            arrive(event.doc, 'Assistant edit', { saved: onFile, fresh: false, said: () => 'Diagram updated by Claude' });
-            noteDocumentErrors(event.doc, chatMsg);
+            // turn; edits the user made during the turn are merged in.
+            turnArrived(event.doc, { onFile, sentDoc, sentRevision }, chatMsg);
           } catch (err) {
             // WHY: a document the reader rejects must not end the turn
             // silently; the editor keeps the document it had.

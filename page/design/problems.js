@@ -33,6 +33,9 @@ export function placeOf(record) {
   return null;
 }
 
+// How the reader's note about a conflict block begins (format/reader.js).
+const CONFLICT_NOTE = 'unresolved merge conflict';
+
 // The problems last found, with the revision and the read they were found for.
 let found = { revision: -1, read: null, problems: null };
 
@@ -54,7 +57,11 @@ export function documentProblems() {
   const read = lastRead();
   if (found.revision === revision && found.read === read) return found.problems;
   const list = [];
+  // WHY: a conflict block's note stands while its conflict is unresolved,
+  // whichever choice resolved it.
+  const openBlocks = new Set((state.project?.conflicts ?? []).map((c) => c.line));
   for (const note of read.notes) {
+    if (note.message.startsWith(CONFLICT_NOTE) && !openBlocks.has(note.line)) continue;
     const place = note.record ? placeOf(note.record) : null;
     if (note.kept !== null) {
       if (!keeps(note.record, note.kept)) continue;

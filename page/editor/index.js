@@ -34,7 +34,7 @@ export { toggleShortcuts, closeShortcuts, initShortcuts } from './commands/short
 export { downloadText, downloadBlob, initFileButtons, importStartFile } from './document/files.js';
 export { initFileDrop } from './document/file-drop.js';
 export { tidyLayout, loadDocument } from './document/auto-layout.js';
-export { arrive } from './document/open.js';
+export { arrive, arriveMerged } from './document/open.js';
 export { exportPicture, designSvg, designPng, pngScale } from './document/picture-export.js';
 export { nativeOpen, nativeSave, nativeSaveAs, openReadFile, openStartFile } from './document/native-files.js';
 export {

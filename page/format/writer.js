@@ -88,7 +88,7 @@ function writeCurrent() {
   for (const f of state.flows) flowText(text, idx, f, conflicts);
   if (conflicts) {
     const written = new Set([...state.packages, ...state.capabilities, ...state.blocks, ...state.flows].map((r) => r.id));
-    for (const c of project.conflicts) {
+    for (const c of project.conflicts ?? []) {
       const owner = c.kind === 'project' ? 'project' : c.id;
       if (conflicts.get(owner) === c && (owner === 'project' || written.has(owner))) continue;
       text.add(conflictBlockText('', c.theirs));

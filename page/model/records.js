@@ -14,6 +14,20 @@
  * @property {string} notes
  * @property {KeptLines} [keptHead] earlier lines of fields given again, written before the title
  * @property {KeptLines} [kept] preamble lines no field takes
+ * @property {ConflictEntry[]} [conflicts] what a merge left undecided, one entry a node
+ */
+
+/**
+ * A node's (or flow's, or the preamble's) unresolved conflict: theirs'
+ * section as written, and, when a merge in the editor made it, the node's
+ * conflicting fields (the merge's conflicts).
+ * @typedef {object} ConflictEntry
+ * @property {string|null} kind
+ * @property {string|null} id
+ * @property {string} theirs
+ * @property {number} line
+ * @property {string} [name]
+ * @property {any[]} [fields]
  */
 
 /**

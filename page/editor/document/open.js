@@ -2,10 +2,21 @@
 // file, a recovered copy, an assistant's edit, New. Every arrival is one
 // undo step; an unsaved design it replaces is kept apart, and it sets the
 // current file, the saved state, the view and the toast that says it.
-// A further way for a design to arrive is one more call of `arrive`.
+// A further way for a design to arrive is one more call of `arrive`; a
+// version that merges into the design (an assistant's turn, the file changed
+// on disk) arrives through `arriveMerged`.
 
-import { resetViewport, hooks } from '../../model/index.js';
-import { DocumentRefused, newDocument, serializeMarkdown } from '../../format/index.js';
+import {
+  state, resetViewport, hooks, transact, replaceDocument, DOCUMENT_FIELDS,
+} from '../../model/index.js';
+import { mergeDocuments } from '../../model/merge.js';
+import {
+  DocumentRefused, newDocument, serializeMarkdown, parseMarkdown, ReadReport,
+} from '../../format/index.js';
+import { sectionText } from '../../format/writer.js';
+import { startComparison } from '../../design/comparison.js';
+import { conflictEntriesOf } from '../../design/conflicts.js';
+import { errorText } from '../texts.js';
 import { setCurrentFile, documentOpened, replacingDocument } from './document-status.js';
 import { loadDocument } from './auto-layout.js';
 import { offerZoomToFit } from '../canvas-input/zoom.js';
@@ -41,4 +52,67 @@ export function arrive(text, label, { path, saved = true, fresh = true, said = n
   if (said) hooks.toast(said(doc) + (text === null ? '' : problemsSuffix()));
   if (fresh) offerZoomToFit();
   return doc;
+}
+
+// A design read from a text for a merge; a text that is not a design is refused.
+function readDesign(text, what) {
+  if (String(text).includes('\0')) throw new DocumentRefused(`${what} is not a text file`);
+  const report = new ReadReport();
+  const doc = parseMarkdown(text, { report });
+  if (report.lines.size === 0) throw new DocumentRefused(`${what}: no buckets, blocks, capabilities or flows found`);
+  return doc;
+}
+
+/** A detached copy of the current document (ids kept). */
+export function currentDocumentCopy() {
+  /** @type {Record<string, any>} */
+  const copy = {};
+  for (const field of DOCUMENT_FIELDS) copy[field] = structuredClone(state[field]);
+  return copy;
+}
+
+/**
+ * Merges another version of the design into it, as one undo step named
+ * `label`: base = `baseText` (the version both started from), ours = the
+ * design as it is now, theirs = `theirsText`. The user's edits since the
+ * base stay; the Changes view then shows what came from theirs (source
+ * `source`), and the conflicts are listed. The current file and the saved
+ * state stay as they were: the design is now unsaved unless the merge
+ * changed nothing.
+ * A merge that fails (a text that is not a design, say) leaves the design
+ * as it was and says why in a toast.
+ * Answers {doc, conflicts, changed}: the merged document and the merge's
+ * conflicts, or null when it failed.
+ *   said(result) the toast's text on success (none when null)
+ * @param {string} baseText
+ * @param {string} theirsText
+ * @param {string} label
+ * @param {{source?: import('../../design/comparison.js').ComparisonSource, said?: ((r: any) => string) | null}} [options]
+ */
+export function arriveMerged(baseText, theirsText, label, { source = 'merge', said = null } = {}) {
+  let result;
+  let before;
+  try {
+    const base = readDesign(baseText, 'the earlier version');
+    const theirs = readDesign(theirsText, 'the new version');
+    before = currentDocumentCopy();
+    // WHY: ours is a copy, so the merged records never share a list or a
+    // Map with the version the Changes view compares against.
+    result = mergeDocuments(base, currentDocumentCopy(), theirs);
+    const entries = [
+      ...(result.document.project.conflicts ?? []),
+      ...conflictEntriesOf(result.conflicts, (kind, id) => sectionText(theirs, kind, id)),
+    ];
+    transact(label, () => {
+      replaceDocument(result.document);
+      if (entries.length) state.project.conflicts = entries;
+      else delete state.project.conflicts;
+    });
+  } catch (err) {
+    hooks.toast(`Merge failed: ${errorText(err)}`);
+    return null;
+  }
+  startComparison(before, { label, source });
+  if (said) hooks.toast(said(result));
+  return { doc: result.document, conflicts: result.conflicts };
 }

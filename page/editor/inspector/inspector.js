@@ -22,6 +22,7 @@ import { focusRowSelect, refuseField } from './field-focus.js';
 import { addView } from '../views.js';
 import { select } from '../selection.js';
 import { problemRows, cardProblemLines } from '../panels/problems-view.js';
+import { conflictRows } from '../panels/conflicts-view.js';
 import { recoveredRows } from '../document/recovered-view.js';
 import { multiPanel } from './multi-panel.js';
 import { selectedCards } from '../canvas-input/card-selection.js';
@@ -542,6 +543,7 @@ function projectPanel() {
     label('NOTES'),
     textArea('notes', project.notes, 'Edit notes', (v) => setProjectText('notes', v)),
     ...recoveredRows(),
+    ...conflictRows(),
     ...problemRows(),
     note('Click a node to edit it, or use the toolbar to add one.'),
   ];

@@ -1,0 +1,200 @@
+// The conflicts of the current design: what a merge could not decide, each
+// with "Keep mine" and "Take theirs". They live in the document, as the
+// reader and the writer know them (`project.conflicts`, one entry a node,
+// see format/conflict-blocks.js), so that undo and redo bring them back with
+// the edits they belong to, and Save writes a conflict block for each node
+// still in doubt (theirs is never lost) and no marker once all are resolved.
+//
+// An entry a merge in the editor made also lists its node's conflicting
+// fields (`fields`: the merge's conflicts, see model/merge.js), so each field
+// is chosen on its own; an entry read from a file's conflict block has none
+// and is chosen as a whole section.
+//
+// DOM-free; the views learn of a new list through a view notice
+// {type: 'view', what: 'conflicts'} and of resolutions through the
+// document's own notices.
+
+import {
+  state, transact, touch, removeNode, replaceDocument, viewChanged, findNode,
+} from '../model/index.js';
+import { applyTheirs, mergeDocuments } from '../model/merge.js';
+import { parseMarkdown, serializeMarkdown } from '../format/index.js';
+import { findConflictBlocks } from '../format/conflict-blocks.js';
+
+/**
+ * One row of the list: one field of a node (`field` the merge's name for it,
+ * such as 'prop total' or 'position') or a whole section (`field`
+ * 'section').
+ * @typedef {import('../model/records.js').ConflictEntry} ConflictEntry
+ * @typedef {{kind: string|null, id: string|null, name: string, field: string,
+ *   ours: string|null, theirs: string|null, entry: ConflictEntry, fieldConflict: any}} ConflictRow
+ */
+
+const LIST = { package: 'packages', capability: 'capabilities', block: 'blocks', flow: 'flows' };
+
+/**
+ * The entries of the document's unresolved conflicts (read-only).
+ * @returns {ConflictEntry[]}
+ */
+function entries() {
+  return state.project?.conflicts ?? [];
+}
+
+/**
+ * The entries of a merge's conflicts (the merge's list, model/merge.js),
+ * one a node: its fields and theirs' section as `sectionOf(kind, theirsId)`
+ * writes it ('' when theirs removed the node).
+ */
+export function conflictEntriesOf(mergeConflicts, sectionOf) {
+  /** @type {Map<string, ConflictEntry & {fields: any[]}>} */
+  const byOwner = new Map();
+  for (const c of mergeConflicts) {
+    const owner = c.kind === 'project' ? 'project' : `${c.kind}:${c.id}:${c.theirsId}`;
+    let entry = byOwner.get(owner);
+    if (!entry) {
+      const theirs = c.kind === 'project' || c.theirsId ? sectionOf(c.kind, c.theirsId) : '';
+      entry = { kind: c.kind, id: c.id, theirs, line: 0, name: c.name, fields: [] };
+      byOwner.set(owner, entry);
+    }
+    const { key: _key, ...field } = c;
+    entry.fields.push(field);
+  }
+  return [...byOwner.values()];
+}
+
+/**
+ * Makes `list` (entries, as conflictEntriesOf makes them or the reader
+ * reads them) the design's conflicts. Inside the caller's transaction when
+ * there is one, else as its own step.
+ * @param {ConflictEntry[]} list
+ */
+export function setConflicts(list) {
+  transact('Conflicts', () => {
+    touch(state.project);
+    if (list.length) state.project.conflicts = list;
+    else delete state.project.conflicts;
+  });
+  viewChanged('conflicts');
+}
+
+/** The conflicts to choose, one row a field (or a section read from a file), in the document's order. */
+export function conflicts() {
+  /** @type {ConflictRow[]} */
+  const rows = [];
+  for (const entry of entries()) {
+    const name = nameOf(entry);
+    if (entry.fields?.length) {
+      for (const f of entry.fields) {
+        rows.push({ kind: entry.kind, id: entry.id, name, field: f.field, ours: f.ours ?? null, theirs: f.theirs ?? null, entry, fieldConflict: f });
+      }
+    } else {
+      rows.push({ kind: entry.kind, id: entry.id, name, field: 'section', ours: null, theirs: entry.theirs || null, entry, fieldConflict: null });
+    }
+  }
+  return rows;
+}
+
+/** The first conflict row about this live record (a bucket, block, capability or flow), or null. */
+export function conflictOfRecord(record) {
+  if (!record?.id) return null;
+  const list = entries();
+  if (!list.length) return null;
+  return conflicts().find((row) => row.id === record.id && recordOf(row) === record) ?? null;
+}
+
+/** How a row names its node: kind as the user knows it and the name ("Block Order", "Title"). */
+export function conflictPlace(row) {
+  if (row.kind === 'project') return 'Title and description';
+  if (row.kind === null) return 'A section only theirs has';
+  const word = { package: 'Bucket', capability: 'Capability', block: 'Block', flow: 'Flow' }[row.kind] ?? row.kind;
+  return `${word} ${row.name}`;
+}
+
+/**
+ * Resolves one conflict row as one undo step: 'mine' keeps the design as it
+ * is, 'theirs' takes theirs' value of the field (or theirs' whole section).
+ * Either way the row leaves the list. Answers whether the row was still there.
+ * @param {ConflictRow} row
+ * @param {'mine'|'theirs'} choice
+ */
+export function resolveConflict(row, choice) {
+  const at = entries().indexOf(row.entry);
+  if (at < 0 || (row.fieldConflict && !row.entry.fields?.includes(row.fieldConflict))) return false;
+  const label = choice === 'theirs' ? 'Take theirs' : 'Keep mine';
+  if (choice === 'theirs' && !row.fieldConflict) {
+    takeTheirsSection(row.entry, label);
+  } else {
+    transact(label, () => {
+      let entryGoes = !row.fieldConflict || row.entry.fields?.length === 1;
+      if (choice === 'theirs') entryGoes = takeTheirsField(row) || entryGoes;
+      const rest = entries().filter((e) => e !== row.entry);
+      if (!entryGoes) rest.splice(at, 0, { ...row.entry, fields: (row.entry.fields ?? []).filter((f) => f !== row.fieldConflict) });
+      touch(state.project);
+      if (rest.length) state.project.conflicts = rest;
+      else delete state.project.conflicts;
+    });
+  }
+  viewChanged('conflicts');
+  return true;
+}
+
+// Theirs' value of one field; answers true when the node went (so its other
+// conflicts go with it).
+function takeTheirsField(row) {
+  const c = row.fieldConflict;
+  if (c.take.remove) {
+    // WHY: references to the node go with it, as when the user removes it.
+    if (row.kind === 'flow') {
+      const at = state.flows.findIndex((f) => f.id === row.id);
+      if (at >= 0) state.flows.splice(at, 1);
+    } else removeNode(row.kind, row.id);
+    return true;
+  }
+  if (row.kind === 'project') touch(state.project);
+  else {
+    const rec = recordOf(row);
+    if (!rec && !c.take.restore) return true;
+    touch(rec);
+  }
+  applyTheirs(state, c);
+  return !!c.take.restore;
+}
+
+// Theirs' whole section in place of ours: the design written with this one
+// block, the block's lines replaced by theirs, read again and merged into the
+// design (ours as the base, so only theirs' section differs), which keeps
+// every other record's id.
+function takeTheirsSection(entry, label) {
+  const rest = entries().filter((e) => e !== entry);
+  /** @type {import('../model/records.js').Doc} */
+  const live = { ...state, project: { ...state.project, conflicts: [entry] } };
+  const text = serializeMarkdown(live);
+  const [block] = findConflictBlocks(text);
+  const lines = text.split('\n');
+  const theirsLines = entry.theirs ? entry.theirs.split('\n') : [];
+  if (block) lines.splice(block.open - 1, block.close - block.open + 1, ...theirsLines);
+  const theirs = parseMarkdown(lines.join('\n'));
+  /** @type {import('../model/records.js').Doc} */
+  const current = { ...state, project: { ...state.project } };
+  delete current.project.conflicts;
+  const { document } = mergeDocuments(current, current, theirs);
+  transact(label, () => {
+    replaceDocument(document);
+    if (rest.length) state.project.conflicts = rest;
+    else delete state.project.conflicts;
+  });
+}
+
+function recordOf(row) {
+  if (row.kind === 'project') return state.project;
+  if (!row.id || !LIST[row.kind]) return null;
+  return row.kind === 'flow' ? state.flows.find((f) => f.id === row.id) ?? null : findNode(row.kind, row.id);
+}
+
+function nameOf(entry) {
+  const rec = recordOf(entry);
+  if (rec && entry.kind !== 'project') return rec.name;
+  if (entry.name) return entry.name;
+  const heading = /^##\s+\w+:\s*(.+)$/m.exec(entry.theirs ?? '');
+  return heading ? heading[1].trim() : '';
+}
