@@ -6,10 +6,11 @@
 // says how many cards it added, changed, moved and removed.
 
 import { arrive, arriveMerged, commitFocusedField } from '../editor/index.js';
-import { revision, countText, state } from '../model/index.js';
+import { revision, countText } from '../model/index.js';
 import { parseMarkdown } from '../format/index.js';
 import { startComparison, comparison } from '../design/comparison.js';
-import { cardChangeText } from '../design/change-counts.js';
+import { cardChangeText, NO_CARD_CHANGED as NONE } from '../design/change-counts.js';
+import { conflicts } from '../design/conflicts.js';
 import { noteDocumentErrors } from './doc-check.js';
 
 const LABEL = 'Assistant edit';
@@ -36,7 +37,9 @@ export function turnArrived(text, { onFile, sentDoc, sentRevision }, addLine) {
     return;
   }
   noteDocumentErrors(text, addLine);
-  const changes = comparison()?.changes ?? [];
-  const open = state.project.conflicts?.length ?? 0;
-  addLine('meta', `Diagram updated: ${cardChangeText(changes)}${open ? `; ${countText(open, 'conflict')} to choose` : ''}`);
+  const counts = cardChangeText(comparison()?.changes ?? []);
+  const open = conflicts().length;
+  // WHY: a turn whose changes all conflict with the user's changed no card yet.
+  const parts = open ? [...(counts === NONE ? [] : [counts]), `${countText(open, 'conflict')} to choose`] : [counts];
+  addLine('meta', `Diagram updated: ${parts.join('; ')}`);
 }

@@ -23,9 +23,12 @@ export function cardChangeCounts(changes) {
   return counts;
 }
 
-/** "2 added, 1 changed, 1 moved, 1 removed" (counts of none left out); "no card changed" for none. */
+/** What cardChangeText says when no card changed. */
+export const NO_CARD_CHANGED = 'no card changed';
+
+/** "2 added, 1 changed, 1 moved, 1 removed" (counts of none left out); NO_CARD_CHANGED for none. */
 export function cardChangeText(changes) {
   const counts = cardChangeCounts(changes);
   const parts = Object.entries(counts).filter(([, n]) => n > 0).map(([what, n]) => `${n} ${what}`);
-  return parts.length ? parts.join(', ') : 'no card changed';
+  return parts.length ? parts.join(', ') : NO_CARD_CHANGED;
 }

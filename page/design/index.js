@@ -7,3 +7,7 @@
 export {
   documentProblems, settleProblems, shownProblems, cardProblems, problemCount, placeOf,
 } from './problems.js';
+export { comparison, startComparison, closeComparison, changeOfRecord } from './comparison.js';
+export {
+  conflicts, conflictOfRecord, resolveConflict, setConflicts, conflictPlace,
+} from './conflicts.js';

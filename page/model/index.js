@@ -22,3 +22,4 @@ export * from './names.js';
 export * from './words.js';
 export * from './diff.js';
 export * from './diff-text.js';
+export * from './revert.js';

@@ -75,7 +75,7 @@ class CommandRegistry {
   std::map<std::string, Command, std::less<>> commands_;
 };
 
-// The program's commands: open_doc, start_doc, save_doc, start_drag,
+// The program's commands: open_doc, read_doc, start_doc, save_doc, start_drag,
 // claude_available, chat, save_picture, the recovery store's save_recovery,
 // load_recovery, clear_recovery, keep_recovery, list_recovered,
 // read_recovered and drop_recovered, and load_settings and save_setting.

@@ -29,6 +29,21 @@ CommandResult open_doc(const nlohmann::json&, Shell& shell) {
   return CommandResult::success(std::move(doc));
 }
 
+// File → Compare With…: the earlier version of a design, read for the page to
+// compare with; {path, text} or null. WHY: the file is only read, so it joins
+// neither the recent files nor the files Save may write.
+CommandResult read_doc(const nlohmann::json&, Shell& shell) {
+  const PathChoice choice = shell.choose_open_path(markdown_filter(), false);
+  if (!choice.error.empty()) return CommandResult::failure(choice.error);
+  if (choice.cancelled) return CommandResult::success(nullptr);
+  ReadResult read = read_text_file(choice.path);
+  if (!read.ok) return CommandResult::failure(read.error);
+  nlohmann::json doc = nlohmann::json::object();
+  doc["path"] = choice.path;
+  doc["text"] = std::move(read.text);
+  return CommandResult::success(std::move(doc));
+}
+
 // The design named on the command line, once: {path, text}, {path, error},
 // or null when none was named (or it was already taken).
 CommandResult start_doc(const nlohmann::json&, Shell& shell) {
@@ -124,6 +139,7 @@ CommandResult save_picture(const nlohmann::json& args, Shell& shell) {
 
 void add_document_commands(CommandRegistry& registry) {
   registry.add({"open_doc", {}, Runs::in_background, open_doc});
+  registry.add({"read_doc", {}, Runs::in_background, read_doc});
   registry.add({"start_doc", {}, Runs::in_background, start_doc});
   registry.add({"save_doc",
                 {{"path", kString | kNull, false}, {"text", kString, true}, {"suggest", kString | kNull, false},

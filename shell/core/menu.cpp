@@ -21,6 +21,7 @@ const std::vector<Submenu>& menu_bar() {
            {K::separator, "", "", "", S::none, false},
            {K::own, "open", "Open\u2026", "CmdOrCtrl+O", S::none, true},
            {K::recent, "", "Open Recent", "", S::none, false},
+           {K::own, "compare", "Compare With\u2026", "", S::none, true},
            {K::own, "save", "Save", "CmdOrCtrl+S", S::none, true},
            {K::own, "save_as", "Save As\u2026", "Shift+CmdOrCtrl+S", S::none, true},
            {K::separator, "", "", "", S::none, false},

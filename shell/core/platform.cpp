@@ -156,14 +156,14 @@ void Shell::handle_call(std::string_view message, Reply reply) {
 
 void Shell::run_in_background_impl(std::function<void()> task) { std::thread(std::move(task)).detach(); }
 
-PathChoice Shell::choose_open_path(const FileFilter& filter) {
+PathChoice Shell::choose_open_path(const FileFilter& filter, bool may_save) {
   auto promise = std::make_shared<std::promise<PathChoice>>();
   auto answer = promise->get_future();
   dispatch([this, filter, promise] {
     choose_open_path_impl(filter, [promise](PathChoice c) { promise->set_value(std::move(c)); });
   });
   PathChoice choice = answer.get();
-  if (!choice.cancelled && choice.error.empty()) allow_file(choice.path);
+  if (may_save && !choice.cancelled && choice.error.empty()) allow_file(choice.path);
   return choice;
 }
 

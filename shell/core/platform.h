@@ -104,7 +104,9 @@ class Shell {
   bool request_close();
 
   // Worker threads only: shows a file dialog on the UI thread and waits.
-  PathChoice choose_open_path(const FileFilter& filter);
+  // An open dialog's file may be saved to unless `may_save` is false (a file
+  // only read, such as the earlier version a design is compared with).
+  PathChoice choose_open_path(const FileFilter& filter, bool may_save = true);
   PathChoice choose_save_path(const FileFilter& filter, const std::string& suggested_name);
 
   // Any thread: the files the page's commands may write, which are the

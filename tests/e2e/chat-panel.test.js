@@ -85,7 +85,7 @@ test('an edit by the assistant reloads the diagram and says so', async () => {
   const names = await page.evaluate(async () => (await import('/model/index.js')).state.packages.map((p) => p.name));
   assert.deepEqual(names, ['Zero', 'Edited']);
   assert.equal(await page.textContent('#toast'), 'Diagram updated by Claude');
-  assert.deepEqual((await logLines(page)).map((l) => l.text), ['#edit', 'Editing.', 'READ', 'EDIT', 'Done.']);
+  assert.deepEqual((await logLines(page)).map((l) => l.text), ['#edit', 'Editing.', 'READ', 'EDIT', 'Done.', 'Diagram updated: 1 added']);
 });
 
 test('a document with errors from the assistant adds one warning line with the first errors', async () => {

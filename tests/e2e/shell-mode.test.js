@@ -69,7 +69,7 @@ test('shell mode marks the body, hides the file controls and keeps the usual too
     const ed = await openShellPage({ overlayTitleBar: overlay });
     const look = await ed.page.evaluate(() => ({
       shell: document.body.classList.contains('shell-mode'),
-      hidden: ['btn-new', 'btn-open', 'btn-save', 'btn-import-wrap', 'btn-export', 'btn-export-brief']
+      hidden: ['btn-new', 'btn-open', 'btn-save', 'btn-import-wrap', 'btn-compare', 'btn-export', 'btn-export-brief']
         .filter((id) => document.getElementById(id).offsetParent !== null),
       padding: getComputedStyle(document.querySelector('.toolbar')).paddingLeft,
     }));
@@ -154,6 +154,22 @@ test('the file named at start and File → Open Recent open as the current file;
   assert.equal(await ed.run((m) => m.state.project.title), '');
   await ed.menu('theme_light');
   assert.deepEqual((await ed.calls()).filter(([c]) => c === 'save_setting'), [['save_setting', { key: 'theme', value: 'light' }]]);
+  assert.deepEqual(ed.errors, []);
+  await ed.close();
+});
+
+test('File → Compare With… reads the earlier version through the shell and shows the changes', async () => {
+  const ed = await openShellPage();
+  await ed.answer('open_doc', { value: { path: '/d/a.md', text: '## Bucket: Zero\nposition: 0, 0\n\n## Block: A\nbucket: Zero\nposition: 40, 40\n' } });
+  await ed.menu('open');
+  await ed.answer('read_doc', { value: { path: '/d/old.md', text: '## Bucket: Zero\nposition: 0, 0\n\n## Block: B\nbucket: Zero\nposition: 200, 40\n' } });
+  await ed.menu('compare');
+  assert.deepEqual(await ed.calls(), [['read_doc', {}]]);
+  await ed.page.waitForSelector('#inspector-body .change');
+  assert.deepEqual(await ed.page.locator('#inspector-body .change-go').allTextContents(),
+    ['= block B renamed A; > block A moved 200, 40 → 40, 40']);
+  assert.equal(await ed.page.locator('#inspector-body .changes-against').textContent(), 'against old.md');
+  assert.equal(await ed.title(), 'a.md — Tarvio', 'the current file stays');
   assert.deepEqual(ed.errors, []);
   await ed.close();
 });

@@ -177,6 +177,11 @@ TEST(SaveDoc, WritesOnlyFilesChosenInThisWindow) {
   tarvio::testing::write_bytes(dir / "opened.md", "# O\n");
   shell.next_choice = {false, dir / "opened.md", ""};
   ASSERT_TRUE(shell.call(R"({"cmd":"open_doc"})").ok);
+  tarvio::testing::write_bytes(dir / "compared.md", "# C\n");
+  shell.next_choice = {false, dir / "compared.md", ""};
+  const auto compared = shell.call(R"({"cmd":"read_doc"})");  // only read: grants nothing
+  ASSERT_TRUE(compared.ok) << compared.error;
+  EXPECT_EQ(compared.value, json({{"path", dir / "compared.md"}, {"text", "# C\n"}}));
   shell.next_choice = {false, dir / "saved-as.md", ""};
   ASSERT_TRUE(shell.call(R"({"cmd":"save_doc","args":{"text":"S"}})").ok);
   shell.next_choice = {true, "", ""};
@@ -188,6 +193,7 @@ TEST(SaveDoc, WritesOnlyFilesChosenInThisWindow) {
   };
   const Case cases[] = {
       {dir / "opened.md", true},         {dir / "saved-as.md", true},   {dir / "never-chosen.md", false},
+      {dir / "compared.md", false},
       {"relative.md", false},            {dir / "./opened.md", false},  {"", false},
   };
   for (const auto& c : cases) {

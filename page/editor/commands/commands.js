@@ -58,6 +58,9 @@ import { nativeOpen, nativeSave, nativeSaveAs, nativeExportBrief } from '../docu
 import { reloadPage } from '../document/document-status.js';
 import { arrive } from '../document/open.js';
 import { tidyLayout } from '../document/auto-layout.js';
+import { compareWithSaved, chooseCompare, nativeCompare } from '../document/compare.js';
+import { keepAllChanges } from '../panels/changes-view.js';
+import { comparison, closeComparison } from '../../design/comparison.js';
 import { exportPicture, togglePictureProblems } from '../document/picture-export.js';
 import { zoomToFit, zoomToSelection, zoomTo100, zoomIn, zoomOut } from '../canvas-input/zoom.js';
 import { chooseTheme, cycleTheme, shownTheme } from '../panels/theme-choice.js';
@@ -387,6 +390,17 @@ export const COMMANDS = [
     id: 'export_menu', label: 'Export', button: 'btn-export-menu', browserButton: true,
     tooltip: 'Export the design, its brief or a picture', run: toggleExportMenu,
   },
+  {
+    id: 'changes_since_save', label: 'Show changes since save', keys: [{ key: 'd', mod: false }], section: 'Document',
+    when: { focus: CANVAS }, run: compareWithSaved,
+  },
+  {
+    id: 'compare', label: 'Compare With…', button: 'btn-compare', browserButton: true,
+    tooltip: 'Compare the design with an earlier version of it (a design file)',
+    run: (_e, ctx) => (ctx.shell ? nativeCompare() : chooseCompare()),
+  },
+  { id: 'keep_all_changes', label: 'Keep all changes', enabled: () => !!comparison(), run: keepAllChanges },
+  { id: 'close_comparison', label: 'Close the comparison', enabled: () => !!comparison(), run: closeComparison },
   { id: 'import', label: 'Import .md', when: { shell: false }, button: 'btn-import-wrap', run: chooseImport },
   {
     id: 'export_md', label: 'Export .md', when: { shell: false }, button: 'btn-export',

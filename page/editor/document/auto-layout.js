@@ -63,7 +63,7 @@ export async function tidyLayout() {
  * (label `label`) put on the fallback grid. Cards the user moved or removed
  * meanwhile stay as they are. Resolves to the number of cards moved.
  */
-async function placeUnplaced(unplaced, step, label) {
+export async function placeUnplaced(unplaced, step, label) {
   const keys = new Set(unplaced.map((u) => nodeKey(u.kind, u.id)));
   let moves;
   try {

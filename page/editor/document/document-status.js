@@ -75,6 +75,11 @@ export function documentOpened(text) {
   scheduleRecovery();
 }
 
+/** The text last opened or saved (what "Show changes since save" compares with); null when unknown. */
+export function savedDocumentText() {
+  return savedText;
+}
+
 /** The document was just written as `text` (save, export, a chat turn's file). */
 export function documentSaved(text) {
   documentOpened(text);

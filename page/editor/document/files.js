@@ -9,6 +9,7 @@ import { arrive } from './open.js';
 import { commitFocusedField } from '../field-commit.js';
 import { problemsWritten } from '../panels/problems-view.js';
 import { lastComponent, errorText, textOfBytes } from '../texts.js';
+import { initCompareInput } from './compare.js';
 
 /** Hands a text file to the user: a save dialog in the shell, a download in a browser. */
 export async function downloadText(filename, text) {
@@ -133,4 +134,5 @@ export function initFileButtons() {
     input.value = '';
     if (file) importFile(file);
   });
+  initCompareInput();
 }

@@ -7,18 +7,18 @@
 // on disk) arrives through `arriveMerged`.
 
 import {
-  state, resetViewport, hooks, transact, replaceDocument, DOCUMENT_FIELDS,
+  state, resetViewport, hooks, transact, replaceDocument, lastStepId, findNode, DOCUMENT_FIELDS,
 } from '../../model/index.js';
 import { mergeDocuments } from '../../model/merge.js';
 import {
   DocumentRefused, newDocument, serializeMarkdown, parseMarkdown, ReadReport,
 } from '../../format/index.js';
 import { sectionText } from '../../format/writer.js';
-import { startComparison } from '../../design/comparison.js';
+import { startComparison, closeComparison } from '../../design/comparison.js';
 import { conflictEntriesOf } from '../../design/conflicts.js';
 import { errorText } from '../texts.js';
 import { setCurrentFile, documentOpened, replacingDocument } from './document-status.js';
-import { loadDocument } from './auto-layout.js';
+import { loadDocument, placeUnplaced } from './auto-layout.js';
 import { offerZoomToFit } from '../canvas-input/zoom.js';
 import { problemsSuffix } from '../panels/problems-view.js';
 
@@ -35,6 +35,8 @@ import { problemsSuffix } from '../panels/problems-view.js';
  *   fresh    whether the view goes back to its start (the assistant's edit
  *            keeps it), with the offer to zoom to fit a design larger than it
  *   said(doc) the toast's text; a design read from a text adds its problems
+ * The changes shown go with the document they were shown on (a refused text
+ * leaves them); an arrival that compares starts its comparison after this.
  */
 export function arrive(text, label, { path, saved = true, fresh = true, said = null } = {}) {
   let doc = null;
@@ -45,6 +47,7 @@ export function arrive(text, label, { path, saved = true, fresh = true, said = n
     const withFile = path === undefined ? null : () => setCurrentFile(path);
     ({ doc } = replacingDocument(() => loadDocument(text, label, withFile)));
   }
+  closeComparison();
   if (saved) documentOpened(text ?? serializeMarkdown());
   if (fresh) {
     resetViewport();
@@ -55,10 +58,10 @@ export function arrive(text, label, { path, saved = true, fresh = true, said = n
 }
 
 // A design read from a text for a merge; a text that is not a design is refused.
-function readDesign(text, what) {
+function readDesign(text, what, unplaced = null) {
   if (String(text).includes('\0')) throw new DocumentRefused(`${what} is not a text file`);
   const report = new ReadReport();
-  const doc = parseMarkdown(text, { report });
+  const doc = parseMarkdown(text, { report, unplaced });
   if (report.lines.size === 0) throw new DocumentRefused(`${what}: no buckets, blocks, capabilities or flows found`);
   return doc;
 }
@@ -92,9 +95,15 @@ export function currentDocumentCopy() {
 export function arriveMerged(baseText, theirsText, label, { source = 'merge', said = null } = {}) {
   let result;
   let before;
+  /** @type {{kind: string, id: string}[]} */
+  const unplaced = [];
+  /** @type {(u: {kind: string, id: string}) => string | undefined} */
+  let theirsNameOf = () => undefined;
   try {
     const base = readDesign(baseText, 'the earlier version');
-    const theirs = readDesign(theirsText, 'the new version');
+    const theirs = readDesign(theirsText, 'the new version', unplaced);
+    const byId = new Map([...theirs.packages, ...theirs.blocks, ...theirs.capabilities].map((r) => [r.id, r.name]));
+    theirsNameOf = (u) => byId.get(u.id);
     before = currentDocumentCopy();
     // WHY: ours is a copy, so the merged records never share a list or a
     // Map with the version the Changes view compares against.
@@ -112,7 +121,22 @@ export function arriveMerged(baseText, theirsText, label, { source = 'merge', sa
     hooks.toast(`Merge failed: ${errorText(err)}`);
     return null;
   }
+  placeNewCards(unplaced.map((u) => ({ kind: u.kind, name: theirsNameOf(u) })), result.document, label);
   startComparison(before, { label, source });
   if (said) hooks.toast(said(result));
   return { doc: result.document, conflicts: result.conflicts };
+}
+
+// Places the cards theirs gave no position (read onto the fallback grid)
+// that the merge brought in new, within the merge's undo step, as Open does.
+// WHY by name: the merge gives what only theirs has fresh ids.
+function placeNewCards(unplaced, merged, label) {
+  if (!unplaced.length) return;
+  const theirsNames = new Set(unplaced.map((u) => `${u.kind}\0${u.name}`));
+  const lists = { package: merged.packages, block: merged.blocks, capability: merged.capabilities };
+  const cards = [];
+  for (const [kind, list] of Object.entries(lists)) {
+    for (const rec of list) if (theirsNames.has(`${kind}\0${rec.name}`) && findNode(kind, rec.id) === rec) cards.push({ kind, id: rec.id });
+  }
+  if (cards.length) placeUnplaced(cards, lastStepId(), label);
 }

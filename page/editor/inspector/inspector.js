@@ -23,6 +23,7 @@ import { addView } from '../views.js';
 import { select } from '../selection.js';
 import { problemRows, cardProblemLines } from '../panels/problems-view.js';
 import { conflictRows } from '../panels/conflicts-view.js';
+import { changeRows, cardChangeParts } from '../panels/changes-view.js';
 import { recoveredRows } from '../document/recovered-view.js';
 import { multiPanel } from './multi-panel.js';
 import { selectedCards } from '../canvas-input/card-selection.js';
@@ -544,6 +545,7 @@ function projectPanel() {
     textArea('notes', project.notes, 'Edit notes', (v) => setProjectText('notes', v)),
     ...recoveredRows(),
     ...conflictRows(),
+    ...changeRows(),
     ...problemRows(),
     note('Click a node to edit it, or use the toolbar to add one.'),
   ];
@@ -567,6 +569,7 @@ function flowPanel() {
   const swatches = swatchRow(FLOW_COLORS, flow.color, (color) => setFlowText(flow.id, 'color', color));
   return [
     heading('Flow'),
+    ...cardChangeParts(flow),
     label('NAME'),
     nameField(flow.name, 'Rename flow', () => ({ kind: 'flow', id: flow.id }), (v, from) => setFlowText(from.id, 'name', v)),
     label('COLOR'),
@@ -688,6 +691,7 @@ function nodePanel(kind, node) {
   return [
     kept('heading', () => heading('Inspector')),
     ...cardProblemLines(node),
+    ...cardChangeParts(node),
     keptLabel(NAME_LABEL[kind]),
     kind === 'package'
       ? keptText('bucket-name', node.name, () => nameField(node.name, 'Rename', nodeSubject, (v, from) => renameNode(from.kind, from.id, v)))
