@@ -75,7 +75,7 @@ await check('with no unsaved change the design follows the file, one undo step, 
     await until(page, 'the reload', descriptionIs, 'Shape', 'Written in place.');
     let s = await shown(page);
     expect(s.undo === 'Reloaded: changed on disk' && !s.modified, JSON.stringify(s));
-    const source = await page.run(async () => (await import('./design/comparison.js')).comparison()?.source);
+    const source = await page.run(async () => (await import('./design/index.js')).comparison()?.source);
     expect(source === 'disk', `comparison ${JSON.stringify(source)}`);
     // A copy renamed over the file is followed too (the watch survives the rename).
     writeAtomically(file, described(sketch, 'Shape', 'Renamed over.'));
@@ -105,13 +105,18 @@ await check('with unsaved edits on another card both are kept, one undo step, no
 await check('Save after the file changed elsewhere merges, and the other\'s change is in the file', async () => {
   await withFile('follow-save', async (page, file) => {
     await describe(page, 'Circle', 'Mine.');
+    // WHY: the watch stopped, so Save itself meets the change (as when it
+    // comes before the watch reports it).
+    await page.run(() => window.tarvioShell.invoke('follow_file', { path: null }));
     writeAtomically(file, described(sketch, 'Shape', 'Theirs.'));
-    // WHY: at once, so Save may well come before the watch reports the change;
-    // either way the other's work must survive.
+    await sleep(500);
+    expect((await shown(page)).descriptions.Shape === '', 'the change was not followed');
     await page.run(async () => (await import('./editor/index.js')).runCommand('save'));
     await until(page, 'saved', async () => !(await import('./model/index.js')).isModified());
     const text = readFileSync(file, 'utf8');
     expect(text.includes('description: Theirs.') && text.includes('description: Mine.'), text);
+    const s = await shown(page);
+    expect(s.undo === 'Merged: changed on disk' && s.toast === 'Saved follow-save.md, merged with its changes on disk', JSON.stringify(s));
   });
 });
 
