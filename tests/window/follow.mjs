@@ -4,6 +4,7 @@
 // elsewhere merges first instead of overwriting; the window's own Save is no
 // change on disk; a removal is said once; an edit through `tarvio mcp` shows.
 // Usage: node follow.mjs <tarvio binary> <work folder>
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, renameSync, rmSync, existsSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
@@ -96,6 +97,8 @@ await check('with unsaved edits on another card both are kept, one undo step, no
     expect(s.descriptions.Circle === 'Mine.' && s.undo === 'Merged: changed on disk' && s.modified, JSON.stringify(s));
     expect(s.toast.startsWith('Merged: changed on disk'), s.toast);
     expect(readFileSync(file, 'utf8') === theirs, 'the file is not written before Save');
+    // The look after the merge, for whoever checks the window by eye.
+    execFileSync('import', ['-window', 'root', `${process.env.SHOT_DIR || work}/window-followed-merge.png`]);
     await page.run(async () => (await import('./model/index.js')).undo());
     const back = await shown(page);
     expect(back.descriptions.Shape === '' && back.descriptions.Circle === 'Mine.', JSON.stringify(back));
