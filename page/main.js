@@ -11,6 +11,7 @@ import {
   initProblems, initShortcuts, initFileButtons, initDocumentStatus, initShellMode, renderShortcuts, refreshHint, addView,
   flushViews, refreshViews, outside, restoreRecovery, offerRecovered, documentOpened, initContextMenu,
   initZoomControl, initTheme, initFileDrop, importStartFile, openStartFile, openReadFile, shell, isShellMode,
+  initFollowFile,
 } from './editor/index.js';
 import { initChat, toggleChat } from './chat/index.js';
 
@@ -41,6 +42,8 @@ function start() {
   initFileDrop();
   // File → Open Recent: the shell reads the chosen file and hands it over.
   if (isShellMode) shell.listen('open-file', openReadFile);
+  // The current file changed or removed on disk by another program.
+  initFollowFile();
   initChat();
   // WHY: the canvas box also changes size when side panels open or close,
   // not only when the window is resized.

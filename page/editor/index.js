@@ -35,6 +35,7 @@ export { downloadText, downloadBlob, initFileButtons, importStartFile } from './
 export { initFileDrop } from './document/file-drop.js';
 export { tidyLayout, loadDocument } from './document/auto-layout.js';
 export { arrive, arriveMerged } from './document/open.js';
+export { initFollowFile } from './document/follow-file.js';
 export { exportPicture, designSvg, designPng, pngScale } from './document/picture-export.js';
 export { nativeOpen, nativeSave, nativeSaveAs, openReadFile, openStartFile } from './document/native-files.js';
 export {

@@ -98,10 +98,38 @@ CommandRegistry builtin_commands() {
                   // text is the argument error the page receives.
                   // WHY: the turn writes the document into its file first; only
                   // a file the user chose in this window may be that file.
-                  start_chat(
-                      args, [&shell](const nlohmann::json& event) { shell.emit("chat-event", event); },
-                      [&shell](std::function<void()> task) { shell.run_in_background(std::move(task)); },
-                      [&shell](const std::string& path) { return shell.file_allowed(path); }, kNotChosenText);
+                  // WHY: the turn writes the file and the assistant edits it; the
+                  // page hears of that with the turn's end, not as a change on disk.
+                  const nlohmann::json* req = args.contains("req") && args["req"].is_object() ? &args["req"] : nullptr;
+                  const std::string held = req != nullptr && req->contains("path") && (*req)["path"].is_string() &&
+                                                   shell.file_allowed((*req)["path"].get<std::string>())
+                                               ? (*req)["path"].get<std::string>()
+                                               : std::string();
+                  if (!held.empty()) shell.follower().hold(held);
+                  try {
+                    start_chat(
+                        args,
+                        [&shell, held](const nlohmann::json& event) {
+                          if (!held.empty() && event.value("type", "") == "done") {
+                            shell.follower().release(held, event.value("doc", std::string()));
+                          }
+                          shell.emit("chat-event", event);
+                        },
+                        [&shell](std::function<void()> task) { shell.run_in_background(std::move(task)); },
+                        [&shell](const std::string& path) { return shell.file_allowed(path); }, kNotChosenText);
+                  } catch (...) {
+                    if (!held.empty()) shell.follower().release(held, std::string());
+                    throw;
+                  }
+                  return CommandResult::success(nullptr);
+                }});
+  // The page's current file, which the shell follows on disk (null: none).
+  registry.add({"follow_file", {{"path", kString | kNull, false}}, Runs::at_once,
+                [](const nlohmann::json& args, Shell& shell) {
+                  const std::string path = args["path"].is_string() ? args["path"].get<std::string>() : std::string();
+                  // WHY: the page names only files the user chose; no other is watched.
+                  if (!path.empty() && !shell.file_allowed(path)) return CommandResult::failure(kNotChosenText);
+                  shell.follow_file(path);
                   return CommandResult::success(nullptr);
                 }});
   return registry;

@@ -7,6 +7,9 @@
 #include "core/doc_files.h"
 #include "core/platform.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace tarvio {
 namespace {
 
@@ -18,6 +21,7 @@ CommandResult open_doc(const nlohmann::json&, Shell& shell) {
   if (choice.cancelled) return CommandResult::success(nullptr);
   ReadResult read = read_text_file(choice.path);
   if (!read.ok) return CommandResult::failure(read.error);
+  shell.follower().known(choice.path, read.text);
   nlohmann::json doc = nlohmann::json::object();
   doc["path"] = choice.path;
   doc["text"] = std::move(read.text);
@@ -56,6 +60,20 @@ CommandResult save_doc(const nlohmann::json& args, Shell& shell) {
     // not come from the user (a dialog, an opened or recovered file) is not
     // written, relative paths included.
     if (!shell.file_allowed(target)) return CommandResult::failure(kNotChosenText);
+    // WHY: another program may have changed the file since the page last
+    // opened or saved it (`expect`); that work is not overwritten: the page
+    // gets the file's text, merges and saves again. A missing file is
+    // written again.
+    if (args["expect"].is_string()) {
+      ReadResult disk = read_text_file(target);
+      if (disk.ok && disk.text != args["expect"].get_ref<const std::string&>()) {
+        shell.follower().known(target, disk.text);
+        return CommandResult::success({{"path", target}, {"changed", std::move(disk.text)}});
+      }
+      if (!disk.ok && disk.error != std::strerror(ENOENT)) {
+        return CommandResult::failure("the file changed on disk and cannot be read: " + disk.error);
+      }
+    }
   } else {
     const std::string suggest = args["suggest"].is_string() ? args["suggest"].get<std::string>() : kDefaultSaveName;
     const PathChoice choice = shell.choose_save_path(markdown_filter(), suggest);
@@ -63,7 +81,11 @@ CommandResult save_doc(const nlohmann::json& args, Shell& shell) {
     if (choice.cancelled) return CommandResult::success(nullptr);
     target = choice.path;
   }
-  const std::string error = write_text_file_atomic(target, args["text"].get_ref<const std::string&>());
+  const std::string& text = args["text"].get_ref<const std::string&>();
+  // WHY: known before the write, so the watch's report of it is no news
+  // however long the write takes to settle.
+  shell.follower().known(target, text);
+  const std::string error = write_text_file_atomic(target, text);
   if (!error.empty()) return CommandResult::failure(error);
   shell.note_recent_file(target);
   return CommandResult::success(target);
@@ -120,7 +142,8 @@ void add_document_commands(CommandRegistry& registry) {
   registry.add({"read_doc", {}, Runs::in_background, read_doc});
   registry.add({"start_doc", {}, Runs::in_background, start_doc});
   registry.add({"save_doc",
-                {{"path", kString | kNull, false}, {"text", kString, true}, {"suggest", kString | kNull, false}},
+                {{"path", kString | kNull, false}, {"text", kString, true}, {"suggest", kString | kNull, false},
+                 {"expect", kString | kNull, false}},
                 Runs::in_background,
                 save_doc});
   registry.add({"save_picture",

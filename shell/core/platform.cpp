@@ -11,7 +11,10 @@
 #include <thread>
 #include <utility>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 #include "core/app_info.h"
 #include "core/json_input.h"
@@ -206,8 +209,47 @@ nlohmann::json read_for_page(Shell& shell, const std::string& path) {
   // WHY: the user named this file (command line, recent list); Save may write it.
   shell.allow_file(path);
   shell.note_recent_file(path);
+  shell.follower().known(path, read.text);
   doc["text"] = std::move(read.text);
   return doc;
+}
+
+void Shell::follow_file(const std::string& path) {
+  if (!follower_.follow(path)) return;
+  watch_file_impl(path);
+  if (path.empty() || follower_.has_known(path)) return;
+  // WHY: a file the shell has not read in this run (a recovered copy's) is
+  // read now, so a change made before the first look is still news.
+  run_in_background([this, path] {
+    ReadResult read = read_text_file(path);
+    if (read.ok && !follower_.has_known(path)) follower_.known(path, std::move(read.text));
+  });
+}
+
+void Shell::file_poked() {
+  const unsigned ticket = follower_.poke();
+  run_after_impl(kFollowSettleMs, [this, ticket] {
+    if (!follower_.due(ticket)) return;
+    const std::string path = follower_.path();
+    if (!path.empty()) run_in_background([this, path] { look_at_followed(path); });
+  });
+}
+
+void Shell::look_at_followed(const std::string& path) {
+  struct stat st{};
+  // WHY: only a missing file is removed; a folder it cannot see into for a
+  // moment is not.
+  const bool exists = ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
+  std::optional<std::string> text;
+  if (exists) {
+    ReadResult read = read_text_file(path);
+    if (read.ok) text = std::move(read.text);
+  }
+  switch (follower_.settle(path, exists, text)) {
+    case FollowVerdict::changed: emit("file-changed", {{"path", path}, {"text", std::move(*text)}}); break;
+    case FollowVerdict::removed: emit("file-removed", {{"path", path}}); break;
+    case FollowVerdict::none: break;
+  }
 }
 
 void Shell::open_file_in_page(const std::string& path) {

@@ -8,7 +8,9 @@
 // A platform backend derives from Shell and implements only
 //   its window:     dispatch_impl (run on the UI thread), set_window_title_impl,
 //                   destroy_window_impl, start_drag_impl, run_after_impl (a timer),
-//                   note_recent_file_impl (optional), run_in_background_impl (optional);
+//                   note_recent_file_impl (optional), run_in_background_impl (optional),
+//                   watch_file_impl (optional: reports changes of the followed
+//                   file to file_poked());
 //   web view calls: run_script_impl, call_page_function_impl,
 //                   run_editing_command_impl, open_in_browser_impl, and it serves
 //                   page_response() under kPagePrefix, asks navigate() before the
@@ -32,6 +34,7 @@
 
 #include "core/commands.h"
 #include "core/event_queue.h"
+#include "core/file_follower.h"
 #include "core/menu.h"
 
 namespace tarvio {
@@ -129,6 +132,17 @@ class Shell {
   // `open-file` event, {path, text} or {path, error} (File → Open Recent).
   void open_file_in_page(const std::string& path);
 
+  // UI thread: the page's current file is `path` (empty: none). While there
+  // is one, its changes on disk reach the page as `file-changed` {path, text}
+  // and its removal, once, as `file-removed` {path}; the shell's own writes
+  // and reads (known to the follower) are no news.
+  void follow_file(const std::string& path);
+  FileFollower& follower() { return follower_; }
+
+  // UI thread: the platform saw the followed file change; bursts are
+  // coalesced into one look at the file kFollowSettleMs after the last.
+  void file_poked();
+
   // UI thread: begins a native window drag; the empty string, or an error text.
   std::string start_drag() { return start_drag_impl(); }
 
@@ -170,16 +184,22 @@ class Shell {
   virtual void run_in_background_impl(std::function<void()> task);
   // Adds a file to the platform's recently used files; by default nothing.
   virtual void note_recent_file_impl(const std::string&) {}
+  // Watches the file `path` (empty: stops), calling file_poked() on the UI
+  // thread when it changes, is removed, or another file is renamed over it;
+  // by default nothing, and the page hears of no change.
+  virtual void watch_file_impl(const std::string&) {}
 
  private:
   void drain_events();
   void finish_close();
+  void look_at_followed(const std::string& path);
 
   CommandRegistry commands_;
   EventQueue events_;
   mutable std::mutex files_mutex_;
   std::set<std::string> allowed_files_;
   std::string start_file_;  // guarded by files_mutex_
+  FileFollower follower_;
   bool report_first_paint_ = false;
   bool closing_ = false;
   bool closed_ = false;

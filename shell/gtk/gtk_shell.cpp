@@ -295,6 +295,34 @@ void GtkShell::run_after_impl(unsigned ms, std::function<void()> fn) {
   g_timeout_add_full(G_PRIORITY_DEFAULT, ms, run_once, new std::function<void()>(std::move(fn)), free_fn);
 }
 
+// WHY: GIO's own file monitor; on Linux it watches the file's folder, so a
+// copy renamed over the file (how careful programs save) is reported as well
+// as a write in place, a removal or a rename away, on the UI thread.
+void GtkShell::watch_file_impl(const std::string& path) {
+  if (file_monitor_ != nullptr) {
+    g_file_monitor_cancel(file_monitor_);
+    g_object_unref(file_monitor_);
+    file_monitor_ = nullptr;
+  }
+  if (path.empty()) return;
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  file_monitor_ = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
+  g_object_unref(file);
+  if (file_monitor_ == nullptr) {
+    // ASSUMES: a file that cannot be watched is still edited and saved as
+    // before; Save's own check then catches a change made elsewhere.
+    g_printerr("tarvio: cannot watch %s: %s\n", path.c_str(), error != nullptr ? error->message : "unknown error");
+    g_clear_error(&error);
+    return;
+  }
+  g_signal_connect(file_monitor_, "changed",
+                   G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer self) {
+                     static_cast<GtkShell*>(self)->file_poked();
+                   }),
+                   this);
+}
+
 void GtkShell::run_editing_command_impl(StandardItem item) {
   const char* command = nullptr;
   switch (item) {

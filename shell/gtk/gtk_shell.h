@@ -53,6 +53,7 @@ class GtkShell final : public Shell {
   void show_about_impl() override;
   void open_in_browser_impl(const std::string& uri) override;
   void note_recent_file_impl(const std::string& path) override;
+  void watch_file_impl(const std::string& path) override;
 
  private:
   WebKitWebContext* make_context();
@@ -66,6 +67,7 @@ class GtkShell final : public Shell {
   guint press_button_ = 0;
   guint32 press_time_ = 0;
   std::vector<std::pair<guint, GdkModifierType>> menu_keys_;
+  GFileMonitor* file_monitor_ = nullptr;  // the followed file's, or none
 };
 
 // The application name our entries carry in the desktop's recently used

@@ -92,7 +92,8 @@ test('open, save and save as go through the shell and keep the current file', as
   // Open: the document, a reset view, the title and a toast.
   await ed.answer('open_doc', { value: { path: '/home/u/designs/shop.md', text } });
   await ed.menu('open');
-  assert.deepEqual(await ed.calls(), [['open_doc', {}]]);
+  // The shell then follows the opened file on disk.
+  assert.deepEqual(await ed.calls(), [['open_doc', {}], ['follow_file', { path: '/home/u/designs/shop.md' }]]);
   assert.equal(await ed.run((m) => m.state.project.title), 'Pet Shop');
   assert.deepEqual(await ed.run((m) => ({ ...m.view })), { tx: 0, ty: 0, scale: 1 });
   assert.equal(await ed.title(), 'Pet Shop — shop.md — Tarvio');
@@ -107,6 +108,8 @@ test('open, save and save as go through the shell and keep the current file', as
   assert.equal(args.path, '/home/u/designs/shop.md');
   assert.equal(args.suggest, 'pet-shop.md');
   assert.equal(args.text, await ed.run((m, f) => f.serializeMarkdown()));
+  // WHY: the shell writes only over the text last opened or saved.
+  assert.equal(args.expect, text);
   assert.equal(await ed.toast(), 'Saved shop.md');
 
   // Save As always asks; the chosen file becomes current.

@@ -39,6 +39,7 @@ suite() {
 
 suite node "$here/window.mjs" "$binary" "$work/files"
 suite node "$here/files.mjs" "$binary" "$work/designs"
+suite node "$here/follow.mjs" "$binary" "$work/followed"
 # Other windowed suites (the chat panel's) take the binary as their argument.
 for extra in "$here"/chat-*.sh; do
   [ -x "$extra" ] && suite "$extra" "$binary"

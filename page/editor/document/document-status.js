@@ -36,10 +36,35 @@ function refreshTitle() {
   if (document.title !== title) document.title = title;
 }
 
+/** @type {Set<(path: string | null) => void>} */
+const fileListeners = new Set();
+
 /** Makes `path` (a string or null) the current file and retitles the page. */
 export function setCurrentFile(path) {
+  const was = currentFilePath;
   currentFilePath = path ?? null;
   refreshTitle();
+  if (currentFilePath !== was) for (const fn of fileListeners) fn(currentFilePath);
+}
+
+/** Calls `fn(path)` whenever the current file becomes another (or none). */
+export function onCurrentFile(fn) {
+  fileListeners.add(fn);
+}
+
+/** The text last opened or saved (what the current file held then); null when unknown. */
+export function savedFileText() {
+  return savedText;
+}
+
+/**
+ * The current file now holds `text`, which was merged into the design: the
+ * next merge starts from it, and the design counts as saved once it equals
+ * it again; unsaved changes stay unsaved.
+ */
+export function fileHolds(text) {
+  savedText = text;
+  scheduleRecovery();
 }
 
 /** The document was just read from `text` (open, import): it counts as saved. */

@@ -6,7 +6,8 @@ import {
   serializeMarkdown, slugify, DocumentRefused,
 } from '../../format/index.js';
 import { shell } from '../bridge.js';
-import { currentFilePath, setCurrentFile, documentSaved } from './document-status.js';
+import { currentFilePath, setCurrentFile, documentSaved, savedFileText } from './document-status.js';
+import { mergeFromDisk, conflictsText } from './follow-file.js';
 import { arrive } from './open.js';
 import { commitFocusedField } from '../field-commit.js';
 import { downloadText, exportBrief } from './files.js';
@@ -75,11 +76,21 @@ export function openDroppedText(text, name) {
   openText({ path: null, text }, name);
 }
 
-async function saveTo(path) {
+/**
+ * Writes the design to `path` (null: asks for a place). WHY: another program
+ * may have changed the file since it was opened or saved; the shell then
+ * writes nothing and answers the file's text, which is merged into the
+ * design first (one undo step, said in a toast). Without conflicts the merge
+ * is saved; with conflicts nothing is written until the user resolves them
+ * and saves again.
+ */
+async function saveTo(path, merged = false) {
   commitFocusedField();
   const text = serializeMarkdown();
   const asked = revision;
-  const request = { path, text, suggest: `${slugify(state.project.title)}.md` };
+  const request = {
+    path, text, suggest: `${slugify(state.project.title)}.md`, expect: path === null ? null : savedFileText(),
+  };
   let written;
   try {
     written = await shell.invoke('save_doc', request);
@@ -88,6 +99,15 @@ async function saveTo(path) {
     return;
   }
   if (written == null) return;
+  if (typeof written === 'object' && typeof written.changed === 'string') {
+    const name = lastComponent(written.path);
+    const conflicts = mergeFromDisk(written.changed, (n) => (n
+      ? `${name} changed on disk: merged with ${conflictsText(n)}; resolve them, then save`
+      : `${name} changed on disk: merged its changes`));
+    // WHY: a second change during this save is left for the user's next Save.
+    if (conflicts && conflicts.length === 0 && !merged) await saveTo(path, true);
+    return;
+  }
   setCurrentFile(written);
   // WHY: edits made while the dialog was open are not in the file.
   if (revision === asked) {
@@ -95,7 +115,7 @@ async function saveTo(path) {
     // WHY: the problems' lines now refer to the file as written.
     problemsWritten(text);
   }
-  hooks.toast(`Saved ${lastComponent(written)}`);
+  hooks.toast(merged ? `Saved ${lastComponent(written)}, merged with its changes on disk` : `Saved ${lastComponent(written)}`);
 }
 
 /** File → Save: writes the current file, or asks for a place when there is none. */

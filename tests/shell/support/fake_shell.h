@@ -40,6 +40,7 @@ class FakeShell : public Shell {
   std::vector<StandardItem> editing_commands;
   int abouts_shown = 0;
   std::vector<std::string> opened_in_browser;
+  std::vector<std::string> watched;  // the files watched, in order ("" stops)
 
   // Runs queued UI work until `done` holds; false if it never did (5 s).
   bool pump_until(const std::function<bool()>& done) {
@@ -117,6 +118,7 @@ class FakeShell : public Shell {
   void run_editing_command_impl(StandardItem item) override { editing_commands.push_back(item); }
   void show_about_impl() override { ++abouts_shown; }
   void open_in_browser_impl(const std::string& uri) override { opened_in_browser.push_back(uri); }
+  void watch_file_impl(const std::string& path) override { watched.push_back(path); }
 
  private:
   std::mutex mutex_;
