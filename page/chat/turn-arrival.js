@@ -5,7 +5,7 @@
 // the Changes view then shows what the assistant changed, and the chat log
 // says how many cards it added, changed, moved and removed.
 
-import { arrive, arriveMerged, commitFocusedField } from '../editor/index.js';
+import { arrive, arriveMerged, commitFocusedField, fileHolds } from '../editor/index.js';
 import { revision, countText } from '../model/index.js';
 import { parseMarkdown } from '../format/index.js';
 import { startComparison, comparison } from '../design/comparison.js';
@@ -35,6 +35,11 @@ export function turnArrived(text, { onFile, sentDoc, sentRevision }, addLine) {
   } else if (!arriveMerged(sentDoc, text, LABEL, { source: 'assistant', said: SAID })) {
     addLine('meta', '✗ The assistant\'s edit could not be merged with yours; the design stays as it was');
     return;
+  } else if (onFile) {
+    // WHY: the turn wrote its document into the current file; the next Save
+    // (and the next change on disk) is compared with what the file holds now,
+    // not with the text from before the turn.
+    fileHolds(text);
   }
   noteDocumentErrors(text, addLine);
   const counts = cardChangeText(comparison()?.changes ?? []);

@@ -40,7 +40,7 @@ export { exportPicture, designSvg, designPng, pngScale } from './document/pictur
 export { nativeOpen, nativeSave, nativeSaveAs, openReadFile, openStartFile } from './document/native-files.js';
 export {
   currentFilePath, setCurrentFile, documentOpened, documentSaved, restoreRecovery, writeRecovery,
-  initDocumentStatus, replacingDocument,
+  initDocumentStatus, replacingDocument, fileHolds,
 } from './document/document-status.js';
 export { commitFocusedField, onCommit } from './field-commit.js';
 export { recoveryStore, KEPT_MAX } from './document/recovery-store.js';

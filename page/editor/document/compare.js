@@ -7,7 +7,7 @@ import { hooks } from '../../model/index.js';
 import { parseMarkdown, ReadReport } from '../../format/index.js';
 import { startComparison } from '../../design/comparison.js';
 import { shell } from '../bridge.js';
-import { savedDocumentText } from './document-status.js';
+import { savedFileText } from './document-status.js';
 import { errorText, lastComponent, textOfBytes } from '../texts.js';
 
 /**
@@ -35,7 +35,7 @@ export function compareWithText(text, { label, source }) {
 
 /** "Show changes since save": the design against the text last opened or saved. */
 export function compareWithSaved() {
-  const text = savedDocumentText();
+  const text = savedFileText();
   if (text === null) {
     hooks.toast('Nothing saved yet to compare with');
     return;

@@ -52,7 +52,10 @@ export function onCurrentFile(fn) {
   fileListeners.add(fn);
 }
 
-/** The text last opened or saved (what the current file held then); null when unknown. */
+/**
+ * The text last opened or saved (what the current file held then, and what
+ * "Show changes since save" compares with); null when unknown.
+ */
 export function savedFileText() {
   return savedText;
 }
@@ -73,11 +76,6 @@ export function documentOpened(text) {
   markSaved();
   refreshTitle();
   scheduleRecovery();
-}
-
-/** The text last opened or saved (what "Show changes since save" compares with); null when unknown. */
-export function savedDocumentText() {
-  return savedText;
 }
 
 /** The document was just written as `text` (save, export, a chat turn's file). */
