@@ -1,3 +1,5 @@
+/** @import { Project } from '../model/records.js' */
+
 // Conflict blocks in a design text: where a merge left two versions of a
 // node's section, in the form git users know:
 //   <<<<<<< ours
@@ -93,7 +95,11 @@ export function conflictBlockText(section, theirs) {
   return `<<<<<<< ours\n${ours}=======\n${theirs ? `${theirs}\n` : ''}>>>>>>> theirs\n\n`;
 }
 
-/** The entries of a document's unresolved conflicts, by the id of their node ('project' for the preamble). */
+/**
+ * The entries of a document's unresolved conflicts, by the id of their node ('project' for the preamble).
+ * @param {Partial<Project>} project
+ * @returns {Map<string, import('../model/records.js').ConflictEntry>}
+ */
 export function conflictsByOwner(project) {
   const byOwner = new Map();
   for (const c of project?.conflicts ?? []) {

@@ -14,6 +14,7 @@
  * @property {string} notes
  * @property {KeptLines} [keptHead] earlier lines of fields given again, written before the title
  * @property {KeptLines} [kept] preamble lines no field takes
+ * @property {ConflictEntry[]} [conflicts] the merge's conflict blocks, theirs kept as written
  */
 
 /**
@@ -42,6 +43,7 @@
  * @property {string | null} [refId]
  * @property {string | null} [refKind]
  * @property {string | null} [elem]
+ * @property {string} [refName] the type's name as written, when it names no card
  */
 
 /**
@@ -57,6 +59,9 @@
  * @property {string | null} [notes]
  * @property {Extras} [extras]
  * @property {KeptLines} [kept]
+ * @property {string} [keptBucket] the bucket's name as written, when no bucket has it
+ * @property {string} [keptExtends] the parent's name as written, when no block has it
+ * @property {string[]} [keptImplements] capability names as written that name none
  */
 
 /**
@@ -71,6 +76,7 @@
  * @property {string | null} [notes]
  * @property {Extras} [extras]
  * @property {KeptLines} [kept]
+ * @property {string} [keptBucket] the bucket's name as written, when no bucket has it
  */
 
 /**
@@ -106,6 +112,25 @@
  * @property {string | null} [description]
  * @property {Step[]} steps
  * @property {KeptLines} [kept]
+ * @property {KeptLines} [keptSteps] step lines the reader could not place, as written
+ */
+
+/**
+ * A conflict block a merge left: the section of the node ('package',
+ * 'capability', 'block'), flow ('flow') or preamble ('project') by its id
+ * (null when ours holds no section), theirs' lines as one text, and the line
+ * of its opening marker in the text read (0 for one the merge made).
+ * @typedef {object} ConflictEntry
+ * @property {string | null} kind
+ * @property {string | null} id
+ * @property {string} theirs
+ * @property {number} line
+ */
+
+/**
+ * A bucket, block or capability read without knowing which: every kind's
+ * fields, each maybe absent (code that walks all kinds alike reads these).
+ * @typedef {Pick<Block, 'id' | 'name' | 'x' | 'y'> & Partial<Package & Block & Capability>} AnyNode
  */
 
 /**

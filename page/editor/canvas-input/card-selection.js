@@ -16,9 +16,9 @@ export function selectedCards() {
 }
 
 /** Every card the canvas shows, as [kind, record] (members of collapsed buckets are hidden). */
-/** @returns {[string, import('../model/records.js').Card][]} */
+/** @returns {[string, import('../../model/records.js').Card][]} */
 function visibleCards() {
-  /** @type {[string, import('../model/records.js').Card][]} */
+  /** @type {[string, import('../../model/records.js').Card][]} */
   const out = state.packages.map((p) => ['package', p]);
   for (const b of state.blocks) if (!isCollapsed(b.packageId)) out.push(['block', b]);
   for (const c of state.capabilities) if (!isCollapsed(c.packageId)) out.push(['capability', c]);

@@ -24,6 +24,9 @@ import { problemsSuffix } from '../panels/problems-view.js';
  *   fresh    whether the view goes back to its start (the assistant's edit
  *            keeps it), with the offer to zoom to fit a design larger than it
  *   said(doc) the toast's text; a design read from a text adds its problems
+ * @param {string | null} text
+ * @param {string} label
+ * @param {{path?: string | null, saved?: boolean, fresh?: boolean, said?: ((doc: import('../../model/records.js').Doc) => string) | null}} [options]
  */
 export function arrive(text, label, { path, saved = true, fresh = true, said = null } = {}) {
   let doc = null;

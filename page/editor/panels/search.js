@@ -24,7 +24,7 @@ let current = -1;
 export function searchMatches(query) {
   if (query === '') return [];
   const out = [];
-  for (const [kind, list] of /** @type {[string, import('../model/records.js').Card[]][]} */ ([['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]])) {
+  for (const [kind, list] of /** @type {[string, import('../../model/records.js').Card[]][]} */ ([['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]])) {
     for (const rec of list) {
       if (String(rec.name ?? '').toLowerCase().includes(query)) out.push({ kind, id: rec.id, x: rec.x, y: rec.y });
     }
