@@ -161,6 +161,68 @@ export function resolveMethods(blockId, byBlock = null) {
   return methods;
 }
 
+// The walk of a resolver (inheritanceResolver) that resolves `blockId`:
+// the blocks from the nearest one already resolved (exclusive) down to
+// `blockId`, root-most first, and that block's result; null when the walk
+// meets a loop in which some block has something of its own (`own`): then
+// the blocks resolve one by one, as the single calls do.
+// WHY: each block of such a loop inherits from all the others, a cost of
+// the loop's length squared that the limit holds; a loop with nothing to
+// inherit gives each of its blocks nothing, at no cost.
+/**
+ * @template T
+ * @param {string} blockId
+ * @param {Map<string, T[]>} memo
+ * @param {(b: Block) => unknown[]} own
+ * @param {(n: number) => void} spend counts the links walked against the resolver's limit
+ * @returns {{chain: Block[], base: T[]} | null}
+ */
+function pendingChain(blockId, memo, own, spend) {
+  /** @type {Block[]} */
+  const chain = [];
+  const seen = new Set();
+  let cur = findBlock(blockId);
+  while (cur && !memo.has(cur.id)) {
+    if (seen.has(cur.id)) {
+      const loop = chain.slice(chain.indexOf(cur));
+      if (loop.some((b) => own(b).length > 0)) {
+        spend(chain.length);
+        return null;
+      }
+      for (const b of loop) memo.set(b.id, []);
+      chain.length -= loop.length;
+      break;
+    }
+    seen.add(cur.id);
+    chain.push(cur);
+    cur = cur.parentId ? findBlock(cur.parentId) : null;
+  }
+  spend(chain.length);
+  return { chain: chain.reverse(), base: (cur ? memo.get(cur.id) : null) ?? [] };
+}
+
+// A block's list as the single call gives it, counted against the limit
+// once: kept in `loose`, apart from the memo whose lists a walk builds on.
+/**
+ * @template T
+ * @param {Map<string, unknown[]>} loose
+ * @param {(n: number) => void} spend
+ * @param {string} kind
+ * @param {string} blockId
+ * @param {(id: string) => T[]} resolve
+ * @returns {T[]}
+ */
+function singleList(loose, spend, kind, blockId, resolve) {
+  const key = `${kind}\u0000${blockId}`;
+  let list = /** @type {T[] | undefined} */ (loose.get(key));
+  if (!list) {
+    list = resolve(blockId);
+    spend(list.length);
+    loose.set(key, list);
+  }
+  return list;
+}
+
 /**
  * Resolves many blocks of one moment of the document, each from its
  * parent's result: one pass per chain instead of one per ancestor, so that
@@ -181,46 +243,8 @@ export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRow
     if (rows > maxRows) throw inheritanceLimitError();
   };
 
-  // The blocks from the nearest one already resolved (exclusive) down to
-  // `blockId`, root-most first, and that block's result; null when the walk
-  // meets a loop in which some block has something of its own (`own`): then
-  // the blocks resolve one by one, as the single calls do.
-  // WHY: each block of such a loop inherits from all the others, a cost of
-  // the loop's length squared that the limit holds; a loop with nothing to
-  // inherit gives each of its blocks nothing, at no cost.
-  /**
-   * @template T
-   * @param {string} blockId
-   * @param {Map<string, T[]>} memo
-   * @param {(b: Block) => unknown[]} own
-   * @returns {{chain: Block[], base: T[]} | null}
-   */
-  function pending(blockId, memo, own) {
-    /** @type {Block[]} */
-    const chain = [];
-    const seen = new Set();
-    let cur = findBlock(blockId);
-    while (cur && !memo.has(cur.id)) {
-      if (seen.has(cur.id)) {
-        const loop = chain.slice(chain.indexOf(cur));
-        if (loop.some((b) => own(b).length > 0)) {
-          spend(chain.length);
-          return null;
-        }
-        for (const b of loop) memo.set(b.id, []);
-        chain.length -= loop.length;
-        break;
-      }
-      seen.add(cur.id);
-      chain.push(cur);
-      cur = cur.parentId ? findBlock(cur.parentId) : null;
-    }
-    spend(chain.length);
-    return { chain: chain.reverse(), base: (cur ? memo.get(cur.id) : null) ?? [] };
-  }
 
-  // A block's list as the single call gives it, counted against the limit
-  // once: kept apart from `memo`, whose lists a walk builds on.
+  // Lists as the single calls give them (see singleList).
   /** @type {Map<string, unknown[]>} */
   const loose = new Map();
   /**
@@ -228,18 +252,8 @@ export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRow
    * @param {string} kind
    * @param {string} blockId
    * @param {(id: string) => T[]} resolve
-   * @returns {T[]}
    */
-  function single(kind, blockId, resolve) {
-    const key = `${kind}\u0000${blockId}`;
-    let list = /** @type {T[] | undefined} */ (loose.get(key));
-    if (!list) {
-      list = resolve(blockId);
-      spend(list.length);
-      loose.set(key, list);
-    }
-    return list;
-  }
+  const single = (kind, blockId, resolve) => singleList(loose, spend, kind, blockId, resolve);
   const ownProps = (/** @type {Block} */ b) => b.props;
   const ownCaps = (/** @type {Block} */ b) => ownCapabilityIds(b.id, byBlock);
 
@@ -252,7 +266,7 @@ export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRow
     if (memo) return memo;
     const done = loose.get(`props\u0000${blockId}`);
     if (done) return /** @type {ResolvedProp[]} */ (done);
-    const walk = pending(blockId, propsMemo, ownProps);
+    const walk = pendingChain(blockId, propsMemo, ownProps, spend);
     if (!walk) return single('props', blockId, resolveProps);
     let result = walk.base;
     for (const block of walk.chain) {
@@ -285,7 +299,7 @@ export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRow
     if (memo) return memo;
     const done = loose.get(`caps\u0000${blockId}`);
     if (done) return /** @type {ResolvedCap[]} */ (done);
-    const walk = pending(blockId, capsMemo, ownCaps);
+    const walk = pendingChain(blockId, capsMemo, ownCaps, spend);
     if (!walk) return single('caps', blockId, (/** @type {string} */ id) => resolveCapabilities(id, byBlock));
     let result = walk.base;
     for (const block of walk.chain) {
