@@ -876,12 +876,33 @@ function buildFlow(text, sec, index, byName, report) {
   }
   if (report) noteStepNames(report, text, sec, tokens, parents, blocks, byToken, flow);
   if (live < n || sec.badSteps.length) keepSteps(text, sec, blocks, flow, report);
-  // The nearest step up the token chain whose block exists, as its token.
-  // WHY: every token met on one walk leads to the same answer, so each is
-  // remembered; a long chain of dropped steps is walked once, not per child.
+  const liveParent = liveParentWalk(byToken, blocks, parents);
+  // WHY: the records of a flow without a dropped step are its list as read.
+  flow.steps = live === n ? steps : [];
+  for (let i = 0; i < n; i += 1) {
+    const block = blocks[i];
+    if (!block) continue;
+    const step = steps[i];
+    step.id = newId('s');
+    step.blockId = block.id;
+    step.calls = callList(text, raw[RAW_STEP * i + 6], raw[RAW_STEP * i + 7], readCallAt, byName);
+    if (live < n) flow.steps.push(step);
+    if (report) report.place(step, lines[i]);
+  }
+  linkSteps(steps, tokens, parents, blocks, byToken, lines, liveParent, report);
+  return flow;
+}
+
+// The nearest step up the token chain whose block exists, as its token
+// (a function of the parent's token), over a flow's steps by place: the
+// first place of each token, each place's block (null when dropped) and
+// each place's parent token.
+// WHY: every token met on one walk leads to the same answer, so each is
+// remembered; a long chain of dropped steps is walked once, not per child.
+function liveParentWalk(byToken, blocks, parents) {
   /** @type {Map<any, any> | null} */
   let known = null;
-  const liveParent = (token) => {
+  return (token) => {
     // WHY: most parents are live steps themselves; they are answered without
     // setting up a walk.
     if (token == null) return null;
@@ -912,18 +933,12 @@ function buildFlow(text, sec, index, byName, report) {
     for (const t of path) known.set(t, found);
     return found;
   };
-  // WHY: the records of a flow without a dropped step are its list as read.
-  flow.steps = live === n ? steps : [];
-  for (let i = 0; i < n; i += 1) {
-    const block = blocks[i];
-    if (!block) continue;
-    const step = steps[i];
-    step.id = newId('s');
-    step.blockId = block.id;
-    step.calls = callList(text, raw[RAW_STEP * i + 6], raw[RAW_STEP * i + 7], readCallAt, byName);
-    if (live < n) flow.steps.push(step);
-    if (report) report.place(step, lines[i]);
-  }
+}
+
+// Sets each kept step's fromId to its nearest live parent, unless that
+// would close a loop of steps (reported).
+function linkSteps(steps, tokens, parents, blocks, byToken, lines, liveParent, report) {
+  const n = steps.length;
   // A link closes a loop exactly when walking up from the new parent along
   // the links set so far reaches the step. The step has no parent yet, so it
   // is the top of its own tree, and the walk reaches it exactly when the
@@ -959,7 +974,6 @@ function buildFlow(text, sec, index, byName, report) {
     steps[i].fromId = steps[at].id;
     top[i] = parentTop;
   }
-  return flow;
 }
 
 // Gives the flow its step lines that no step was made of (a step whose block
