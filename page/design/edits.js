@@ -14,6 +14,8 @@ import { nameTables, readCall, readPropType, resolveProp } from '../format/reade
 import { NODE_KINDS, nodeNamed, flowNamed } from './views.js';
 import { oneLine, formatCoord } from '../format/text.js';
 
+/** @import { Flow, Package, Step } from '../model/records.js' */
+
 export class DesignEditError extends Error {}
 
 const fail = (message) => { throw new DesignEditError(message); };
@@ -54,14 +56,20 @@ function freeText(text) {
 const coord = (x) => Number(formatCoord(x));
 
 // A place for a new node when none is given: below its bucket's lowest member.
+/**
+ * @param {string} kind
+ * @param {Package | null} pkg
+ */
 function defaultPlace(kind, pkg) {
   if (kind === 'bucket') {
     const right = state.packages.reduce((x, p) => Math.max(x, p.x), -520);
     return { x: right + 520, y: state.packages[0]?.y ?? 40 };
   }
-  const members = packageMembers(pkg.id).map((m) => m.record);
-  const lowest = members.reduce((y, m) => Math.max(y, m.y), pkg.y);
-  return { x: pkg.x, y: lowest + 220 };
+  // ASSUMES: every kind but a bucket comes with the bucket it goes in.
+  const home = /** @type {Package} */ (pkg);
+  const members = packageMembers(home.id).map((m) => m.record);
+  const lowest = members.reduce((y, m) => Math.max(y, m.y), home.y);
+  return { x: home.x, y: lowest + 220 };
 }
 
 export function addNode({ kind, name, bucket, x, y }) {
@@ -179,6 +187,7 @@ export function removeFlowByName({ name }) {
 // The step a reference names: a step's id (see StepHandles), else its label.
 // WHY: a label names a place in the chain, which another edit may give to
 // another step; the id stays with the step.
+/** @param {Flow} flow */
 function stepOf(flow, ref, handles) {
   const byId = handles.stepOf(flow, ref);
   if (byId) return byId;
@@ -190,6 +199,7 @@ function stepOf(flow, ref, handles) {
 }
 
 // The step an update or removal is about: `step`, or the older `label`.
+/** @param {Flow} flow */
 function stepArg(flow, { step, label }, handles) {
   if (step != null && label != null) fail('give the step or its label, not both');
   if (step == null && label == null) fail('arguments.step is missing');
@@ -210,6 +220,10 @@ function callsFrom(texts) {
 }
 
 // Sets the calls, action and note of a step, each when given.
+/**
+ * @param {Flow} flow
+ * @param {Step} step
+ */
 function setStepParts(flow, step, { calls, action, note }) {
   if (calls != null) setStepCalls(flow.id, step.id, callsFrom(calls));
   if (action != null) setStepAction(flow.id, step.id, freeText(action));
@@ -217,6 +231,10 @@ function setStepParts(flow, step, { calls, action, note }) {
 }
 
 // What the step tools answer of a step: its id and its label now.
+/**
+ * @param {Flow} flow
+ * @param {Step} step
+ */
 function stepAnswer(flow, step, handles) {
   return { id: handles.handleOf(step), label: flowLabels(flow).get(step.id) };
 }

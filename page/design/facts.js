@@ -6,10 +6,17 @@ import { state, REF_TYPES } from '../model/index.js';
 import { withDocument, indexNodes } from '../format/scope.js';
 import { oneLine, formatCoord, extrasEntries } from '../format/text.js';
 
-const at = (node) => `${formatCoord(node.x)}, ${formatCoord(node.y)}`;
-const texts = (node) => [oneLine(node.description), oneLine(node.notes), extrasEntries(node.extras)];
+/** @import { AnyNode, Call, Prop } from '../model/records.js' */
+/** @import { NodeIndex } from '../format/scope.js' */
+
+const at = (/** @type {{x: number, y: number}} */ node) => `${formatCoord(node.x)}, ${formatCoord(node.y)}`;
+const texts = (/** @type {{description?: string | null, notes?: string | null, extras?: AnyNode['extras']}} */ node) => [oneLine(node.description), oneLine(node.notes), extrasEntries(node.extras)];
 
 // A prop's type with what it references, as a fact.
+/**
+ * @param {NodeIndex} idx
+ * @param {Prop} prop
+ */
 function propType(idx, prop) {
   if (prop.elem) return [`${prop.type}(${prop.elem})`, null];
   if (REF_TYPES.has(prop.type) && prop.refId) {
@@ -29,16 +36,17 @@ export function designFacts(doc = null) {
   return withDocument(doc, () => {
     // WHY: maps by id, not the model's lookups, which walk the lists.
     const idx = indexNodes();
-    const bucket = (node) => idx.packages.get(node.packageId)?.name ?? null;
-    const block = (id) => idx.blocks.get(id)?.name ?? null;
-    const call = (c) => {
+    const bucket = (/** @type {{packageId: string}} */ node) => idx.packages.get(node.packageId)?.name ?? null;
+    const block = (/** @type {string | null} */ id) => (id ? idx.blocks.get(id)?.name ?? null : null);
+    const call = (/** @type {Call} */ c) => {
       if (c.raw) return c.raw;
-      const cap = idx.caps.get(c.capabilityId);
+      const cap = c.capabilityId ? idx.caps.get(c.capabilityId) : undefined;
       if (!cap) return null;
       return c.method ? `${cap.name}.${c.method}` : cap.name;
     };
+    /** @type {string[]} */
     const facts = [];
-    const fact = (what, ...parts) => facts.push(`${what} ${JSON.stringify(parts)}`);
+    const fact = (/** @type {string} */ what, /** @type {unknown[]} */ ...parts) => facts.push(`${what} ${JSON.stringify(parts)}`);
     /** @type {Partial<import('../model/records.js').Project>} */
     const project = state.project ?? {};
     fact('project', project.title || 'Tarvio', oneLine(project.description), oneLine(project.notes));
@@ -69,7 +77,11 @@ export function designFacts(doc = null) {
   });
 }
 
-/** The first fact of `a` that `b` lacks (both sorted), or null when they hold the same. */
+/**
+ * The first fact of `a` that `b` lacks (both sorted), or null when they hold the same.
+ * @param {string[]} a
+ * @param {string[]} b
+ */
 export function firstMissingFact(a, b) {
   let j = 0;
   for (const f of a) {

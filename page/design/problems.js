@@ -19,7 +19,29 @@ import { ReadReport } from '../format/read-report.js';
 import { checkDocument } from '../format/check.js';
 import { lastRead, stampOf } from '../format/last-read.js';
 
-/** Where a record lives now: {kind: 'block'|'capability'|'package'|'flow'|'step'|'prop', ...}, or null when gone. */
+/** @typedef {import('../format/read-report.js').LineRecord} LineRecord */
+
+/**
+ * Where a record lives: the record of the card, flow or step it shows as
+ * (a prop's is its block).
+ * @typedef {{kind: 'block' | 'capability' | 'package' | 'flow' | 'step', id: string, flowId?: string, record: any}} Place
+ */
+
+/**
+ * A problem as the page shows it.
+ * @typedef {{line: number, severity: 'error' | 'warning', message: string, place: Place | null}} Problem
+ */
+
+/**
+ * The problems of a document: the list, and the messages by card record.
+ * @typedef {{list: Problem[], byCard: Map<object, string[]>}} Problems
+ */
+
+/**
+ * Where a record lives now, or null when gone.
+ * @param {any} record a record of the document, or null
+ * @returns {Place | null}
+ */
 export function placeOf(record) {
   if (!record) return null;
   if (state.blocks.includes(record)) return { kind: 'block', id: record.id, record };
@@ -37,6 +59,7 @@ export function placeOf(record) {
 const CONFLICT_NOTE = 'unresolved merge conflict';
 
 // The problems last found, with the revision and the read they were found for.
+/** @type {{revision: number, read: import('../format/last-read.js').LastRead | null, problems: Problems | null}} */
 let found = { revision: -1, read: null, problems: null };
 
 // WHY: a drag is a change per pointer move; positions take no part in any
@@ -55,7 +78,8 @@ subscribe((n) => {
  */
 export function documentProblems() {
   const read = lastRead();
-  if (found.revision === revision && found.read === read) return found.problems;
+  if (found.revision === revision && found.read === read && found.problems) return found.problems;
+  /** @type {Problem[]} */
   const list = [];
   // WHY: a conflict block's note stands while its conflict is unresolved,
   // whichever choice resolved it.
@@ -88,11 +112,16 @@ export function documentProblems() {
 }
 
 // Whether a record of the document (or its project) still keeps a line as written.
+/**
+ * @param {any} record
+ * @param {string} line
+ */
 function keeps(record, line) {
   if (record !== state.project && !placeOf(record)) return false;
   return [record.kept, record.keptHead, record.keptSteps].some((lines) => lines?.includes(line));
 }
 
+/** @param {Place | null} place */
 function cardOf(place) {
   if (!place) return null;
   if (place.kind === 'step') return findBlock(place.record.blockId);
@@ -105,6 +134,7 @@ function cardOf(place) {
 // blocks, 376 ms at 10,000); run after every key typed into a field they
 // would stall each edit, so the page settles them once the user pauses
 // (settleProblems) and draws marks and panels from the settled ones.
+/** @type {Problems | null} */
 let shown = null;
 
 /** Makes the problems of the document now the shown ones; true when they changed. */
@@ -118,15 +148,21 @@ export function settleProblems() {
 /** The problems the page shows (settled; the first call settles them): {list, byCard}. */
 export function shownProblems() {
   if (shown === null) settleProblems();
-  return shown;
+  return /** @type {Problems} */ (shown);
 }
 
-/** The messages about one card's record in the shown problems (empty when it has none). */
+/**
+ * The messages about one card's record in the shown problems (empty when it has none).
+ * @param {object} record
+ */
 export function cardProblems(record) {
   return shownProblems().byCard.get(record) ?? [];
 }
 
-/** "1 problem", "3 problems". */
+/**
+ * "1 problem", "3 problems".
+ * @param {number} n
+ */
 export function problemCount(n) {
   return countText(n, 'problem');
 }

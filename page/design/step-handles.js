@@ -9,14 +9,19 @@
 
 import { state, findBlock, flowCallLabel } from '../model/index.js';
 
+/** @import { Step, Flow } from '../model/records.js' */
+
 export class StepHandles {
   constructor() {
     this.count = 0;
-    // The model's step id -> the step's identifier.
+    /** @type {Map<string, string>} The model's step id -> the step's identifier. */
     this.byStep = new Map();
   }
 
-  /** The identifier of a step of the current design, made on first use. */
+  /**
+   * The identifier of a step of the current design, made on first use.
+   * @param {Step} step
+   */
   handleOf(step) {
     let handle = this.byStep.get(step.id);
     if (!handle) {
@@ -27,7 +32,11 @@ export class StepHandles {
     return handle;
   }
 
-  /** The step of the flow with the identifier, or null. */
+  /**
+   * The step of the flow with the identifier, or null.
+   * @param {Flow} flow
+   * @param {string} handle
+   */
   stepOf(flow, handle) {
     for (const step of flow.steps) if (this.byStep.get(step.id) === handle) return step;
     return null;
@@ -38,13 +47,15 @@ export class StepHandles {
    * design is read again: what a step says -> its identifiers in file order.
    */
   remember() {
+    /** @type {Map<string, string[]>} */
     const said = new Map();
     for (const flow of state.flows) {
       for (const step of flow.steps) {
         const handle = this.byStep.get(step.id);
         if (!handle) continue;
         const key = stepKey(flow, step);
-        if (said.has(key)) said.get(key).push(handle);
+        const list = said.get(key);
+        if (list) list.push(handle);
         else said.set(key, [handle]);
       }
     }
@@ -55,13 +66,15 @@ export class StepHandles {
    * Gives the steps of the design read again the identifiers of the steps
    * that said the same (in file order where several did); the others get
    * new ones when asked.
+   * @param {Map<string, string[]>} said
    */
   rebind(said) {
     this.byStep = new Map();
     for (const flow of state.flows) {
       for (const step of flow.steps) {
         const handles = said.get(stepKey(flow, step));
-        if (handles?.length) this.byStep.set(step.id, handles.shift());
+        const handle = handles?.shift();
+        if (handle) this.byStep.set(step.id, handle);
       }
     }
   }
@@ -70,6 +83,10 @@ export class StepHandles {
 // What a step says, in its flow: flow name, block, calls, action and note.
 // ASSUMES: an edit by hand that changes none of these leaves the step the
 // same step (moving it in its chain included).
+/**
+ * @param {Flow} flow
+ * @param {Step} step
+ */
 function stepKey(flow, step) {
   return JSON.stringify([
     flow.name, findBlock(step.blockId)?.name ?? null, step.calls.map(flowCallLabel), step.action, step.notes,

@@ -9,6 +9,8 @@ import {
 } from '../model/index.js';
 import { identifiersOf } from '../format/text.js';
 
+/** @import { Block, Package, Capability, Step, Flow } from '../model/records.js' */
+
 /** The file's word for a node kind, and the model's. */
 export const NODE_KINDS = Object.freeze({ bucket: 'package', block: 'block', capability: 'capability' });
 
@@ -57,6 +59,7 @@ export function describeNode(kind, node) {
   return { ...base, bucket: bucketName(node), ...blockView(node) };
 }
 
+/** @param {Package} pkg */
 function bucketView(pkg) {
   const deps = packageDepEdges();
   const dep = (d, end) => ({ bucket: findPackage(d[end])?.name ?? '?', circular: d.circular, reasons: d.reasons });
@@ -67,6 +70,7 @@ function bucketView(pkg) {
   };
 }
 
+/** @param {Capability} cap */
 function capabilityView(cap) {
   return {
     methods: [...cap.methods],
@@ -79,6 +83,7 @@ function capabilityView(cap) {
   };
 }
 
+/** @param {Block} block */
 function blockView(block) {
   const nameOf = (id) => findBlock(id)?.name ?? '?';
   const parent = block.parentId ? findBlock(block.parentId) : null;
@@ -94,7 +99,7 @@ function blockView(block) {
     methods: resolveMethods(block.id).map((m) => ({ signature: m.signature, capability: m.capName, from: nameOf(m.owner) })),
     references: block.props
       .filter((p) => REF_TYPES.has(p.type) && p.refId && p.refId !== block.id && propRefTarget(p))
-      .map((p) => ({ name: propRefTarget(p).name, via: p.name })),
+      .map((p) => ({ name: propRefTarget(p)?.name, via: p.name })),
     referencedBy: propsReferencing(block),
     usedBy: sortedNames(state.capabilities.flatMap((c) => c.methods
       .filter((sig) => identifiersOf(sig).includes(block.name))
@@ -119,6 +124,7 @@ function propsReferencing(node) {
  * A flow with its steps in file order, each with its label and what it
  * names; `idOf(step)`, when given, gives each step an `id` first.
  * @param {((step: any) => string) | null} [idOf]
+ * @param {Flow} flow
  */
 export function describeFlow(flow, idOf = null) {
   const labels = flowLabels(flow);
@@ -142,6 +148,10 @@ export function describeFlow(flow, idOf = null) {
 }
 
 // The id of the step a step follows, or null.
+/**
+ * @param {Flow} flow
+ * @param {Step} step
+ */
 function afterStep(flow, step, labels, idOf) {
   if (!step.fromId || !labels.has(step.fromId)) return null;
   const parent = flow.steps.find((s) => s.id === step.fromId);

@@ -9,6 +9,8 @@ import * as model from '../model/index.js';
 import { sortByName, compareCodeUnits, identifiersOf } from './text.js';
 import { withDocument, indexNodes } from './scope.js';
 
+/** @import { Doc } from '../model/records.js' */
+
 const code = (text) => `\`${text}\``;
 const sorted = (names) => names.slice().sort(compareCodeUnits);
 const distinctSorted = (names) => sorted([...new Set(names)]);
@@ -33,6 +35,7 @@ function briefPropText(p) {
 /**
  * The brief of the current document (or of the one given). A brief over
  * LIMITS.briefChars throws a LimitError.
+ * @param {Doc | null} [doc]
  */
 export function serializeBrief(doc) {
   return withDocument(doc, writeBrief);

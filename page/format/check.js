@@ -13,6 +13,8 @@ import { parseMarkdown } from './reader.js';
 import { ReadReport } from './read-report.js';
 import { withDocument } from './scope.js';
 
+/** @import { Block, Doc, Step } from '../model/records.js' */
+
 /**
  * Reads a text and checks it. Answers {doc, diagnostics}: the document as
  * the reader makes it, and the diagnostics ({line, severity, message,
@@ -31,6 +33,7 @@ export function checkText(text) {
  * Runs the checks that need the whole model on `doc`, which must be the
  * current document, into `report`. `derived` may hand in kept results
  * ({implementationsByBlock, packageDepEdges}) instead of computing them.
+ * @param {Doc} doc
  */
 export function checkDocument(doc, report, derived = {}) {
   checkKeptNames(doc, report);
@@ -63,6 +66,7 @@ export function errorSummary(diagnostics, shown = 3) {
 
 // Names kept as written that name nothing: a bucket, what a block extends
 // and implements, a prop's target.
+/** @param {Doc} doc */
 function checkKeptNames(doc, report) {
   for (const node of doc.capabilities) keptBucket(node, report);
   for (const b of doc.blocks) {
@@ -87,6 +91,7 @@ function keptBucket(node, report) {
 }
 
 // Keys the format does not know that look like a known key misspelt.
+/** @param {Doc} doc */
 function checkExtras(doc, report) {
   for (const list of [doc.packages, doc.capabilities, doc.blocks]) {
     for (const node of list) {
@@ -101,6 +106,7 @@ function checkExtras(doc, report) {
 
 // Calls that do not fit the model: names that resolve to nothing (raw
 // calls), and capabilities the step's block does not implement.
+/** @param {Doc} doc */
 function checkCalls(doc, report, implementations) {
   const capsByName = new Map();
   for (const c of doc.capabilities) capsByName.set(c.name, c);
@@ -114,6 +120,7 @@ function checkCalls(doc, report, implementations) {
   }
 }
 
+/** @param {Step} step */
 function callProblem(call, step, capsByName) {
   if (call.raw || !call.capabilityId) {
     const text = call.raw ?? '';
@@ -133,7 +140,9 @@ function callProblem(call, step, capsByName) {
 
 // Nodes of one kind, and flows, that share a name: a lookup by that name
 // finds the last of them.
+/** @param {Doc} doc */
 function checkNamesGivenTwice(doc, report) {
+  /** @type {[string, {name: string}[]][]} */
   const lists = [
     ['bucket', doc.packages], ['capability', doc.capabilities], ['block', doc.blocks], ['flow', doc.flows],
   ];
@@ -150,10 +159,12 @@ function checkNamesGivenTwice(doc, report) {
 
 // Blocks that extend each other in a loop: one warning per loop, on the
 // loop's first block in the text, with the chain.
+/** @param {Doc} doc */
 function checkInheritanceLoops(doc, report) {
   const state = new Map(); // block -> 1 on the current walk, 2 done
   for (const start of doc.blocks) {
     const path = [];
+    /** @type {Block | null} */
     let b = start;
     while (b && !state.has(b)) {
       state.set(b, 1);
@@ -174,6 +185,7 @@ function checkInheritanceLoops(doc, report) {
 // Buckets that depend on each other in a circle: one warning per group of
 // buckets that reach each other, on its first bucket, with a shortest loop
 // through it and the first reason of each step.
+/** @param {Doc} doc */
 function checkBucketCycles(doc, report, depEdges) {
   const next = new Map();
   for (const dep of depEdges()) {
@@ -211,6 +223,7 @@ function checkBucketCycles(doc, report, depEdges) {
   }
 }
 
+/** @param {Doc} doc */
 function checkPropTypes(doc, report) {
   for (const b of doc.blocks) {
     for (const p of b.props) {

@@ -1,3 +1,5 @@
+/** @import { Project } from '../model/records.js' */
+
 // Conflict blocks in a design text: where a merge left two versions of a
 // node's section, in the form git users know:
 //   <<<<<<< ours
@@ -19,14 +21,21 @@ const MIDDLE = /^={7}$/;
 const CLOSE = /^>{7}(?: .*)?$/;
 
 /**
+ * A conflict block: the lines of its markers, theirs' lines, and whether ours is blank.
+ * @typedef {{line: number, open: number, middle: number, close: number, theirs: string, oursBlank: boolean}} ConflictBlock
+ */
+
+/**
  * The well-formed conflict blocks of a text, in order: {line, open, middle,
  * close} (1-based line numbers of the three markers) and `theirs`, the lines
  * between the middle and the closing marker. A marker out of that order is
  * an ordinary line.
+ * @param {string} text
  */
 export function findConflictBlocks(text) {
   if (!text.includes('<<<<<<<')) return [];
   const lines = text.split('\n').map((l) => (l.endsWith('\r') ? l.slice(0, -1) : l));
+  /** @type {ConflictBlock[]} */
   const blocks = [];
   let open = -1;
   let middle = -1;
@@ -53,6 +62,8 @@ export function findConflictBlocks(text) {
  * The text with the markers and theirs' lines of each block made blank
  * (spaces of the same length), so that the reader reads ours alone and every
  * other line keeps its number and place.
+ * @param {string} text
+ * @param {ConflictBlock[]} blocks
  */
 export function blankConflictLines(text, blocks) {
   if (!blocks.length) return text;
@@ -62,7 +73,7 @@ export function blankConflictLines(text, blocks) {
     for (let n = b.middle; n <= b.close; n++) blank.add(n);
   }
   let lineNo = 0;
-  return text.replace(/[^\n]*/g, (line, offset) => {
+  return text.replace(/[^\n]*/g, (/** @type {string} */ line, /** @type {number} */ offset) => {
     // WHY: replace visits the empty match after each line too; only a match
     // at a line's start is a line.
     if (offset > 0 && text[offset - 1] !== '\n') return line;
@@ -76,6 +87,9 @@ export function blankConflictLines(text, blocks) {
  * Gives each block its owner: the first section that starts within ours'
  * lines (`sections`: [{line, kind, rec}] in text order); a block before
  * every section is the preamble's; otherwise none (id null).
+ * @param {ConflictBlock[]} blocks
+ * @param {{line: number, kind: string, rec?: {id: string} | null}[]} sections
+ * @returns {import('../model/records.js').ConflictEntry[]}
  */
 export function conflictEntries(blocks, sections) {
   const firstLine = sections.length ? sections[0].line : Infinity;
@@ -87,13 +101,21 @@ export function conflictEntries(blocks, sections) {
   });
 }
 
-/** A section (ending in its blank line) in a conflict block with theirs' text. */
+/**
+ * A section (ending in its blank line) in a conflict block with theirs' text.
+ * @param {string} section
+ * @param {string} theirs
+ */
 export function conflictBlockText(section, theirs) {
   const ours = section.endsWith('\n\n') ? section.slice(0, -1) : section;
   return `<<<<<<< ours\n${ours}=======\n${theirs ? `${theirs}\n` : ''}>>>>>>> theirs\n\n`;
 }
 
-/** The entries of a document's unresolved conflicts, by the id of their node ('project' for the preamble). */
+/**
+ * The entries of a document's unresolved conflicts, by the id of their node ('project' for the preamble).
+ * @param {Partial<Project>} project
+ * @returns {Map<string, import('../model/records.js').ConflictEntry>}
+ */
 export function conflictsByOwner(project) {
   const byOwner = new Map();
   for (const c of project?.conflicts ?? []) {

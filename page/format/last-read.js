@@ -8,21 +8,36 @@ import { ReadReport } from './read-report.js';
 import { parseMarkdown } from './reader.js';
 import { writtenRecords } from './writer.js';
 
+/** @typedef {import('./read-report.js').LineRecord} LineRecord */
+
 /**
- * {notes: [{line, severity, message, record, stamp, kept}], lines: Map
- * record -> line, keyLines: Map record -> {key: line}}, of the last read;
- * `kept` is the kept line a note is about.
+ * A note of the last read: `kept` is the kept line it is about.
+ * @typedef {object} ReadNote
+ * @property {number} line
+ * @property {'error' | 'warning'} severity
+ * @property {string} message
+ * @property {LineRecord | null} record
+ * @property {string | null} stamp
+ * @property {string | null} kept
  */
+
+/**
+ * {notes, lines: Map record -> line, keyLines: Map record -> {key: line}}, of the last read.
+ * @typedef {{notes: ReadNote[], lines: Map<LineRecord, number>, keyLines: Map<LineRecord, Record<string, number>>}} LastRead
+ */
+
+/** @type {LastRead} */
 let latest = { notes: [], lines: new Map(), keyLines: new Map() };
 
 // WHY: undoing an open or an import brings back the document before it, and
 // with it the notes of that document's read.
-trackValue('readNotes', () => latest, (v) => { latest = v; });
+trackValue('readNotes', () => latest, (/** @type {LastRead} */ v) => { latest = v; });
 
 /**
  * Takes the reader's report of the text just made the document: keeps its
  * notes and the lines of its records. Call inside the transaction that
  * replaced the document.
+ * @param {ReadReport} report
  */
 export function noteRead(report) {
   latest = readNotes(report, report.lines, report.keyLines, (rec) => rec);
@@ -30,13 +45,20 @@ export function noteRead(report) {
 
 // The notes of a report whose records stand for the document's records as
 // `own` answers them, by `lines` and `keyLines` (of the document's records).
+/**
+ * @param {ReadReport} report
+ * @param {LastRead['lines']} lines
+ * @param {LastRead['keyLines']} keyLines
+ * @param {(rec: LineRecord | null) => LineRecord | null | undefined} own
+ * @returns {LastRead}
+ */
 function readNotes(report, lines, keyLines, own) {
   const placed = [...lines].sort((a, b) => a[1] - b[1]);
   const texts = keptLinesByLine(report);
   const notes = [];
   for (const d of report.diagnostics) {
     const keeper = d.keptIn ? own(d.keptIn) : null;
-    const record = d.keptIn ? keeper : own(d.record) ?? recordAtLine(placed, d.line);
+    const record = d.keptIn ? keeper ?? null : own(d.record) ?? recordAtLine(placed, d.line);
     if (d.keptIn && !keeper) continue;
     notes.push({
       line: d.line,
@@ -51,10 +73,12 @@ function readNotes(report, lines, keyLines, own) {
 }
 
 // The text of a line of the text a report was made of, as the kept lines hold it.
+/** @param {ReadReport} report */
 function keptLinesByLine(report) {
   const text = report.text ?? '';
+  /** @type {number[] | null} */
   let starts = null;
-  return (line) => {
+  return (/** @type {number} */ line) => {
     starts ??= lineStarts(text);
     const start = starts[line - 1];
     if (start === undefined) return null;
@@ -65,6 +89,7 @@ function keptLinesByLine(report) {
   };
 }
 
+/** @param {string} text */
 function lineStarts(text) {
   const starts = [0];
   for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
@@ -76,11 +101,17 @@ function lineStarts(text) {
  * and lines become those of reading that text, about the same records.
  * ASSUMES: `text` is what the writer makes of the current document, which
  * writes its nodes, props, flows and steps in the order writtenRecords gives.
+ * @param {string} text
  */
 export function noteWritten(text) {
   const report = new ReadReport();
   const doc = parseMarkdown(text, { report });
+  /** @type {Map<LineRecord, LineRecord>} */
   const pairs = new Map();
+  /**
+   * @param {readonly LineRecord[]} mine
+   * @param {readonly LineRecord[]} theirs
+   */
   const pair = (mine, theirs) => {
     const n = Math.min(mine.length, theirs.length);
     for (let i = 0; i < n; i += 1) pairs.set(theirs[i], mine[i]);
@@ -112,9 +143,15 @@ export function lastRead() {
 
 // The record a line belongs to: the last record placed at or before it. A
 // key or list item belongs to its section's node, a note line to its step.
+/**
+ * @param {[LineRecord, number][]} placed records and their lines, by line
+ * @param {number} line
+ * @returns {LineRecord | null}
+ */
 function recordAtLine(placed, line) {
   let lo = 0;
   let hi = placed.length - 1;
+  /** @type {LineRecord | null} */
   let found = null;
   while (lo <= hi) {
     const mid = (lo + hi) >> 1;
@@ -129,6 +166,7 @@ function recordAtLine(placed, line) {
 // What a record says, without its position and texts: a note about it
 // stands while this stays the same.
 const UNSTAMPED = new Set(['x', 'y', 'description', 'notes', 'extras', 'steps']);
+/** @param {*} record a record of the document (any kind) */
 export function stampOf(record) {
   const own = JSON.stringify(record, (k, v) => (k !== '' && UNSTAMPED.has(k) ? undefined : v));
   const impls = Array.isArray(record.props) ? keptImplementations().get(record.id)?.join(',') ?? '' : '';

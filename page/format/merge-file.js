@@ -11,6 +11,9 @@ import { serializeMarkdown, sectionText } from './writer.js';
  * the conflicts as plain data ({kind, name, field, ours, theirs, base}).
  * The result holds ours for every conflicting field; the block beside it
  * holds theirs' whole section.
+ * @param {string} baseText
+ * @param {string} oursText
+ * @param {string} theirsText
  */
 export function mergeTexts(baseText, oursText, theirsText) {
   const theirs = parseMarkdown(theirsText);
@@ -25,6 +28,11 @@ export function mergeTexts(baseText, oursText, theirsText) {
 
 // One block a conflicting node, flow or preamble: ours is its section in the
 // result, theirs its section in theirs ('' when theirs removed it).
+/**
+ * @param {import('../model/merge.js').MergeConflict[]} conflicts
+ * @param {import('../model/records.js').Doc} theirs
+ * @returns {import('../model/records.js').ConflictEntry[]}
+ */
 function conflictBlocks(conflicts, theirs) {
   const entries = [];
   const seen = new Set();

@@ -5,6 +5,8 @@
 
 import { KNOWN_KEYS, isWs } from './text.js';
 
+/** @import { Step, Project } from '../model/records.js' */
+
 const KIND_WORDS = { package: 'Bucket', block: 'Block', capability: 'Capability', flow: 'Flow' };
 
 /** "Block Order": a section as its header names it. */
@@ -15,6 +17,7 @@ export function sectionTitle(section) {
 /**
  * A preamble line: a repeated project field, or a line that is none of them
  * (kept as written by `project`).
+ * @param {Project} project
  */
 export function notePreamble(report, seen, field, line, lineNo, project) {
   if (field) {
@@ -27,6 +30,7 @@ export function notePreamble(report, seen, field, line, lineNo, project) {
 /**
  * A note line that replaces the note an earlier line gave the same step:
  * the one at `at` of a flow whose note lines so far (0 for none) are `noteLines`.
+ * @param {Step} step
  */
 export function noteStepNote(report, noteLines, at, lineNo, step) {
   if (noteLines[at]) {

@@ -18,6 +18,8 @@ import {
   sectionTitle, notePreamble, noteStepNote, noteNoItem, noteRepeat, noteIgnoredLine, didYouMean, resembledKey, FLOW_KEY_LIST,
 } from './read-notes.js';
 
+/** @import { Doc, Capability, Step, Flow, Project } from '../model/records.js' */
+
 /** The first "number, number" pair of a position value, or null. */
 export function parsePosition(s) {
   if (s == null || s === '') return null;
@@ -130,7 +132,7 @@ export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
     for (const d of report.diagnostics) {
       if (!d.keptIn) continue;
       if (d.keptIn instanceof NodeSection || d.keptIn instanceof FlowSection) d.keptIn = d.keptIn.rec;
-      d.keptIn = report.keptMoved.get(d.keptIn) ?? d.keptIn;
+      if (d.keptIn) d.keptIn = report.keptMoved.get(d.keptIn) ?? d.keptIn;
       d.record = d.keptIn;
     }
   }
@@ -138,11 +140,13 @@ export function parseMarkdown(text, { report = null, unplaced = null } = {}) {
 }
 
 // Puts the conflict blocks on the document and reports each as an error.
+/** @param {Doc} doc */
 function keepConflicts(doc, blocks, sections, report) {
   const owners = [...sections.nodes, ...sections.flows].sort((a, b) => a.line - b.line);
-  doc.project.conflicts = conflictEntries(blocks, owners);
+  const entries = conflictEntries(blocks, owners);
+  doc.project.conflicts = entries;
   if (!report) return;
-  for (const c of doc.project.conflicts) {
+  for (const c of entries) {
     const who = c.kind === 'project' ? 'the title and description'
       : c.id ? `${c.kind === 'package' ? 'bucket' : c.kind} ${owners.find((s) => s.rec?.id === c.id)?.name ?? ''}`
         : 'a section ours does not have';
@@ -273,6 +277,7 @@ class Gathered {
 
   // The step read from the item at `from` of the line from `start` up to
   // `stop`, whose parts lie where `at` says.
+  /** @param {Step} step */
   addStep(step, start, from, stop, at) {
     const r = RAW_STEP * this.count;
     if (r + RAW_STEP > this.raw.length) {
@@ -331,7 +336,10 @@ function endSection(section, items, refs) {
   }
 }
 
-/** Reads a preamble line: a project field, or a line kept as written. */
+/**
+ * Reads a preamble line: a project field, or a line kept as written.
+ * @param {Project} project
+ */
 function preambleLine(project, pre, line, lineNo, report, projectLines) {
   /** @type {string | null} */
   let field = null;
@@ -365,6 +373,7 @@ function preambleLine(project, pre, line, lineNo, report, projectLines) {
 // Gives the project the preamble's kept lines: `keptHead` (the earlier lines
 // of fields given again), written before the title, and `kept` (lines no
 // field takes), written after the fields.
+/** @param {Project} project */
 function keptPreamble(project, pre) {
   if (pre.repeats) project.keptHead = PROJECT_FIELDS.flatMap((f) => pre.repeats[f]);
   if (pre.kept) project.kept = pre.kept;
@@ -748,6 +757,7 @@ function build({ text, project, nodes, flows, refs }, report, unplaced) {
 }
 
 // The implementation pairs of a block's "implements:" names, in their order.
+/** @param {Doc} doc */
 function implementsOf(doc, text, sec, byName, report) {
   for (let i = 0; i <= text.length;) {
     let j = text.indexOf(',', i);
@@ -808,6 +818,7 @@ export function readPropType(prop, type) {
 /**
  * The name tables that the reader resolves names with, for a document read
  * already: each name to the last record of a kind that has it.
+ * @param {Doc} doc
  */
 export function nameTables(doc) {
   const byName = { block: new Map(), capability: new Map(), package: new Map(), methodNames: new Map() };
@@ -865,12 +876,33 @@ function buildFlow(text, sec, index, byName, report) {
   }
   if (report) noteStepNames(report, text, sec, tokens, parents, blocks, byToken, flow);
   if (live < n || sec.badSteps.length) keepSteps(text, sec, blocks, flow, report);
-  // The nearest step up the token chain whose block exists, as its token.
-  // WHY: every token met on one walk leads to the same answer, so each is
-  // remembered; a long chain of dropped steps is walked once, not per child.
+  const liveParent = liveParentWalk(byToken, blocks, parents);
+  // WHY: the records of a flow without a dropped step are its list as read.
+  flow.steps = live === n ? steps : [];
+  for (let i = 0; i < n; i += 1) {
+    const block = blocks[i];
+    if (!block) continue;
+    const step = steps[i];
+    step.id = newId('s');
+    step.blockId = block.id;
+    step.calls = callList(text, raw[RAW_STEP * i + 6], raw[RAW_STEP * i + 7], readCallAt, byName);
+    if (live < n) flow.steps.push(step);
+    if (report) report.place(step, lines[i]);
+  }
+  linkSteps(steps, tokens, parents, blocks, byToken, lines, liveParent, report);
+  return flow;
+}
+
+// The nearest step up the token chain whose block exists, as its token
+// (a function of the parent's token), over a flow's steps by place: the
+// first place of each token, each place's block (null when dropped) and
+// each place's parent token.
+// WHY: every token met on one walk leads to the same answer, so each is
+// remembered; a long chain of dropped steps is walked once, not per child.
+function liveParentWalk(byToken, blocks, parents) {
   /** @type {Map<any, any> | null} */
   let known = null;
-  const liveParent = (token) => {
+  return (token) => {
     // WHY: most parents are live steps themselves; they are answered without
     // setting up a walk.
     if (token == null) return null;
@@ -901,18 +933,12 @@ function buildFlow(text, sec, index, byName, report) {
     for (const t of path) known.set(t, found);
     return found;
   };
-  // WHY: the records of a flow without a dropped step are its list as read.
-  flow.steps = live === n ? steps : [];
-  for (let i = 0; i < n; i += 1) {
-    const block = blocks[i];
-    if (!block) continue;
-    const step = steps[i];
-    step.id = newId('s');
-    step.blockId = block.id;
-    step.calls = callList(text, raw[RAW_STEP * i + 6], raw[RAW_STEP * i + 7], readCallAt, byName);
-    if (live < n) flow.steps.push(step);
-    if (report) report.place(step, lines[i]);
-  }
+}
+
+// Sets each kept step's fromId to its nearest live parent, unless that
+// would close a loop of steps (reported).
+function linkSteps(steps, tokens, parents, blocks, byToken, lines, liveParent, report) {
+  const n = steps.length;
   // A link closes a loop exactly when walking up from the new parent along
   // the links set so far reaches the step. The step has no parent yet, so it
   // is the top of its own tree, and the walk reaches it exactly when the
@@ -948,7 +974,6 @@ function buildFlow(text, sec, index, byName, report) {
     steps[i].fromId = steps[at].id;
     top[i] = parentTop;
   }
-  return flow;
 }
 
 // Gives the flow its step lines that no step was made of (a step whose block
@@ -956,6 +981,7 @@ function buildFlow(text, sec, index, byName, report) {
 // order, as `keptSteps`: written at the end of its steps, as written.
 // WHY: at the end, a label such a line carries never takes the place of a
 // step's own label, which "< label" means.
+/** @param {Flow} flow */
 function keepSteps(text, sec, blocks, flow, report) {
   const { raw, steps, badSteps } = sec;
   const lines = [];
@@ -979,6 +1005,7 @@ function keepSteps(text, sec, blocks, flow, report) {
 // Notes a flow's steps whose block or whose "< label" names nothing, and
 // labels given twice where a "< label" refers to them. WHY: a step that is
 // not made (its block is missing) follows no step and is followed by none.
+/** @param {Flow} flow */
 function noteStepNames(report, text, sec, tokens, parents, blocks, byToken, flow) {
   const { raw, lines } = sec;
   const referenced = new Set();
@@ -1007,6 +1034,7 @@ function noteStepNames(report, text, sec, tokens, parents, blocks, byToken, flow
 // Each name maps to itself.
 // WHY: a call keeps the name as the capability's signature gave it, one
 // text for all the calls of a method instead of one per call.
+/** @param {Capability} cap */
 function methodNamesOf(cap, byName) {
   let names = byName.methodNames.get(cap);
   if (!names) {

@@ -81,6 +81,7 @@ export function StepRecord(action) {
 
 /** A call resolved to a capability, and to one of its methods or none (null).
  * @this {Record<string, unknown>}
+ * @param {string} capabilityId
  */
 export function CallRecord(capabilityId, method) {
   this.capabilityId = capabilityId;
@@ -89,6 +90,8 @@ export function CallRecord(capabilityId, method) {
 
 /** A block implementing a capability.
  * @this {Record<string, unknown>}
+ * @param {string} blockId
+ * @param {string} capabilityId
  */
 export function ImplementationRecord(blockId, capabilityId) {
   this.blockId = blockId;

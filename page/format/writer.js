@@ -8,6 +8,11 @@ import {
 import { withDocument, indexNodes } from './scope.js';
 import { conflictBlockText, conflictsByOwner } from './conflict-blocks.js';
 
+/** @import { AnyNode, Block, Call, Capability, ConflictEntry, Doc, Flow, KeptLines, Package, Project, Prop } from '../model/records.js' */
+/** @import { NodeIndex } from './scope.js' */
+
+/** @typedef {Map<string, ConflictEntry> | null} Conflicts the unresolved conflicts by owner id, or null */
+
 /** All blocks, each once: name order, every block after its ancestors. */
 export function topoSortBlocks() {
   const byId = new Map();
@@ -39,7 +44,10 @@ export function writtenRecords() {
   return { packages: state.packages, capabilities: sortByName(state.capabilities), blocks: topoSortBlocks() };
 }
 
-/** The text of the whole document; reads `state` unless given a document. */
+/**
+ * The text of the whole document; reads `state` unless given a document.
+ * @param {Doc | null} [doc]
+ */
 export function serializeMarkdown(doc) {
   return withDocument(doc, writeCurrent);
 }
@@ -56,10 +64,12 @@ const PIECE = 1 << 16;
 // makes the engine copy it into one flat string, and its parts can go.
 class TextPieces {
   constructor() {
+    /** @type {string[]} */
     this.pieces = [];
     this.open = '';
   }
 
+  /** @param {string} text */
   add(text) {
     this.open += text;
     if (this.open.length >= PIECE) {
@@ -83,14 +93,15 @@ function writeCurrent() {
   // WHY: unresolved conflicts are written as the blocks they were read from
   // (see conflict-blocks.js); resolved ones leave no marker behind.
   const conflicts = project.conflicts?.length ? conflictsByOwner(project) : null;
-  text.add(conflicts?.has('project') ? conflictBlockText(preambleText(project), conflicts.get('project').theirs) : preambleText(project));
+  const preamble = conflicts?.get('project');
+  text.add(preamble ? conflictBlockText(preambleText(project), preamble.theirs) : preambleText(project));
   writeNodes(text, idx, null, ORIGIN, conflicts);
   for (const f of state.flows) flowText(text, idx, f, conflicts);
   if (conflicts) {
     const written = new Set([...state.packages, ...state.capabilities, ...state.blocks, ...state.flows].map((r) => r.id));
     for (const c of project.conflicts ?? []) {
       const owner = c.kind === 'project' ? 'project' : c.id;
-      if (conflicts.get(owner) === c && (owner === 'project' || written.has(owner))) continue;
+      if (owner && conflicts.get(owner) === c && (owner === 'project' || written.has(owner))) continue;
       text.add(conflictBlockText('', c.theirs));
     }
   }
@@ -100,13 +111,14 @@ function writeCurrent() {
 }
 
 // The title, the project's fields and kept lines, and the blank line after them.
+/** @param {Partial<Project>} project */
 function preambleText(project) {
   let out = keptText(project.keptHead);
   out += `# ${project.title || UNTITLED}\n\n`;
   let fields = '';
   if (project.description) fields += `description: ${oneLine(project.description)}\n`;
   if (project.notes) fields += `notes: ${oneLine(project.notes)}\n`;
-  if (project.keptHead) fields += emptyKeys(project.keptHead, PROJECT_KEYS, (key) => !!project[key]);
+  if (project.keptHead) fields += emptyKeys(project.keptHead, PROJECT_KEYS, (key) => !!project[/** @type {'description' | 'notes'} */ (key)]);
   fields += keptText(project.kept);
   if (fields) out += `${fields}\n`;
   return out;
@@ -121,6 +133,7 @@ const ORIGIN = { x: 0, y: 0 };
  * before any key: there they are read the same way again (unused, or the
  * earlier of a key given twice), so a save keeps them until the user mends
  * or removes them.
+ * @param {KeptLines | undefined} lines
  */
 function keptText(lines) {
   if (!lines?.length) return '';
@@ -129,6 +142,7 @@ function keptText(lines) {
 
 // The keys of the project, a node and a flow that a kept line may give too.
 const PROJECT_KEYS = ['description', 'notes'];
+/** @type {Record<string, string[]>} */
 const NODE_KEYS = {
   package: ['description', 'notes'],
   capability: ['package', 'description', 'notes'],
@@ -141,6 +155,11 @@ const FLOW_KEYS = ['color', 'description'];
 // WHY: a kept line that gave a key first stays the earlier one only when
 // the key is given again after it.
 // `written` says whether the writer wrote a key anyway.
+/**
+ * @param {KeptLines} kept
+ * @param {string[]} keys
+ * @param {(key: string) => boolean} written
+ */
 function emptyKeys(kept, keys, written) {
   let out = '';
   for (const key of keys) {
@@ -154,9 +173,11 @@ function emptyKeys(kept, keys, written) {
  * buckets, capabilities and blocks in the writer's order, with positions
  * relative to the cards' top-left corner, and every reference written by
  * name, also to cards left out. No title and no flows: what a clipboard holds.
+ * @param {{kind: string, id: string}[]} cards
  */
 export function serializeCards(cards) {
   const idx = indexNodes();
+  /** @type {Set<object>} */
   const keep = new Set();
   let x = Infinity;
   let y = Infinity;
@@ -177,6 +198,9 @@ export function serializeCards(cards) {
  * The section of one node or flow of `doc` as the file writes it (absolute
  * positions, references by name), without its closing blank line; for kind
  * 'project' the title and the project's fields. '' when there is none.
+ * @param {Doc | null} doc
+ * @param {string} kind
+ * @param {string | null} id
  */
 export function sectionText(doc, kind, id) {
   return withDocument(doc, () => {
@@ -186,6 +210,7 @@ export function sectionText(doc, kind, id) {
       const flow = state.flows.find((f) => f.id === id);
       if (flow) flowText(text, indexNodes(), flow);
     } else {
+      /** @type {AnyNode[]} */
       const list = kind === 'package' ? state.packages : kind === 'capability' ? state.capabilities : state.blocks;
       const rec = list.find((r) => r.id === id);
       if (rec) writeNodes(text, indexNodes(), new Set([rec]), ORIGIN);
@@ -194,10 +219,17 @@ export function sectionText(doc, kind, id) {
   });
 }
 
-/** The sections of the buckets, capabilities and blocks in `keep` (all when null), positions less `origin`. */
+/**
+ * The sections of the buckets, capabilities and blocks in `keep` (all when null), positions less `origin`.
+ * @param {TextPieces} text
+ * @param {NodeIndex} idx
+ * @param {Set<object> | null} keep
+ * @param {{x: number, y: number}} origin
+ * @param {Conflicts} [conflicts]
+ */
 function writeNodes(text, idx, keep, origin, conflicts = null) {
-  const kept = (rec) => keep === null || keep.has(rec);
-  const add = (rec, section) => {
+  const kept = (/** @type {object} */ rec) => keep === null || keep.has(rec);
+  const add = (/** @type {AnyNode} */ rec, /** @type {string} */ section) => {
     const c = conflicts?.get(rec.id);
     text.add(c ? conflictBlockText(section, c.theirs) : section);
   };
@@ -215,6 +247,7 @@ function writeNodes(text, idx, keep, origin, conflicts = null) {
     }
     add(c, `${out}\n`);
   }
+  /** @type {Map<string, string[]>} */
   const implsOf = new Map();
   for (const pair of state.implementations) {
     const cap = idx.caps.get(pair.capabilityId);
@@ -242,10 +275,18 @@ function writeNodes(text, idx, keep, origin, conflicts = null) {
   }
 }
 
+/**
+ * @param {{x: number, y: number}} node
+ * @param {{x: number, y: number}} origin
+ */
 function positionLine(node, origin) {
   return `position: ${formatCoord(node.x - origin.x)}, ${formatCoord(node.y - origin.y)}\n`;
 }
 
+/**
+ * @param {NodeIndex} idx
+ * @param {Block | Capability} node
+ */
 function bucketLine(idx, node) {
   // WHY: a bucket name that named no bucket when read is written as read.
   if (node.keptBucket != null) return `bucket: ${node.keptBucket}\n`;
@@ -255,11 +296,16 @@ function bucketLine(idx, node) {
 
 // Description, notes and extras of a node of a kind, in that order;
 // `implemented`: whether an "implements:" line was written.
+/**
+ * @param {AnyNode} node
+ * @param {string} kind
+ * @param {boolean} [implemented]
+ */
 function textLines(node, kind, implemented = false) {
   let out = '';
   if (node.description) out += `description: ${oneLine(node.description)}\n`;
   if (node.notes) out += `notes: ${oneLine(node.notes)}\n`;
-  if (node.kept) out += emptyKeys(node.kept, NODE_KEYS[kind], (key) => (key === 'implements' ? implemented : !!node[key]));
+  if (node.kept) out += emptyKeys(node.kept, NODE_KEYS[kind], (key) => (key === 'implements' ? implemented : !!node[/** @type {keyof AnyNode} */ (key)]));
   const { extras } = node;
   if (extras instanceof Map) {
     if (extras.size) for (const [key, value] of extras) out += `${key}: ${value ?? ''}\n`;
@@ -271,6 +317,10 @@ function textLines(node, kind, implemented = false) {
 
 // The prop's type as written; the target's name is looked up in idx, as
 // propRefTarget finds it.
+/**
+ * @param {NodeIndex} idx
+ * @param {Prop} p
+ */
 function typeText(idx, p) {
   if (REF_TYPES.has(p.type) && p.refId) {
     const target = p.refKind === 'capability' ? idx.caps.get(p.refId) : idx.blocks.get(p.refId);
@@ -283,13 +333,23 @@ function typeText(idx, p) {
 }
 
 // A call's text as flowCallLabel gives it, with the capability looked up in idx.
+/**
+ * @param {NodeIndex} idx
+ * @param {Call} call
+ */
 function callText(idx, call) {
   if (call.raw) return call.raw;
-  const cap = idx.caps.get(call.capabilityId);
+  const cap = call.capabilityId ? idx.caps.get(call.capabilityId) : undefined;
   if (!cap) return null;
   return call.method ? `${cap.name}.${call.method}` : cap.name;
 }
 
+/**
+ * @param {TextPieces} text
+ * @param {NodeIndex} idx
+ * @param {Flow} f
+ * @param {Conflicts} [conflicts]
+ */
 function flowText(text, idx, f, conflicts = null) {
   const c = conflicts?.get(f.id);
   if (c) {
@@ -301,7 +361,7 @@ function flowText(text, idx, f, conflicts = null) {
   let out = `## Flow: ${f.name ?? ''}\n${keptText(f.kept)}`;
   if (f.color) out += `color: ${f.color}\n`;
   if (f.description) out += `description: ${oneLine(f.description)}\n`;
-  if (f.kept) out += emptyKeys(f.kept, FLOW_KEYS, (key) => !!f[key]);
+  if (f.kept) out += emptyKeys(f.kept, FLOW_KEYS, (key) => !!f[/** @type {'color' | 'description'} */ (key)]);
   if (f.steps?.length || f.keptSteps?.length) {
     const labels = flowLabels(f);
     out += 'steps:\n';

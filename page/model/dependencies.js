@@ -4,7 +4,12 @@
 import { state, ui } from './state.js';
 import { REF_TYPES } from './types.js';
 
-/** True when the bucket is collapsed and the focus view applies (not in flow mode). */
+/** @import { Capability } from './records.js' */
+
+/**
+ * True when the bucket is collapsed and the focus view applies (not in flow mode).
+ * @param {string} pkgId
+ */
 export function isCollapsed(pkgId) {
   return ui.collapsed.has(pkgId) && ui.mode !== 'flow';
 }
@@ -63,6 +68,7 @@ function isIdentPart(c) {
   return isIdentStart(c) || (c >= 48 && c <= 57);
 }
 
+/** @param {Capability} cap */
 function signatureRefs(cap, t) {
   const refs = [];
   const seen = new Set();
@@ -112,7 +118,10 @@ export function eachSignatureWord(signatures, fn) {
   }
 }
 
-/** Blocks and capabilities named in a capability's signatures, once each, in order of mention. */
+/**
+ * Blocks and capabilities named in a capability's signatures, once each, in order of mention.
+ * @param {Capability} cap
+ */
 export function methodTypeRefs(cap) {
   return signatureRefs(cap, derivationTables());
 }

@@ -4,11 +4,10 @@
 // Lines open with a sign: "+" added, "-" removed, "=" renamed, ">" moved,
 // "~" changed. A node renamed, moved and changed gives one line of each.
 
-/** @typedef {import('./diff.js').Change} Change */
-/** @typedef {import('./diff.js').FieldChange} FieldChange */
-/** @typedef {import('./diff.js').StepView} StepView */
+/** @import { Change, FieldChange, StepView } from './diff.js' */
 
 // What the user calls each kind.
+/** @type {Record<string, string>} */
 const KIND_WORD = { project: 'project', package: 'bucket', capability: 'capability', block: 'block', flow: 'flow' };
 // Longest text of a description, note or action a line quotes.
 const QUOTE_MAX = 60;
@@ -45,6 +44,7 @@ export function changeLines(changes) {
  */
 export function changesToJson(changes) {
   return changes.map((c) => {
+    /** @type {Record<string, *>} */
     const out = {
       change: c.change,
       kind: KIND_WORD[c.kind] ?? c.kind,
@@ -56,6 +56,7 @@ export function changesToJson(changes) {
     if (c.moved) out.moved = c.moved;
     if (c.fields.length) {
       out.fields = c.fields.map((f) => {
+        /** @type {Record<string, *>} */
         const field = { field: f.field, change: f.change };
         if (f.name != null) field.name = f.name;
         field.before = jsonValue(f.before);
@@ -69,6 +70,7 @@ export function changesToJson(changes) {
   });
 }
 
+/** @param {*} v a field's value: text, a list of names or a StepView */
 function jsonValue(v) {
   if (v && typeof v === 'object' && !Array.isArray(v)) {
     const { id: _id, ...rest } = v;
@@ -77,22 +79,25 @@ function jsonValue(v) {
   return v;
 }
 
+/** @param {{x: number, y: number}} p */
 function point(p) {
   return `${coord(p.x)}, ${coord(p.y)}`;
 }
 
 // A coordinate as the file writes it.
+/** @param {unknown} x */
 function coord(x) {
   const r = Math.round(Number(x)) || 0;
   return Number.isFinite(r) ? String(r) : '0';
 }
 
 // What a line of an added or removed node or flow says beside its name.
+/** @param {Change} c */
 function wholeNote(c) {
   const rec = c.after ?? c.before;
   if (!rec) return '';
   if (c.kind === 'flow') {
-    const n = rec.steps?.length ?? 0;
+    const n = 'steps' in rec ? rec.steps?.length ?? 0 : 0;
     return ` (${n} step${n === 1 ? '' : 's'})`;
   }
   return c.bucket != null ? ` (bucket ${c.bucket})` : '';
@@ -136,6 +141,7 @@ export function fieldText(f) {
   }
 }
 
+/** @param {string | null | undefined} text */
 function quote(text) {
   const t = String(text ?? '');
   return JSON.stringify(t.length > QUOTE_MAX ? `${t.slice(0, QUOTE_MAX - 1)}…` : t);
@@ -149,11 +155,12 @@ function stepLine(s) {
   return out;
 }
 
+/** @param {FieldChange} f */
 function stepText(f) {
   if (f.change !== 'changed') return `step ${stepLine(f.after ?? f.before)} ${f.change}`;
   const b = f.before;
   const a = f.after;
-  const parts = (f.parts ?? []).map((part) => {
+  const parts = (f.parts ?? []).map((/** @type {string} */ part) => {
     switch (part) {
       case 'label': return `label ${b.label} → ${a.label}`;
       case 'follows': return `follows ${b.follows ?? 'nothing'} → ${a.follows ?? 'nothing'}`;

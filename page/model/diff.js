@@ -29,6 +29,9 @@
 import { methodNameOf, REF_TYPES } from './types.js';
 import { flowLabels } from './flows.js';
 
+/** @import { AnyNode, Call, Capability, Doc, Extras, Flow, Project, Prop, Step } from './records.js' */
+/** @typedef {ReturnType<typeof indexDoc>} DocIndex */
+
 /**
  * One change about one node, one flow or the project.
  * @typedef {object} Change
@@ -46,8 +49,8 @@ import { flowLabels } from './flows.js';
  *   names of the rows a card marks: props and methods (by name) and steps
  *   (by label) added or changed in the after version; for a removed node
  *   or flow, all of its rows
- * @property {object|null} before  the record in the earlier document (null when added)
- * @property {object|null} after   the record in the later document (null when removed)
+ * @property {AnyNode|Flow|Partial<Project>|null} before  the record in the earlier document (null when added)
+ * @property {AnyNode|Flow|Partial<Project>|null} after   the record in the later document (null when removed)
  * @property {Reference[]} references  for a removed node: what in the earlier document,
  *   itself not removed, referenced it (and lost the reference with it); for an
  *   added node: what in the later document, not added, references it; else []
@@ -90,30 +93,34 @@ import { flowLabels } from './flows.js';
  * @property {string|null} row  the prop name or step label; null for extends/implements/bucket
  */
 
+/** @type {string[]} */
 const KIND_ORDER = ['project', 'package', 'capability', 'block', 'flow'];
+/** @type {string[]} */
 const FIELD_ORDER = [
   'title', 'color', 'bucket', 'extends', 'implements', 'description', 'notes',
   'prop', 'props', 'method', 'methods', 'extra', 'step',
 ];
 // What a reference's text gets when the name it gives names no node.
 const NAMES_NOTHING = ' (names nothing)';
+/** @type {Record<'package' | 'capability' | 'block', 'packages' | 'capabilities' | 'blocks'>} */
 const NODE_LISTS = { package: 'packages', capability: 'capabilities', block: 'blocks' };
 
 /**
  * The changes that turn `before` into `after`, sorted by kind (project,
  * buckets, capabilities, blocks, flows), then name. Documents are the
  * model's plain documents (as the reader gives them); neither is touched.
- * @param {object} before
- * @param {object} after
+ * @param {Doc} before
+ * @param {Doc} after
  * @returns {Change[]}
  */
 export function diffDocuments(before, after) {
   const ctx = new DiffContext(before, after);
   ctx.pairNodes();
+  /** @type {Change[]} */
   const changes = [];
   const project = projectChange(before.project ?? {}, after.project ?? {});
   if (project) changes.push(project);
-  for (const kind of ['package', 'capability', 'block']) ctx.nodeChanges(kind, changes);
+  for (const kind of /** @type {const} */ (['package', 'capability', 'block'])) ctx.nodeChanges(kind, changes);
   ctx.flowChanges(changes);
   return sortChanges(changes);
 }
@@ -128,14 +135,17 @@ export function invertChanges(changes) {
   return sortChanges(changes.map(invertChange));
 }
 
+/** @type {Record<Change['change'], Change['change']>} */
 const SWAP = { added: 'removed', removed: 'added', changed: 'changed' };
 
+/** @param {Change} c */
 function invertChange(c) {
   const fields = sortFields(c.fields.map(invertField));
   let name = c.name;
+  /** @type {string | null} */
   let oldName = null;
   if (c.change === 'changed') {
-    name = c.oldName;
+    name = c.oldName ?? '';
     oldName = c.name;
   } else if (c.change === 'added') oldName = c.name;
   return {
@@ -155,7 +165,9 @@ function invertChange(c) {
   };
 }
 
+/** @param {FieldChange} f */
 function invertField(f) {
+  /** @type {FieldChange} */
   const out = {
     field: f.field,
     change: SWAP[f.change],
@@ -169,21 +181,31 @@ function invertField(f) {
 
 // ---- order ----
 
+/**
+ * @param {string} a
+ * @param {string} b
+ */
 function compareText(a, b) {
   if (a === b) return 0;
   return a < b ? -1 : 1;
 }
 
+/** @param {Change[]} changes */
 function sortChanges(changes) {
   return changes.sort((a, b) => KIND_ORDER.indexOf(a.kind) - KIND_ORDER.indexOf(b.kind)
     || compareText(a.name, b.name)
     || compareText(a.oldName ?? '', b.oldName ?? '')
     // WHY: names repeat only in damaged files; the ids then give one order
     // whichever document came first.
-    || compareText(a.after?.id ?? '', b.after?.id ?? '')
-    || compareText(a.before?.id ?? '', b.before?.id ?? ''));
+    || compareText(idOf(a.after), idOf(b.after))
+    || compareText(idOf(a.before), idOf(b.before)));
 }
 
+/** @param {FieldChange[]} fields */
+/** @param {Change['before']} rec */
+const idOf = (rec) => (rec && 'id' in rec ? rec.id ?? '' : '');
+
+/** @param {FieldChange[]} fields */
 function sortFields(fields) {
   return fields.sort((a, b) => FIELD_ORDER.indexOf(a.field) - FIELD_ORDER.indexOf(b.field)
     || compareText(a.name ?? '', b.name ?? '')
@@ -192,13 +214,21 @@ function sortFields(fields) {
     || compareText(stepId(a.before), stepId(b.before)));
 }
 
+/** @param {*} v */
 const stepId = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v.id : '');
 
 // ---- the project ----
 
+/**
+ * @param {Partial<Project>} b
+ * @param {Partial<Project>} a
+ * @returns {Change | null}
+ */
 function projectChange(b, a) {
+  /** @type {FieldChange[]} */
+  /** @type {FieldChange[]} */
   const fields = [];
-  for (const key of ['title', 'description', 'notes']) textField(fields, key, b[key], a[key]);
+  for (const key of /** @type {const} */ (['title', 'description', 'notes'])) textField(fields, key, b[key], a[key]);
   if (!fields.length) return null;
   return {
     change: 'changed', kind: 'project', name: a.title ?? '', oldName: b.title ?? '',
@@ -206,6 +236,12 @@ function projectChange(b, a) {
   };
 }
 
+/**
+ * @param {FieldChange[]} fields
+ * @param {FieldChange['field']} field
+ * @param {string | null | undefined} b
+ * @param {string | null | undefined} a
+ */
 function textField(fields, field, b, a, name = null) {
   const x = b ?? '';
   const y = a ?? '';
@@ -213,43 +249,66 @@ function textField(fields, field, b, a, name = null) {
   fields.push({ field, change: !x ? 'added' : (!y ? 'removed' : 'changed'), name, before: x || null, after: y || null });
 }
 
+/** @returns {Change['rows']} */
 const emptyRows = () => ({ props: [], methods: [], steps: [] });
 
 // ---- pairing and comparing ----
 
+/**
+ * A record the diff pairs: a node, a flow or a step.
+ * @typedef {AnyNode | Flow | Step} Paired
+ */
+
 class DiffContext {
+  /**
+   * @param {Doc} before
+   * @param {Doc} after
+   */
   constructor(before, after) {
     this.b = before;
     this.a = after;
-    /** record → its pair's number: the token a reference to it compares by */
+    /** @type {Map<object, number>} record → its pair's number: the token a reference to it compares by */
     this.token = new Map();
-    /** the records of pair k at 2k (earlier) and 2k + 1 (later) */
+    /** @type {object[]} the records of pair k at 2k (earlier) and 2k + 1 (later) */
     this.sides = [];
     /** record → its partner in the other document (has, get) */
     this.partner = {
-      has: (rec) => this.token.has(rec),
+      has: (/** @type {object} */ rec) => this.token.has(rec),
+      /**
+       * @template {object} T
+       * @param {T} rec
+       * @returns {T | undefined}
+       */
       get: (rec) => {
         const t = this.token.get(rec);
         if (t === undefined) return undefined;
-        return this.sides[2 * t] === rec ? this.sides[2 * t + 1] : this.sides[2 * t];
+        return /** @type {T} */ (this.sides[2 * t] === rec ? this.sides[2 * t + 1] : this.sides[2 * t]);
       },
     };
     this.bIndex = indexDoc(before);
     this.aIndex = indexDoc(after);
-    /** kind → [{before, after}] of paired nodes, and the unpaired */
+    /** @type {Record<string, [AnyNode, AnyNode][]>} kind → [before, after] of paired nodes, and the unpaired */
     this.pairs = {};
+    /** @type {Record<string, AnyNode[]>} */
     this.gone = {};
+    /** @type {Record<string, AnyNode[]>} */
     this.come = {};
-    /** renamed blocks and capabilities: name before → name after, and back */
+    /** @type {Map<string, string>} renamed blocks and capabilities: name before → name after, and back */
     this.renameForward = new Map();
+    /** @type {Map<string, string>} */
     this.renameBack = new Map();
-    /** the nodes removed and added as a whole */
+    /** @type {Set<object>} the nodes removed and added as a whole */
     this.goneSet = new Set();
+    /** @type {Set<object>} */
     this.comeSet = new Set();
-    /** document → id → what references it */
+    /** @type {Map<Doc, ReturnType<typeof referenceIndex>>} document → id → what references it */
     this.refIndex = new Map();
   }
 
+  /**
+   * @param {object} x
+   * @param {object} y
+   */
   pair(x, y) {
     // WHY: a number: a pair's token never meets a name's, which starts with "=".
     const t = this.sides.length / 2;
@@ -264,6 +323,7 @@ class DiffContext {
    * WHY: a name the reader could not resolve is kept and written as read; a
    * reference to a removed node that the file still names is the same text,
    * and so the same token.
+   * @param {{name?: string | null}} rec
    */
   tokenOf(rec) {
     return this.token.get(rec) ?? `=${rec.name ?? ''}`;
@@ -273,9 +333,9 @@ class DiffContext {
     // WHY: buckets first, then capabilities, then blocks: the content a
     // rename is recognised by names buckets (and capabilities), compared
     // through the pairs made so far.
-    for (const kind of ['package', 'capability', 'block']) {
+    for (const kind of /** @type {const} */ (['package', 'capability', 'block'])) {
       const list = NODE_LISTS[kind];
-      const { pairs, gone, come } = pairByName(this.b[list] ?? [], this.a[list] ?? []);
+      const { pairs, gone, come } = pairByName(/** @type {AnyNode[]} */ (this.b[list] ?? []), /** @type {AnyNode[]} */ (this.a[list] ?? []));
       for (const [x, y] of pairs) this.pair(x, y);
       this.pairByContent(kind, gone, come, pairs);
       if (kind !== 'package') this.pairInPlace(kind, gone, come, pairs);
@@ -295,10 +355,16 @@ class DiffContext {
     }
   }
 
+  /**
+   * @param {string} kind
+   * @param {AnyNode[]} gone
+   * @param {AnyNode[]} come
+   * @param {[AnyNode, AnyNode][]} pairs
+   */
   pairByContent(kind, gone, come, pairs) {
     if (!gone.length || !come.length) return;
     const groups = new Map();
-    const add = (rec, side) => {
+    const add = (/** @type {AnyNode} */ rec, /** @type {0 | 1} */ side) => {
       const key = this.contentKey(kind, rec, side === 0 ? this.bIndex : this.aIndex);
       let g = groups.get(key);
       if (!g) groups.set(key, (g = [[], []]));
@@ -313,9 +379,15 @@ class DiffContext {
     }
   }
 
+  /**
+   * @param {string} kind
+   * @param {AnyNode[]} gone
+   * @param {AnyNode[]} come
+   * @param {[AnyNode, AnyNode][]} pairs
+   */
   pairInPlace(kind, gone, come, pairs) {
     const places = new Map();
-    const add = (rec, side, idx) => {
+    const add = (/** @type {AnyNode} */ rec, /** @type {0 | 1} */ side, /** @type {DocIndex} */ idx) => {
       if (this.partner.has(rec)) return;
       const key = `${rec.x},${rec.y},${this.refToken('package', idx.packages.get(rec.packageId), rec.keptBucket)}`;
       let g = places.get(key);
@@ -331,6 +403,11 @@ class DiffContext {
 
   // Pairs the records of xs and ys that stand at one position, in name order;
   // answers those left on each side.
+  /**
+   * @param {AnyNode[]} xs
+   * @param {AnyNode[]} ys
+   * @param {[AnyNode, AnyNode][]} pairs
+   */
   pairSamePlace(xs, ys, pairs) {
     const at = new Map();
     for (const y of ys) {
@@ -339,7 +416,7 @@ class DiffContext {
       if (list) list.push(y);
       else at.set(key, [y]);
     }
-    const byName = (p, q) => compareText(p.name ?? '', q.name ?? '') || compareText(p.id ?? '', q.id ?? '');
+    const byName = (/** @type {AnyNode} */ p, /** @type {AnyNode} */ q) => compareText(p.name ?? '', q.name ?? '') || compareText(p.id ?? '', q.id ?? '');
     for (const list of at.values()) list.sort(byName);
     const restX = [];
     for (const x of xs.slice().sort(byName)) {
@@ -350,18 +427,34 @@ class DiffContext {
     return [restX, ys.filter((y) => !this.partner.has(y))];
   }
 
+  /**
+   * @param {AnyNode} x
+   * @param {AnyNode} y
+   * @param {[AnyNode, AnyNode][]} pairs
+   */
   pushPair(x, y, pairs) {
     this.pair(x, y);
     pairs.push([x, y]);
   }
 
+  /**
+   * @param {string} kind
+   * @param {{name?: string | null} | undefined} rec
+   * @param {string | undefined} keptName
+   */
   refToken(kind, rec, keptName) {
     if (rec) return this.tokenOf(rec);
     return keptName != null ? `=${keptName}` : '';
   }
 
   // Everything of a node but its name and position, references as tokens.
+  /**
+   * @param {string} kind
+   * @param {AnyNode} rec
+   * @param {DocIndex} idx
+   */
   contentKey(kind, rec, idx) {
+    /** @type {(string | number)[]} */
     const parts = [rec.description ?? '', rec.notes ?? '', extrasKey(rec.extras)];
     if (kind === 'package') parts.push(rec.color ?? '');
     else parts.push(this.refToken('package', idx.packages.get(rec.packageId), rec.keptBucket));
@@ -374,14 +467,23 @@ class DiffContext {
     return parts.join('\u0000');
   }
 
+  /**
+   * @param {AnyNode} rec
+   * @param {DocIndex} idx
+   */
   implementsOf(rec, idx) {
+    /** @type {{token: string | number, name: string}[]} */
     const out = [];
     for (const c of idx.impls.get(rec.id) ?? []) out.push({ token: this.tokenOf(c), name: c.name ?? '' });
     for (const n of rec.keptImplements ?? []) out.push({ token: `=${n}`, name: n });
     return out;
   }
 
-  /** Whether prop p (earlier) and q (later) have one type, targets compared through the pairs. */
+  /**
+   * Whether prop p (earlier) and q (later) have one type, targets compared through the pairs.
+   * @param {Prop} p
+   * @param {Prop} q
+   */
   sameProp(p, q) {
     if (p.type === q.type && (p.elem ?? null) === (q.elem ?? null)) {
       if (p.refId && q.refId && (p.refKind === 'capability') === (q.refKind === 'capability')) {
@@ -394,6 +496,10 @@ class DiffContext {
     return this.propToken(p, this.bIndex) === this.propToken(q, this.aIndex);
   }
 
+  /**
+   * @param {Prop} p
+   * @param {DocIndex} idx
+   */
   propToken(p, idx) {
     if (REF_TYPES.has(p.type) && p.refId) {
       const target = p.refKind === 'capability' ? idx.caps.get(p.refId) : idx.blocks.get(p.refId);
@@ -405,6 +511,10 @@ class DiffContext {
 
   // ---- node changes ----
 
+  /**
+   * @param {'package' | 'capability' | 'block'} kind
+   * @param {Change[]} out
+   */
   nodeChanges(kind, out) {
     for (const rec of this.gone[kind]) out.push(this.wholeNode('removed', kind, rec, this.b, this.bIndex));
     for (const rec of this.come[kind]) out.push(this.wholeNode('added', kind, rec, this.a, this.aIndex));
@@ -421,6 +531,13 @@ class DiffContext {
     }
   }
 
+  /**
+   * @param {Doc} doc
+   * @param {'added' | 'removed'} change
+   * @param {'package' | 'capability' | 'block'} kind
+   * @param {AnyNode} rec
+   * @param {DocIndex} idx
+   */
   wholeNode(change, kind, rec, doc, idx) {
     const rows = emptyRows();
     if (kind === 'block') rows.props = (rec.props ?? []).map((p) => p.name ?? '');
@@ -436,15 +553,21 @@ class DiffContext {
 
   // What in doc, itself not in `whole` (the nodes removed or added as a
   // whole), references rec.
+  /**
+   * @param {Doc} doc
+   * @param {string} kind
+   * @param {AnyNode} rec
+   * @param {Set<object>} whole
+   */
   referencesTo(kind, rec, doc, whole) {
     let index = this.refIndex.get(doc);
     if (!index) {
       const wanted = new Set();
-      for (const r of whole) if (r.id) wanted.add(r.id);
+      for (const r of /** @type {Set<AnyNode>} */ (whole)) if (r.id) wanted.add(r.id);
       this.refIndex.set(doc, (index = referenceIndex(doc, doc === this.b ? this.bIndex : this.aIndex, wanted)));
     }
     const refs = [];
-    for (const { holder, holderKind, ref } of index.get(rec.id) ?? []) {
+    for (const { holder, holderKind, ref } of index.get(rec.id ?? '') ?? []) {
       if (holderKind !== 'flow' && whole.has(holder)) continue;
       // WHY: a prop names its target's kind; ids of different kinds never
       // meet, but a damaged file may give one id twice.
@@ -455,9 +578,15 @@ class DiffContext {
       || compareText(p.field, q.field) || compareText(p.row ?? '', q.row ?? ''));
   }
 
+  /**
+   * @param {string} kind
+   * @param {AnyNode} x
+   * @param {AnyNode} y
+   */
   nodeFields(kind, x, y) {
     const bi = this.bIndex;
     const ai = this.aIndex;
+    /** @type {FieldChange[]} */
     const fields = [];
     if (kind === 'package') textField(fields, 'color', x.color, y.color);
     else {
@@ -475,6 +604,15 @@ class DiffContext {
     return fields;
   }
 
+  /**
+   * @param {FieldChange[]} fields
+   * @param {FieldChange['field']} field
+   * @param {string} kind
+   * @param {{name?: string | null} | undefined} xRec
+   * @param {string | undefined} xKept
+   * @param {{name?: string | null} | undefined} yRec
+   * @param {string | undefined} yKept
+   */
   refField(fields, field, kind, xRec, xKept, yRec, yKept) {
     if (this.refToken(kind, xRec, xKept) === this.refToken(kind, yRec, yKept)) return;
     let xName = xRec ? xRec.name ?? '' : xKept ?? null;
@@ -490,11 +628,16 @@ class DiffContext {
     });
   }
 
+  /**
+   * @param {FieldChange[]} fields
+   * @param {AnyNode} x
+   * @param {AnyNode} y
+   */
   implementsFields(fields, x, y) {
     const xi = this.bIndex.impls.get(x.id);
     const yi = this.aIndex.impls.get(y.id);
     if (!x.keptImplements?.length && !y.keptImplements?.length && (xi?.length ?? 0) === (yi?.length ?? 0)
-      && (!xi || xi.every((c, i) => this.partner.get(c) === yi[i]))) return;
+      && (!xi || xi.every((/** @type {Capability} */ c, /** @type {number} */ i) => this.partner.get(c) === yi?.[i]))) return;
     const xs = this.implementsOf(x, this.bIndex);
     const ys = this.implementsOf(y, this.aIndex);
     const yTokens = new Set(ys.map((i) => i.token));
@@ -507,6 +650,11 @@ class DiffContext {
     }
   }
 
+  /**
+   * @param {FieldChange[]} fields
+   * @param {AnyNode} x
+   * @param {AnyNode} y
+   */
   propFields(fields, x, y) {
     const xp = x.props ?? [];
     const yp = y.props ?? [];
@@ -532,11 +680,16 @@ class DiffContext {
     orderField(fields, 'props', pairs, (p) => p.name ?? '', x.props ?? [], y.props ?? []);
   }
 
+  /**
+   * @param {FieldChange[]} fields
+   * @param {AnyNode} x
+   * @param {AnyNode} y
+   */
   methodFields(fields, x, y) {
     const xm = x.methods ?? [];
     const ym = y.methods ?? [];
     if (xm.length === ym.length && xm.every((sig, i) => sig === ym[i])) return;
-    const named = (list) => list.map((sig) => ({ name: methodNameOf(sig), sig: sig ?? '' }));
+    const named = (/** @type {string[]} */ list) => list.map((sig) => ({ name: methodNameOf(sig), sig: sig ?? '' }));
     const xs = named(x.methods ?? []);
     const ys = named(y.methods ?? []);
     const { pairs, gone, come } = pairByName(xs, ys);
@@ -554,12 +707,13 @@ class DiffContext {
 
   // ---- flows ----
 
+  /** @param {Change[]} out */
   flowChanges(out) {
     const { pairs, gone, come } = pairByName(this.b.flows ?? [], this.a.flows ?? []);
     for (const [x, y] of pairs) this.pair(x, y);
     if (gone.length && come.length) {
       const groups = new Map();
-      const add = (f, side, idx) => {
+      const add = (/** @type {Flow} */ f, /** @type {0 | 1} */ side, /** @type {DocIndex} */ idx) => {
         const key = this.flowKey(f, idx);
         let g = groups.get(key);
         if (!g) groups.set(key, (g = [[], []]));
@@ -577,6 +731,7 @@ class DiffContext {
     for (const f of gone) if (!this.partner.has(f)) out.push(this.wholeFlow('removed', f));
     for (const f of come) if (!this.partner.has(f)) out.push(this.wholeFlow('added', f));
     for (const [x, y] of pairs) {
+      /** @type {FieldChange[]} */
       const fields = [];
       textField(fields, 'color', x.color, y.color);
       textField(fields, 'description', x.description, y.description);
@@ -591,6 +746,11 @@ class DiffContext {
     }
   }
 
+  /**
+   * @param {'added' | 'removed'} change
+   * @param {Flow} f
+   * @returns {Change}
+   */
   wholeFlow(change, f) {
     const rows = emptyRows();
     const labels = flowLabels(f);
@@ -602,6 +762,10 @@ class DiffContext {
     };
   }
 
+  /**
+   * @param {Flow} f
+   * @param {DocIndex} idx
+   */
   flowKey(f, idx) {
     const labels = flowLabels(f);
     const steps = (f.steps ?? []).map((s) => `${this.stepKey(s, idx)}<${s.fromId ? labels.get(s.fromId) ?? '' : ''}`);
@@ -609,12 +773,20 @@ class DiffContext {
   }
 
   // A step's content with references as tokens.
+  /**
+   * @param {Step} s
+   * @param {DocIndex} idx
+   */
   stepKey(s, idx) {
     const block = idx.blocks.get(s.blockId);
     const calls = (s.calls ?? []).map((c) => this.callToken(c, idx)).join(',');
     return [block ? this.tokenOf(block) : '', calls, s.action ?? '', s.notes ?? ''].join('\u0001');
   }
 
+  /**
+   * @param {Call} c
+   * @param {DocIndex} idx
+   */
   callToken(c, idx) {
     if (c.raw != null && !c.capabilityId) {
       // WHY: a call the model cannot hold (a method the capability lacks) is
@@ -629,6 +801,10 @@ class DiffContext {
   }
 
   // Whether two flows' steps are the same, step for step in their order.
+  /**
+   * @param {Step[]} xSteps
+   * @param {Step[]} ySteps
+   */
   sameSteps(xSteps, ySteps) {
     if (xSteps.length !== ySteps.length) return false;
     const bi = this.bIndex;
@@ -661,6 +837,11 @@ class DiffContext {
     return true;
   }
 
+  /**
+   * @param {FieldChange[]} fields
+   * @param {Flow} x
+   * @param {Flow} y
+   */
   stepFields(fields, x, y) {
     const bi = this.bIndex;
     const ai = this.aIndex;
@@ -714,11 +895,12 @@ class DiffContext {
         fields.push({ field: 'step', change: 'added', name: v.label, before: null, after: v });
         continue;
       }
+      /** @type {StepView['label'][]} */
       const parts = [];
       const tb = bi.blocks.get(t.blockId);
       const sb = ai.blocks.get(s.blockId);
       if ((tb ? this.tokenOf(tb) : '') !== (sb ? this.tokenOf(sb) : '')) parts.push('block');
-      const tc = (t.calls ?? []).map((c) => this.callToken(c, bi)).join(',');
+      const tc = (t.calls ?? []).map((/** @type {Call} */ c) => this.callToken(c, bi)).join(',');
       const sc = (s.calls ?? []).map((c) => this.callToken(c, ai)).join(',');
       if (tc !== sc) parts.push('calls');
       if ((t.action ?? '') !== (s.action ?? '')) parts.push('action');
@@ -737,7 +919,10 @@ class DiffContext {
 
 // ---- helpers ----
 
-/** Maps from id to record, and block id → implemented capabilities, of one document. */
+/**
+ * Maps from id to record, and block id → implemented capabilities, of one document.
+ * @param {Doc} doc
+ */
 function indexDoc(doc) {
   const blocks = new Map();
   const caps = new Map();
@@ -759,10 +944,14 @@ function indexDoc(doc) {
     if (!list) impls.set(pair.blockId, [cap]);
     else if (!list.includes(cap)) list.push(cap);
   }
+  /** @type {Map<string, Capability> | null} */
   let capsByName = null;
   return {
     blocks, caps, packages, impls,
-    /** The capability a call kept as text names (made when first asked). */
+    /**
+     * The capability a call kept as text names (made when first asked).
+     * @param {string} name
+     */
     capNamed(name) {
       if (!capsByName) {
         capsByName = new Map();
@@ -776,8 +965,22 @@ function indexDoc(doc) {
 
 // The references of a document to the ids `wanted`, by the id they point to:
 // id → [{holder, holderKind, ref: {field, row, targetKind}}].
+/**
+ * @param {Doc} doc
+ * @param {DocIndex} idx
+ * @param {Set<string>} wanted
+ */
 function referenceIndex(doc, idx, wanted) {
+  /** @type {Map<string, {holder: AnyNode | Flow, holderKind: Reference['kind'], ref: {field: Reference['field'], row: string | null, targetKind: string | null}}[]>} */
   const index = new Map();
+  /**
+   * @param {string | null | undefined} id
+   * @param {AnyNode | Flow} holder
+   * @param {Reference['kind']} holderKind
+   * @param {Reference['field']} field
+   * @param {string | null} row
+   * @param {string | null} [targetKind]
+   */
   const add = (id, holder, holderKind, field, row, targetKind = null) => {
     if (!id || !wanted.has(id)) return;
     const entry = { holder, holderKind, ref: { field, row, targetKind } };
@@ -801,10 +1004,12 @@ function referenceIndex(doc, idx, wanted) {
     if (b) add(pair.capabilityId, b, 'block', 'implements', null);
   }
   for (const f of doc.flows ?? []) {
+    /** @type {Map<string, string> | null} */
     let labels = null;
-    const label = (s) => (labels ??= flowLabels(f)).get(s.id) ?? '';
+    const label = (/** @type {Step} */ s) => (labels ??= flowLabels(f)).get(s.id) ?? '';
     for (const s of f.steps ?? []) {
       if (wanted.has(s.blockId)) add(s.blockId, f, 'flow', 'step', label(s));
+      /** @type {Set<string> | null} */
       let seen = null;
       for (const c of s.calls ?? []) {
         if (c.capabilityId && wanted.has(c.capabilityId) && !seen?.has(c.capabilityId)) {
@@ -817,6 +1022,7 @@ function referenceIndex(doc, idx, wanted) {
   return index;
 }
 
+/** @param {Step[]} steps */
 function stepIndex(steps) {
   const byId = new Map();
   for (const s of steps) if (!byId.has(s.id)) byId.set(s.id, s);
@@ -825,12 +1031,16 @@ function stepIndex(steps) {
 
 /**
  * Pairs the k-th item named N in xs with the k-th named N in ys.
- * @returns {{pairs: Array<[any, any]>, gone: any[], come: any[]}}
+ * @template {{name?: string | null}} T
+ * @param {T[]} xs
+ * @param {T[]} ys
+ * @returns {{pairs: Array<[T, T]>, gone: T[], come: T[]}}
  */
 function pairByName(xs, ys) {
   // WHY: names repeat only in damaged files; a name maps to its one record,
   // and to a list only when it repeats, so a large design makes no list
   // per name.
+  /** @type {Map<string, T | Repeated<T> | undefined>} */
   const byName = new Map();
   for (const x of xs) {
     const name = x.name ?? '';
@@ -839,7 +1049,9 @@ function pairByName(xs, ys) {
     else if (had instanceof Repeated) had.list.push(x);
     else byName.set(name, new Repeated([had, x]));
   }
+  /** @type {[T, T][]} */
   const pairs = [];
+  /** @type {T[]} */
   const come = [];
   let taken = 0;
   for (const y of ys) {
@@ -869,7 +1081,9 @@ function pairByName(xs, ys) {
 }
 
 // The records of one name in a list that holds it more than once.
+/** @template T */
 class Repeated {
+  /** @param {T[]} list */
   constructor(list) {
     this.list = list;
     this.next = 0;
@@ -877,6 +1091,10 @@ class Repeated {
 }
 
 // The prop's type as the file writes it, the target named as in its document.
+/**
+ * @param {Prop} p
+ * @param {DocIndex} idx
+ */
 function typeText(p, idx) {
   if (REF_TYPES.has(p.type) && p.refId) {
     const target = p.refKind === 'capability' ? idx.caps.get(p.refId) : idx.blocks.get(p.refId);
@@ -887,6 +1105,10 @@ function typeText(p, idx) {
   return p.type ?? '';
 }
 
+/**
+ * @param {Call} c
+ * @param {DocIndex} idx
+ */
 function callText(c, idx) {
   if (c.raw != null && !c.capabilityId) return c.raw;
   const cap = idx.caps.get(c.capabilityId);
@@ -894,6 +1116,12 @@ function callText(c, idx) {
   return c.method ? `${cap.name}.${c.method}` : cap.name ?? '';
 }
 
+/**
+ * @param {Step} s
+ * @param {Map<string, string>} labels
+ * @param {Map<string, Step>} byId
+ * @param {DocIndex} idx
+ */
 function stepView(s, labels, byId, idx) {
   const from = s.fromId ? byId.get(s.fromId) : null;
   return {
@@ -908,23 +1136,38 @@ function stepView(s, labels, byId, idx) {
 }
 
 // The row a step change is listed under: its label after, else before.
+/**
+ * @param {StepView | null} after
+ * @param {StepView | null} before
+ */
 function stepRowName(after, before) {
   return (after ?? before)?.label ?? '';
 }
 
 // The bucket name of a block or capability as its document gives it.
+/**
+ * @param {string} kind
+ * @param {AnyNode} rec
+ * @param {DocIndex} idx
+ */
 function bucketOf(kind, rec, idx) {
   if (kind !== 'block' && kind !== 'capability') return null;
   const pkg = idx.packages.get(rec.packageId);
   return pkg ? pkg.name ?? '' : rec.keptBucket ?? null;
 }
 
+/** @param {Extras | Record<string, string> | null | undefined} extras */
 function extrasKey(extras) {
   if (!extras) return '';
   const entries = extras instanceof Map ? [...extras] : Object.entries(extras);
   return entries.map(([k, v]) => `${k}=${v ?? ''}`).join('\u0001');
 }
 
+/**
+ * @param {FieldChange[]} fields
+ * @param {Extras | Record<string, string> | null | undefined} x
+ * @param {Extras | Record<string, string> | null | undefined} y
+ */
 function extrasFields(fields, x, y) {
   // WHY: nearly every node has no extra keys; two empty sets need no maps.
   if (noExtras(x) && noExtras(y)) return;
@@ -939,6 +1182,7 @@ function extrasFields(fields, x, y) {
   }
 }
 
+/** @param {Extras | Record<string, string> | null | undefined} extras */
 function noExtras(extras) {
   if (!extras) return true;
   if (extras instanceof Map) return extras.size === 0;
@@ -946,12 +1190,22 @@ function noExtras(extras) {
   return true;
 }
 
+/** @param {Extras | Record<string, string> | null | undefined} extras */
 function toMap(extras) {
   if (extras instanceof Map) return extras;
   return new Map(extras ? Object.entries(extras) : []);
 }
 
 // An order change of the rows both versions hold, when their order differs.
+/**
+ * @template T
+ * @param {FieldChange[]} fields
+ * @param {'props' | 'methods'} field
+ * @param {[T, T][]} pairs
+ * @param {(row: T) => string} nameOf
+ * @param {T[]} xs
+ * @param {T[]} ys
+ */
 function orderField(fields, field, pairs, nameOf, xs, ys) {
   if (pairs.length < 2) return;
   const inX = new Set(pairs.map(([p]) => p));
@@ -962,19 +1216,27 @@ function orderField(fields, field, pairs, nameOf, xs, ys) {
 }
 
 // Replaces every identifier that `names` maps with what it maps to.
+/**
+ * @param {string} text
+ * @param {Map<string, string>} names
+ */
 function renameWords(text, names) {
   if (!names.size) return text;
   return text.replace(/[A-Za-z_][A-Za-z0-9_]*/g, (w) => names.get(w) ?? w);
 }
 
-/** Names of the rows the fields of a changed node or flow add or change (in the later version). */
+/**
+ * Names of the rows the fields of a changed node or flow add or change (in the later version).
+ * @param {FieldChange[]} fields
+ */
 function rowsOfFields(fields) {
   const rows = emptyRows();
   for (const f of fields) {
     if (f.change === 'removed') continue;
-    if (f.field === 'prop') rows.props.push(f.name);
-    else if (f.field === 'method') rows.methods.push(f.name);
-    else if (f.field === 'step') rows.steps.push(f.name);
+    // ASSUMES: a row's change names its row.
+    if (f.field === 'prop') rows.props.push(f.name ?? '');
+    else if (f.field === 'method') rows.methods.push(f.name ?? '');
+    else if (f.field === 'step') rows.steps.push(f.name ?? '');
   }
   return rows;
 }
@@ -983,8 +1245,8 @@ function rowsOfFields(fields) {
  * The pairing the diff compares by: a Map from each bucket, capability,
  * block and flow of `after` to the record of `before` it is (same name or
  * renamed, by the rules above); records added in `after` are absent.
- * @param {object} before
- * @param {object} after
+ * @param {Doc} before
+ * @param {Doc} after
  * @returns {Map<object, object>}
  */
 export function pairDocuments(before, after) {
@@ -996,7 +1258,7 @@ export function pairDocuments(before, after) {
   for (const [x, y] of flows.pairs) ctx.pair(x, y);
   if (flows.gone.length && flows.come.length) {
     const groups = new Map();
-    const add = (f, side, idx) => {
+    const add = (/** @type {Flow} */ f, /** @type {0 | 1} */ side, /** @type {DocIndex} */ idx) => {
       const key = ctx.flowKey(f, idx);
       let g = groups.get(key);
       if (!g) groups.set(key, (g = [[], []]));
@@ -1006,8 +1268,8 @@ export function pairDocuments(before, after) {
     for (const f of flows.come) add(f, 1, ctx.aIndex);
     for (const [xs, ys] of groups.values()) if (xs.length === 1 && ys.length === 1) ctx.pair(xs[0], ys[0]);
   }
-  for (const list of ['packages', 'capabilities', 'blocks', 'flows']) {
-    for (const rec of after[list] ?? []) {
+  for (const list of /** @type {const} */ (['packages', 'capabilities', 'blocks', 'flows'])) {
+    for (const rec of /** @type {(AnyNode | Flow)[]} */ (after[list] ?? [])) {
       const partner = ctx.partner.get(rec);
       if (partner) pairs.set(rec, partner);
     }

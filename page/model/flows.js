@@ -9,6 +9,8 @@ import { transact, touch } from './history.js';
 import { methodNameOf } from './types.js';
 import { resolveCapabilities } from './inheritance.js';
 
+/** @import { Call, Flow, Step } from './records.js' */
+
 export const FLOW_COLORS = Object.freeze(['#9fc9a2', '#9fbbe0', '#c0a8dd', '#dfa88f', '#c08532', '#daa35a']);
 
 /** Appends a flow coloured by its position in the palette rotation. */
@@ -23,6 +25,7 @@ export function addFlow(name = 'NewFlow') {
   });
 }
 
+/** @param {string} flowId */
 export function removeFlow(flowId) {
   return transact('Remove flow', () => {
     const at = state.flows.findIndex((f) => f.id === flowId);
@@ -36,17 +39,27 @@ export function removeFlow(flowId) {
 
 const FLOW_TEXTS = new Set(['name', 'color', 'description']);
 
-/** Sets a flow's `name`, `color` or `description`. */
+/**
+ * Sets a flow's `name`, `color` or `description`.
+ * @param {string} flowId
+ * @param {string} field
+ * @param {string | null} text
+ */
 export function setFlowText(flowId, field, text) {
   return transact('Edit flow', () => {
     const flow = findFlow(flowId);
-    if (!flow || !FLOW_TEXTS.has(field) || flow[field] === text) return;
+    const key = /** @type {'name' | 'color' | 'description'} */ (field);
+    if (!flow || !FLOW_TEXTS.has(field) || flow[key] === text) return;
     touch(flow);
-    flow[field] = String(text);
+    flow[key] = String(text);
   });
 }
 
-/** Appends a root step on a block; null when the flow or block is missing. */
+/**
+ * Appends a root step on a block; null when the flow or block is missing.
+ * @param {string} flowId
+ * @param {string} blockId
+ */
 export function addStep(flowId, blockId) {
   return transact('Add step', () => {
     const flow = findFlow(flowId);
@@ -58,7 +71,11 @@ export function addStep(flowId, blockId) {
   });
 }
 
-/** Removes a step; its children follow the removed step's own parent. */
+/**
+ * Removes a step; its children follow the removed step's own parent.
+ * @param {string} flowId
+ * @param {string} stepId
+ */
 export function removeStep(flowId, stepId) {
   return transact('Remove step', () => {
     const flow = findFlow(flowId);
@@ -78,7 +95,12 @@ export function removeStep(flowId, stepId) {
   });
 }
 
-/** Chains a step after fromId (or makes it a root); refuses step cycles. */
+/**
+ * Chains a step after fromId (or makes it a root); refuses step cycles.
+ * @param {string} flowId
+ * @param {string} stepId
+ * @param {string | null} fromId
+ */
 export function setStepFrom(flowId, stepId, fromId) {
   return transact('Chain step', () => {
     if (fromId && wouldCycleStep(flowId, stepId, fromId)) {
@@ -93,6 +115,11 @@ export function setStepFrom(flowId, stepId, fromId) {
   });
 }
 
+/**
+ * @param {string} flowId
+ * @param {string} stepId
+ * @param {Call[]} calls
+ */
 export function setStepCalls(flowId, stepId, calls) {
   return transact('Change calls', () => {
     const step = findStep(flowId, stepId);
@@ -103,6 +130,11 @@ export function setStepCalls(flowId, stepId, calls) {
   });
 }
 
+/**
+ * @param {string} flowId
+ * @param {string} stepId
+ * @param {string | null} text
+ */
 export function setStepAction(flowId, stepId, text) {
   return transact('Edit action', () => {
     const step = findStep(flowId, stepId);
@@ -112,6 +144,11 @@ export function setStepAction(flowId, stepId, text) {
   });
 }
 
+/**
+ * @param {string} flowId
+ * @param {string} stepId
+ * @param {string | null} text
+ */
 export function setStepNotes(flowId, stepId, text) {
   return transact('Edit notes', () => {
     const step = findStep(flowId, stepId);
@@ -121,7 +158,12 @@ export function setStepNotes(flowId, stepId, text) {
   });
 }
 
-/** True when following fromId from newFromId reaches stepId or loops. */
+/**
+ * True when following fromId from newFromId reaches stepId or loops.
+ * @param {string} flowId
+ * @param {string} stepId
+ * @param {string | null} newFromId
+ */
 export function wouldCycleStep(flowId, stepId, newFromId) {
   if (!newFromId) return false;
   if (newFromId === stepId) return true;
@@ -140,7 +182,10 @@ export function wouldCycleStep(flowId, stepId, newFromId) {
   return false;
 }
 
-/** Spreadsheet-column letters of a 0-based position: a..z, aa..zz, aaa... */
+/**
+ * Spreadsheet-column letters of a 0-based position: a..z, aa..zz, aaa...
+ * @param {number} i
+ */
 export function stepLetters(i) {
   let n = i + 1;
   let text = '';
@@ -151,28 +196,36 @@ export function stepLetters(i) {
   return text;
 }
 
-/** Map from step id to label, filled depth by depth in pre-order (walkthrough order). */
+/**
+ * Map from step id to label, filled depth by depth in pre-order (walkthrough order).
+ * @param {Flow} flow
+ */
 export function flowLabels(flow) {
+  /** @type {Map<string, string>} */
   const labels = new Map();
   if (!flow) return labels;
+  /** @type {Map<string, Step[]>} */
   const children = new Map();
   for (const s of flow.steps) if (!children.has(s.id)) children.set(s.id, []);
+  /** @type {Step[]} */
   const roots = [];
   for (const s of flow.steps) {
     const kids = s.fromId ? children.get(s.fromId) : undefined;
     (kids ?? roots).push(s);
   }
+  /** @type {string[][]} */
   const groups = [];
   // WHY: an explicit stack, so a long chain cannot overflow the call stack.
+  /** @type {[Step, number][]} */
   const stack = [];
   for (let r = roots.length - 1; r >= 0; r--) stack.push([roots[r], 0]);
   // Each step sits in exactly one children list or among the roots, so the
   // walk meets every reachable step once; steps on a loop (which edits and the
   // reader refuse) are unreachable from any root and get no label.
   while (stack.length > 0) {
-    const [step, depth] = stack.pop();
+    const [step, depth] = /** @type {[Step, number]} */ (stack.pop());
     (groups[depth] ??= []).push(step.id);
-    const kids = children.get(step.id);
+    const kids = /** @type {Step[]} */ (children.get(step.id));
     for (let k = kids.length - 1; k >= 0; k--) stack.push([kids[k], depth + 1]);
   }
   groups.forEach((group, depth) => {
@@ -183,7 +236,10 @@ export function flowLabels(flow) {
   return labels;
 }
 
-/** Display text of a call: the raw token, Cap.method or Cap; null when the capability is gone. */
+/**
+ * Display text of a call: the raw token, Cap.method or Cap; null when the capability is gone.
+ * @param {Call} call
+ */
 export function flowCallLabel(call) {
   if (call.raw) return call.raw;
   const cap = findCap(call.capabilityId);
@@ -195,6 +251,7 @@ export function flowCallLabel(call) {
  * The step's calls that no longer fit the model, in stored order.
  * `byBlock`, when given, is implementationsByBlock() of the current document.
  * @param {Map<string, any> | null} [byBlock]
+ * @param {Step} step
  */
 export function brokenCalls(step, byBlock = null) {
   const caps = new Map();
@@ -203,6 +260,6 @@ export function brokenCalls(step, byBlock = null) {
     if (call.raw || !call.capabilityId) return true;
     const cap = caps.get(call.capabilityId);
     if (!cap) return true;
-    return !!call.method && !cap.methods.some((sig) => methodNameOf(sig) === call.method);
+    return !!call.method && !cap.methods.some((/** @type {string} */ sig) => methodNameOf(sig) === call.method);
   });
 }

@@ -17,15 +17,20 @@ export const hooks = {
   setCurrentFile: noop,
 };
 
-/** Installs page callbacks; keys not given keep their current hook. */
+/**
+ * Installs page callbacks; keys not given keep their current hook.
+ * @param {Partial<typeof hooks>} partial
+ */
 export function installHooks(partial) {
+  // WHY: one hook at a time; the checker cannot pair a key with its own function type.
+  const table = /** @type {Record<string, Function>} */ (hooks);
   for (const [key, fn] of Object.entries(partial)) {
     if (!(key in hooks)) throw new Error(`unknown hook: ${key}`);
-    hooks[key] = typeof fn === 'function' ? fn : noop;
+    table[key] = typeof fn === 'function' ? fn : noop;
   }
 }
 
 /** Puts every hook back to doing nothing (for tests). */
 export function resetHooks() {
-  for (const key of Object.keys(hooks)) hooks[key] = noop;
+  for (const key of Object.keys(hooks)) /** @type {Record<string, Function>} */ (hooks)[key] = noop;
 }

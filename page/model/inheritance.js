@@ -4,11 +4,27 @@
 import { state, findBlock, findCap } from './state.js';
 import { LIMITS, inheritanceLimitError } from './limits.js';
 
-/** True when making newParentId the parent of childId would close or meet a loop. */
+/** @import { Block, Capability, Prop } from './records.js' */
+
+/**
+ * A prop as a block has it, own or inherited: `owner` is the block that declares it.
+ * @typedef {{name: string, type: string, refId: string | null, refKind: string | null, elem: string | null, owner: string}} ResolvedProp
+ * A capability a block has, own or inherited, with the block that implements it.
+ * @typedef {{cap: Capability, owner: string}} ResolvedCap
+ * A method signature a block has, with its capability's name and the implementing block.
+ * @typedef {{signature: string, capName: string, owner: string}} ResolvedMethod
+ */
+
+/**
+ * True when making newParentId the parent of childId would close or meet a loop.
+ * @param {string} childId
+ * @param {string | null} newParentId
+ */
 export function wouldCycle(childId, newParentId) {
   if (!newParentId) return false;
   if (newParentId === childId) return true;
   const seen = new Set();
+  /** @type {string | null} */
   let cur = newParentId;
   while (cur) {
     if (cur === childId || seen.has(cur)) return true;
@@ -20,7 +36,10 @@ export function wouldCycle(childId, newParentId) {
   return false;
 }
 
-/** Ancestors from the root-most down to the direct parent; stops at the first repeat. */
+/**
+ * Ancestors from the root-most down to the direct parent; stops at the first repeat.
+ * @param {string} blockId
+ */
 export function ancestorChain(blockId) {
   const chain = [];
   // The parents visited so far are exactly the chain's records (a lookup
@@ -43,7 +62,10 @@ export function ancestorChain(blockId) {
   return chain.reverse();
 }
 
-/** The chain a block resolves through: its ancestors, then itself; empty when missing. */
+/**
+ * The chain a block resolves through: its ancestors, then itself; empty when missing.
+ * @param {string} blockId
+ */
 function resolutionChain(blockId) {
   const block = findBlock(blockId);
   if (!block) return [];
@@ -53,8 +75,13 @@ function resolutionChain(blockId) {
   return chain;
 }
 
-/** Own and inherited props; a descendant's prop overrides at the name's first position. */
+/**
+ * Own and inherited props; a descendant's prop overrides at the name's first position.
+ * @param {string} blockId
+ * @returns {ResolvedProp[]}
+ */
 export function resolveProps(blockId) {
+  /** @type {Map<string, ResolvedProp>} */
   const byName = new Map();
   for (const block of resolutionChain(blockId)) {
     for (const p of block.props) {
@@ -77,6 +104,7 @@ export function resolveProps(blockId) {
  * passes it on, so that it does not scan every pair once per block.
  */
 export function implementationsByBlock() {
+  /** @type {Map<string, string[]>} */
   const byBlock = new Map();
   for (const pair of state.implementations) {
     const caps = byBlock.get(pair.blockId);
@@ -85,7 +113,11 @@ export function implementationsByBlock() {
   return byBlock;
 }
 
-/** Capability ids of a block's own pairs, from `byBlock` when given. */
+/**
+ * Capability ids of a block's own pairs, from `byBlock` when given.
+ * @param {string} blockId
+ * @param {Map<string, string[]> | null} [byBlock]
+ */
 function ownCapabilityIds(blockId, byBlock) {
   if (byBlock) return byBlock.get(blockId) ?? [];
   // WHY: no grouping is kept between calls, so it can never go stale; callers
@@ -117,13 +149,78 @@ export function resolveCapabilities(blockId, byBlock = null) {
   return result;
 }
 
-/** Every signature of every resolved capability, with the capability's name and owner; `byBlock` as above. */
+/**
+ * Every signature of every resolved capability, with the capability's name and owner; `byBlock` as above.
+ * @param {string} blockId
+ */
 export function resolveMethods(blockId, byBlock = null) {
   const methods = [];
   for (const { cap, owner } of resolveCapabilities(blockId, byBlock)) {
     for (const signature of cap.methods) methods.push({ signature, capName: cap.name, owner });
   }
   return methods;
+}
+
+// The walk of a resolver (inheritanceResolver) that resolves `blockId`:
+// the blocks from the nearest one already resolved (exclusive) down to
+// `blockId`, root-most first, and that block's result; null when the walk
+// meets a loop in which some block has something of its own (`own`): then
+// the blocks resolve one by one, as the single calls do.
+// WHY: each block of such a loop inherits from all the others, a cost of
+// the loop's length squared that the limit holds; a loop with nothing to
+// inherit gives each of its blocks nothing, at no cost.
+/**
+ * @template T
+ * @param {string} blockId
+ * @param {Map<string, T[]>} memo
+ * @param {(b: Block) => unknown[]} own
+ * @param {(n: number) => void} spend counts the links walked against the resolver's limit
+ * @returns {{chain: Block[], base: T[]} | null}
+ */
+function pendingChain(blockId, memo, own, spend) {
+  /** @type {Block[]} */
+  const chain = [];
+  const seen = new Set();
+  let cur = findBlock(blockId);
+  while (cur && !memo.has(cur.id)) {
+    if (seen.has(cur.id)) {
+      const loop = chain.slice(chain.indexOf(cur));
+      if (loop.some((b) => own(b).length > 0)) {
+        spend(chain.length);
+        return null;
+      }
+      for (const b of loop) memo.set(b.id, []);
+      chain.length -= loop.length;
+      break;
+    }
+    seen.add(cur.id);
+    chain.push(cur);
+    cur = cur.parentId ? findBlock(cur.parentId) : null;
+  }
+  spend(chain.length);
+  return { chain: chain.reverse(), base: (cur ? memo.get(cur.id) : null) ?? [] };
+}
+
+// A block's list as the single call gives it, counted against the limit
+// once: kept in `loose`, apart from the memo whose lists a walk builds on.
+/**
+ * @template T
+ * @param {Map<string, unknown[]>} loose
+ * @param {(n: number) => void} spend
+ * @param {string} kind
+ * @param {string} blockId
+ * @param {(id: string) => T[]} resolve
+ * @returns {T[]}
+ */
+function singleList(loose, spend, kind, blockId, resolve) {
+  const key = `${kind}\u0000${blockId}`;
+  let list = /** @type {T[] | undefined} */ (loose.get(key));
+  if (!list) {
+    list = resolve(blockId);
+    spend(list.length);
+    loose.set(key, list);
+  }
+  return list;
 }
 
 /**
@@ -136,64 +233,40 @@ export function resolveMethods(blockId, byBlock = null) {
  * ASSUMES: the document does not change while the resolver is used.
  */
 export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRows = LIMITS.resolvedRows } = {}) {
+  /** @type {Map<string, ResolvedProp[]>} */
   const propsMemo = new Map();
+  /** @type {Map<string, ResolvedCap[]>} */
   const capsMemo = new Map();
   let rows = 0;
-  const spend = (n) => {
+  const spend = (/** @type {number} */ n) => {
     rows += n;
     if (rows > maxRows) throw inheritanceLimitError();
   };
 
-  // The blocks from the nearest one already resolved (exclusive) down to
-  // `blockId`, root-most first, and that block's result; null when the walk
-  // meets a loop in which some block has something of its own (`own`): then
-  // the blocks resolve one by one, as the single calls do.
-  // WHY: each block of such a loop inherits from all the others, a cost of
-  // the loop's length squared that the limit holds; a loop with nothing to
-  // inherit gives each of its blocks nothing, at no cost.
-  function pending(blockId, memo, own) {
-    const chain = [];
-    const seen = new Set();
-    let cur = findBlock(blockId);
-    while (cur && !memo.has(cur.id)) {
-      if (seen.has(cur.id)) {
-        const loop = chain.slice(chain.indexOf(cur));
-        if (loop.some((b) => own(b).length > 0)) {
-          spend(chain.length);
-          return null;
-        }
-        for (const b of loop) memo.set(b.id, []);
-        chain.length -= loop.length;
-        break;
-      }
-      seen.add(cur.id);
-      chain.push(cur);
-      cur = cur.parentId ? findBlock(cur.parentId) : null;
-    }
-    spend(chain.length);
-    return { chain: chain.reverse(), base: cur ? memo.get(cur.id) : [] };
-  }
 
-  // A block's list as the single call gives it, counted against the limit
-  // once: kept apart from `memo`, whose lists a walk builds on.
+  // Lists as the single calls give them (see singleList).
+  /** @type {Map<string, unknown[]>} */
   const loose = new Map();
-  function single(kind, blockId, resolve) {
-    const key = `${kind}\u0000${blockId}`;
-    let list = loose.get(key);
-    if (!list) {
-      list = resolve(blockId);
-      spend(list.length);
-      loose.set(key, list);
-    }
-    return list;
-  }
-  const ownProps = (b) => b.props;
-  const ownCaps = (b) => ownCapabilityIds(b.id, byBlock);
+  /**
+   * @template T
+   * @param {string} kind
+   * @param {string} blockId
+   * @param {(id: string) => T[]} resolve
+   */
+  const single = (kind, blockId, resolve) => singleList(loose, spend, kind, blockId, resolve);
+  const ownProps = (/** @type {Block} */ b) => b.props;
+  const ownCaps = (/** @type {Block} */ b) => ownCapabilityIds(b.id, byBlock);
 
+  /**
+   * @param {string} blockId
+   * @returns {ResolvedProp[]}
+   */
   function props(blockId) {
-    if (propsMemo.has(blockId)) return propsMemo.get(blockId);
-    if (loose.has(`props\u0000${blockId}`)) return loose.get(`props\u0000${blockId}`);
-    const walk = pending(blockId, propsMemo, ownProps);
+    const memo = propsMemo.get(blockId);
+    if (memo) return memo;
+    const done = loose.get(`props\u0000${blockId}`);
+    if (done) return /** @type {ResolvedProp[]} */ (done);
+    const walk = pendingChain(blockId, propsMemo, ownProps, spend);
     if (!walk) return single('props', blockId, resolveProps);
     let result = walk.base;
     for (const block of walk.chain) {
@@ -217,17 +290,23 @@ export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRow
     return result;
   }
 
+  /**
+   * @param {string} blockId
+   * @returns {ResolvedCap[]}
+   */
   function capabilities(blockId) {
-    if (capsMemo.has(blockId)) return capsMemo.get(blockId);
-    if (loose.has(`caps\u0000${blockId}`)) return loose.get(`caps\u0000${blockId}`);
-    const walk = pending(blockId, capsMemo, ownCaps);
-    if (!walk) return single('caps', blockId, (id) => resolveCapabilities(id, byBlock));
+    const memo = capsMemo.get(blockId);
+    if (memo) return memo;
+    const done = loose.get(`caps\u0000${blockId}`);
+    if (done) return /** @type {ResolvedCap[]} */ (done);
+    const walk = pendingChain(blockId, capsMemo, ownCaps, spend);
+    if (!walk) return single('caps', blockId, (/** @type {string} */ id) => resolveCapabilities(id, byBlock));
     let result = walk.base;
     for (const block of walk.chain) {
       const own = ownCapabilityIds(block.id, byBlock);
       if (own.length) {
         spend(result.length + own.length);
-        const taken = new Set(result.map((r) => r.cap.id));
+        const taken = new Set(result.map((/** @type {ResolvedCap} */ r) => r.cap.id));
         result = result.slice();
         for (const capId of own) {
           if (taken.has(capId)) continue;
@@ -241,14 +320,19 @@ export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRow
     return result;
   }
 
-  /** How many signatures methods(blockId) gives, without building them. */
+  /**
+   * How many signatures methods(blockId) gives, without building them.
+   * @param {string} blockId
+   */
   function methodCount(blockId) {
     let n = 0;
     for (const { cap } of capabilities(blockId)) n += cap.methods.length;
     return n;
   }
 
+  /** @param {string} blockId */
   function methods(blockId) {
+    /** @type {ResolvedMethod[]} */
     const out = [];
     for (const { cap, owner } of capabilities(blockId)) {
       for (const signature of cap.methods) out.push({ signature, capName: cap.name, owner });

@@ -269,10 +269,44 @@ function insertionPoint(k, lists, seg, owner) {
  * of many records).
  */
 export function updateArch(k, change) {
+  const diff = listDiffs(k, change);
+  if (!diff) return null;
   const eff = {
     cards: new Set(), moved: new Set(), added: new Set(), removed: new Set(),
     edgesAdded: new Set(), edgesRemoved: new Set(), packageDeps: false, members: false, derived: false,
   };
+  const touched = {
+    segBlocks: new Set(), segCaps: new Set(), segPairs: new Set(), rowRoots: new Set(), labelIds: new Set(),
+    names: new Set(), ids: new Set(), buckets: new Set(), incoming: [], members: false,
+  };
+  noteChangedRecords(k, change, diff, touched, eff);
+  noteCameAndWent(k, diff, touched, eff);
+  reachUsers(k, touched);
+  followDocument(k, change, diff, touched, eff);
+  reachUsers(k, touched);
+  refreshKept(k, diff, touched);
+  markCards(k, change, touched, eff);
+  const { gone, came, lists } = updateEdges(k, diff, touched);
+  for (const e of gone) eff.edgesRemoved.add(e.edge);
+  for (const e of came) eff.edgesAdded.add(e.edge);
+
+  const listsChanged = diff.blocks !== NO_DIFF || diff.caps !== NO_DIFF || diff.pairs !== NO_DIFF;
+  if (lists || listsChanged) {
+    const packageDeps = updateDeps(k, gone, came);
+    eff.packageDeps = packageDeps !== k.lists.packageDeps;
+    const edges = lists ?? k.lists;
+    k.lists = { arch: edges.arch, archEnds: edges.archEnds, packageDeps, blocksById: k.t.blocks, capsById: k.t.caps };
+  }
+  const { members } = touched;
+  eff.members = members || diff.packages !== NO_DIFF;
+  eff.derived = eff.cards.size + eff.added.size + eff.removed.size + eff.edgesAdded.size + eff.edgesRemoved.size > 0
+    || members || diff.packages !== NO_DIFF;
+  return eff;
+}
+
+// How each kept list differs from the document's, by its key in `k`; null
+// when the change is better met by building everything again.
+function listDiffs(k, change) {
   const diff = {};
   for (const [field, key] of LISTS) {
     if (!change.lists.has(field)) {
@@ -290,19 +324,12 @@ export function updateArch(k, change) {
   for (const rec of change.records.keys()) if (k.known.has(rec)) count++;
   for (const key of Object.keys(diff)) count += diff[key].added.length + diff[key].removed.length;
   if (count > 64 + size / 4) return null;
+  return diff;
+}
 
-  const segBlocks = new Set();
-  const segCaps = new Set();
-  const segPairs = new Set();
-  const rowRoots = new Set();
-  const labelIds = new Set();
-  const names = new Set();
-  const ids = new Set();
-  const buckets = new Set();
-  const incoming = [];
-  let members = false;
-
-  // Records whose fields changed.
+// Records whose fields changed: what of them to derive again.
+function noteChangedRecords(k, change, diff, touched, eff) {
+  const { segBlocks, segCaps, rowRoots, labelIds, names, buckets, incoming } = touched;
   for (const [rec, fields] of change.records) {
     const info = k.known.get(rec);
     if (!info || diff.blocks.removedSet?.has(rec) || diff.caps.removedSet?.has(rec)
@@ -314,7 +341,7 @@ export function updateArch(k, change) {
       if (has('name')) {
         eff.cards.add(rec);
         buckets.add(rec.id);
-        members = members || all;
+        touched.members = touched.members || all;
       }
       continue;
     }
@@ -326,7 +353,7 @@ export function updateArch(k, change) {
     }
     if (has('packageId')) {
       buckets.add(info.pkg).add(rec.packageId);
-      members = true;
+      touched.members = true;
       incoming.push(rec);
       eff.cards.add(rec);
     }
@@ -343,8 +370,11 @@ export function updateArch(k, change) {
       if (has('methods') || has('name')) for (const pair of k.pairsOf.get(rec.id) ?? []) rowRoots.add(pair.blockId);
     }
   }
+}
 
-  // Records that came or went.
+// Records that came or went.
+function noteCameAndWent(k, diff, touched, eff) {
+  const { segBlocks, segCaps, segPairs, rowRoots, names, ids, buckets } = touched;
   for (const [key, kind] of [['blocks', 'block'], ['caps', 'capability']]) {
     for (const rec of diff[key].removed) {
       const info = k.known.get(rec);
@@ -365,7 +395,7 @@ export function updateArch(k, change) {
         segCaps.add(rec);
       }
     }
-    if (diff[key].added.length + diff[key].removed.length > 0) members = true;
+    if (diff[key].added.length + diff[key].removed.length > 0) touched.members = true;
   }
   for (const pair of diff.pairs.removed) rowRoots.add(pair.blockId);
   for (const pair of diff.pairs.added) {
@@ -374,24 +404,26 @@ export function updateArch(k, change) {
   }
   for (const p of diff.packages.removed) { eff.removed.add(p); buckets.add(p.id); }
   for (const p of diff.packages.added) { eff.added.add(p); buckets.add(p.id); }
+}
 
-  // Who refers to what came, went, or moved to another bucket.
-  const reach = () => {
-    for (const id of ids) {
-      for (const b of k.refUsers.get(id) ?? []) { segBlocks.add(b); labelIds.add(id); }
-      for (const b of k.children.get(id) ?? []) { segBlocks.add(b); rowRoots.add(b); }
-      for (const pair of k.pairsOf.get(id) ?? []) { segPairs.add(pair); rowRoots.add(pair.blockId); }
-    }
-    for (const rec of incoming) {
-      for (const b of k.refUsers.get(rec.id) ?? []) segBlocks.add(b);
-      for (const b of k.children.get(rec.id) ?? []) segBlocks.add(b);
-      for (const pair of k.pairsOf.get(rec.id) ?? []) segPairs.add(pair);
-      names.add(rec.name).add(k.known.get(rec)?.name);
-    }
-  };
-  reach();
+// Who refers to what came, went, or moved to another bucket.
+function reachUsers(k, touched) {
+  const { segBlocks, segPairs, rowRoots, labelIds, names, ids, incoming } = touched;
+  for (const id of ids) {
+    for (const b of k.refUsers.get(id) ?? []) { segBlocks.add(b); labelIds.add(id); }
+    for (const b of k.children.get(id) ?? []) { segBlocks.add(b); rowRoots.add(b); }
+    for (const pair of k.pairsOf.get(id) ?? []) { segPairs.add(pair); rowRoots.add(pair.blockId); }
+  }
+  for (const rec of incoming) {
+    for (const b of k.refUsers.get(rec.id) ?? []) segBlocks.add(b);
+    for (const b of k.children.get(rec.id) ?? []) segBlocks.add(b);
+    for (const pair of k.pairsOf.get(rec.id) ?? []) segPairs.add(pair);
+    names.add(rec.name).add(k.known.get(rec)?.name);
+  }
+}
 
-  // The registers follow the document.
+// The registers follow the document.
+function followDocument(k, change, diff, touched, eff) {
   for (const [key, kind] of [['blocks', 'block'], ['caps', 'capability'], ['packages', 'package']]) {
     for (const rec of diff[key].removed) unregister(k, rec);
     for (const rec of diff[key].added) register(k, kind, rec);
@@ -406,7 +438,11 @@ export function updateArch(k, change) {
       register(k, info.kind, rec);
     }
   }
-  reach();
+}
+
+// The kept lists, lookups and names follow the document.
+function refreshKept(k, diff, touched) {
+  const { segCaps, names } = touched;
   for (const key of ['blocks', 'caps', 'pairs', 'packages']) k[key] = state[LIST_OF[key]].slice();
   patchIds(k.t.blocks, diff.blocks);
   patchIds(k.t.caps, diff.caps);
@@ -417,16 +453,19 @@ export function updateArch(k, change) {
     refreshNames(k, names);
     for (const name of names) for (const c of k.wordUsers.get(name) ?? []) segCaps.add(c);
   }
+}
 
+// The cards whose look changed.
+function markCards(k, change, touched, eff) {
   // Rows: the blocks reached, and everything that inherits from them.
-  const rowBlocks = descendants(k, [...rowRoots].map((b) => (typeof b === 'string' ? k.t.blocks.get(b) : b)));
+  const rowBlocks = descendants(k, [...touched.rowRoots].map((b) => (typeof b === 'string' ? k.t.blocks.get(b) : b)));
   for (const b of rowBlocks) eff.cards.add(b);
   // Type labels name the nodes props point at: their holders and heirs show them.
   const holders = [];
-  for (const id of labelIds) for (const b of k.refUsers.get(id) ?? []) holders.push(b);
+  for (const id of touched.labelIds) for (const b of k.refUsers.get(id) ?? []) holders.push(b);
   for (const b of descendants(k, holders)) eff.cards.add(b);
   // Bucket cards list their members; a renamed bucket shows on each member's tag.
-  for (const id of buckets) {
+  for (const id of touched.buckets) {
     const p = id === null || id === undefined ? undefined : k.packagesById.get(id);
     if (p) eff.cards.add(p);
   }
@@ -436,8 +475,11 @@ export function updateArch(k, change) {
     for (const c of state.capabilities) if (c.packageId === rec.id) eff.cards.add(c);
   }
   for (const rec of eff.removed) eff.cards.delete(rec);
+}
 
-  // The edges: each segment recomputed in place in a copy of the edge list.
+// The edges: each segment recomputed in place in a copy of the edge list
+// (null when none changed); the edge entries gone and come.
+function updateEdges(k, diff, touched) {
   const gone = [];
   const came = [];
   /** @type {{arch: any[], archEnds: any[]} | null} */
@@ -458,29 +500,16 @@ export function updateArch(k, change) {
   for (const b of diff.blocks.removed) { replace(k.parentSeg, b, null); replace(k.propSeg, b, null); }
   for (const c of diff.caps.removed) replace(k.sigSeg, c, null);
   for (const pair of diff.pairs.removed) replace(k.pairSeg, pair, null);
-  for (const b of segBlocks) {
+  for (const b of touched.segBlocks) {
     if (!k.known.has(b)) continue;
     replace(k.parentSeg, b, (v) => parentEdgeOf(b, t, v), 0, 0);
     replace(k.propSeg, b, (v) => propEdgesOf(b, t, v), 0, 1);
   }
-  for (const pair of segPairs) {
+  for (const pair of touched.segPairs) {
     if (!diff.pairs.removedSet?.has(pair)) replace(k.pairSeg, pair, (v) => pairEdgeOf(pair, t, v), 1, 0);
   }
-  for (const c of segCaps) if (k.known.has(c)) replace(k.sigSeg, c, (v) => signatureEdgesOf(c, t, v), 2, 0);
-  for (const e of gone) eff.edgesRemoved.add(e.edge);
-  for (const e of came) eff.edgesAdded.add(e.edge);
-
-  const listsChanged = diff.blocks !== NO_DIFF || diff.caps !== NO_DIFF || diff.pairs !== NO_DIFF;
-  if (lists || listsChanged) {
-    const packageDeps = updateDeps(k, gone, came);
-    eff.packageDeps = packageDeps !== k.lists.packageDeps;
-    const edges = lists ?? k.lists;
-    k.lists = { arch: edges.arch, archEnds: edges.archEnds, packageDeps, blocksById: t.blocks, capsById: t.caps };
-  }
-  eff.members = members || diff.packages !== NO_DIFF;
-  eff.derived = eff.cards.size + eff.added.size + eff.removed.size + eff.edgesAdded.size + eff.edgesRemoved.size > 0
-    || members || diff.packages !== NO_DIFF;
-  return eff;
+  for (const c of touched.segCaps) if (k.known.has(c)) replace(k.sigSeg, c, (v) => signatureEdgesOf(c, t, v), 2, 0);
+  return { gone, came, lists };
 }
 
 /** @type {readonly any[]} */

@@ -31,6 +31,9 @@ import { inheritanceResolver } from './inheritance.js';
 import { flowLabels } from './flows.js';
 import { buildArch, updateArch } from './kept-arch.js';
 
+/** @import { Block, Capability, Flow } from './records.js' */
+
+/** @type {('packages' | 'blocks' | 'capabilities' | 'implementations' | 'flows')[]} */
 const LIST_FIELDS = ['packages', 'blocks', 'capabilities', 'implementations', 'flows'];
 /** Log entries kept for views that catch up later. */
 const LOG_LENGTH = 32;
@@ -55,7 +58,15 @@ let extra = freshExtra();
 let labels = new WeakMap();
 /** Counts the times the architecture's results were built from scratch. */
 let archVersion = 0;
-/** What each sync changed, oldest first (null: built from scratch); the last is that of `stamp`. */
+/**
+ * What one sync changed in the kept results, as updateArch (kept-arch.js) tells it.
+ * @typedef {{cards: Set<object>, moved: Set<object>, added: Set<object>, removed: Set<object>,
+ *   edgesAdded: Set<object>, edgesRemoved: Set<object>, packageDeps: boolean, members: boolean, derived: boolean}} KeptChanges
+ */
+/**
+ * What each sync changed, oldest first (null: built from scratch); the last is that of `stamp`.
+ * @type {(KeptChanges | null)[]}
+ */
 const log = [];
 /** Counts the syncs. */
 let stamp = 0;
@@ -104,7 +115,10 @@ function sameListsNow() {
   return true;
 }
 
-/** Whether lists changed (replaced or resized) that no notice named. */
+/**
+ * Whether lists changed (replaced or resized) that no notice named.
+ * @param {unknown[][]} now
+ */
 function listsChangedUnnoted(now) {
   if (!seenLists || !pending) return true;
   for (let i = 0; i < LIST_FIELDS.length; i++) {
@@ -175,12 +189,14 @@ export function keptStamp() {
  * members, derived} as updateArch (kept-arch.js) tells them, merged over
  * every change since; or null when that is not known (the results were built
  * from scratch since, or it is too long ago).
+ * @param {number} since
  */
 export function keptChangesSince(since) {
   kept();
   if (since === stamp) return NOTHING;
   const first = stamp - log.length + 1;
   if (!(since >= first - 1 && since < stamp)) return null;
+  /** @type {KeptChanges} */
   const out = {
     cards: new Set(), moved: new Set(), added: new Set(), removed: new Set(),
     edgesAdded: new Set(), edgesRemoved: new Set(), packageDeps: false, members: false, derived: false,
@@ -188,7 +204,7 @@ export function keptChangesSince(since) {
   for (let i = since - first + 1; i < log.length; i++) {
     const eff = log[i];
     if (!eff) return null;
-    for (const key of ['cards', 'moved', 'added', 'removed', 'edgesAdded', 'edgesRemoved']) {
+    for (const key of /** @type {const} */ (['cards', 'moved', 'added', 'removed', 'edgesAdded', 'edgesRemoved'])) {
       for (const x of eff[key]) out[key].add(x);
     }
     out.packageDeps ||= eff.packageDeps;
@@ -229,7 +245,10 @@ function keptResolver() {
   return extra.resolver;
 }
 
-/** A block's resolved rows {props, methods}, as resolveProps and resolveMethods give them. */
+/**
+ * A block's resolved rows {props, methods}, as resolveProps and resolveMethods give them.
+ * @param {Block} block
+ */
 export function keptRows(block) {
   kept();
   let rows = extra.rows.get(block);
@@ -241,19 +260,26 @@ export function keptRows(block) {
   return rows;
 }
 
-/** How many rows keptRows gives a block: {p, m}, without building the methods. */
+/**
+ * How many rows keptRows gives a block: {p, m}, without building the methods.
+ * @param {Block} block
+ */
 export function keptRowCounts(block) {
   const resolver = keptResolver();
   return { p: resolver.props(block.id).length, m: resolver.methodCount(block.id) };
 }
 
-/** The members of a bucket (blocks, then capabilities, in document order) as packageMembers gives them. */
+/**
+ * The members of a bucket (blocks, then capabilities, in document order) as packageMembers gives them.
+ * @param {string} pkgId
+ */
 export function keptMembers(pkgId) {
   kept();
   if (!extra.members) {
     // WHY: one pass groups every bucket's members; a scan per bucket would be quadratic.
+    /** @type {Map<string, {kind: string, record: Block | Capability}[]>} */
     const byBucket = new Map();
-    const add = (kind, record) => {
+    const add = (/** @type {string} */ kind, /** @type {Block | Capability} */ record) => {
       const list = byBucket.get(record.packageId);
       if (list) list.push({ kind, record }); else byBucket.set(record.packageId, [{ kind, record }]);
     };
@@ -277,7 +303,10 @@ export function keptCollapseView() {
   return extra.focus.view;
 }
 
-/** flowLabels(flow) of the current document. */
+/**
+ * flowLabels(flow) of the current document.
+ * @param {Flow} flow
+ */
 export function keptFlowLabels(flow) {
   sync();
   if (!flow) return new Map();

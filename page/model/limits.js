@@ -6,6 +6,7 @@
 
 /** Work that met one of the bounds below; its message names the bound. */
 export class LimitError extends Error {
+  /** @param {string} message */
   constructor(message) {
     super(message);
     this.name = 'LimitError';
@@ -38,10 +39,10 @@ export const LIMITS = {
 };
 
 /** Whole numbers as people read them: 8,000,000. */
-export const grouped = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, ',');
+export const grouped = (/** @type {number} */ n) => String(n).replace(/\B(?=(\d{3})+$)/g, ',');
 
 /** A count of characters as people read it: "64 MiB" (for whole Mi), else the number. */
-const chars = (n) => (n % 2 ** 20 === 0 ? `${n / 2 ** 20} MiB` : `${grouped(n)} characters`);
+const chars = (/** @type {number} */ n) => (n % 2 ** 20 === 0 ? `${n / 2 ** 20} MiB` : `${grouped(n)} characters`);
 
 export const briefLimitError = () => new LimitError(`the brief is larger than ${chars(LIMITS.briefChars)} (the brief's size limit)`);
 export const pictureLimitError = () => new LimitError(`the picture is larger than ${chars(LIMITS.pictureChars)} (the picture's size limit)`);

@@ -5,9 +5,14 @@ import { findBlock, findCap } from './state.js';
 import { REF_TYPES, NATIVE_TYPES } from './types.js';
 import { transact, touch } from './history.js';
 
+/** @import { Prop } from './records.js' */
+
 const blankProp = () => ({ name: '', type: 'string', refId: null, refKind: null, elem: null });
 
-/** A prop record made from loose fields; missing fields take the blank prop's. */
+/**
+ * A prop record made from loose fields; missing fields take the blank prop's.
+ * @param {Partial<Prop>} fields
+ */
 function propOf(fields) {
   const p = { ...blankProp(), ...fields };
   return {
@@ -18,11 +23,18 @@ function propOf(fields) {
   };
 }
 
+/**
+ * @param {string} blockId
+ * @param {number} index
+ */
 function propAt(blockId, index) {
   return findBlock(blockId)?.props[index] ?? null;
 }
 
-/** Appends a prop (a string prop with no name by default); its index, or -1. */
+/**
+ * Appends a prop (a string prop with no name by default); its index, or -1.
+ * @param {string} blockId
+ */
 export function addProp(blockId, fields = {}) {
   return transact('Add prop', () => {
     const block = findBlock(blockId);
@@ -33,6 +45,10 @@ export function addProp(blockId, fields = {}) {
   });
 }
 
+/**
+ * @param {string} blockId
+ * @param {number} index
+ */
 export function removeProp(blockId, index) {
   return transact('Remove prop', () => {
     const block = findBlock(blockId);
@@ -42,6 +58,11 @@ export function removeProp(blockId, index) {
   });
 }
 
+/**
+ * @param {string} blockId
+ * @param {number} index
+ * @param {string} name
+ */
 export function renameProp(blockId, index, name) {
   return transact('Rename prop', () => {
     const prop = propAt(blockId, index);
@@ -51,7 +72,12 @@ export function renameProp(blockId, index, name) {
   });
 }
 
-/** Sets the type and drops a reference or element type that it cannot carry. */
+/**
+ * Sets the type and drops a reference or element type that it cannot carry.
+ * @param {string} blockId
+ * @param {number} index
+ * @param {string} type
+ */
 export function setPropType(blockId, index, type) {
   return transact('Change type', () => {
     const prop = propAt(blockId, index);
@@ -71,6 +97,8 @@ export function setPropType(blockId, index, type) {
 /**
  * Points a reference prop at a block or capability ({refId, refKind}), gives
  * it a native element type ({elem}), or clears both ({}).
+ * @param {string} blockId
+ * @param {number} index
  */
 export function setPropTarget(blockId, index, { refId = null, refKind = null, elem = null } = {}) {
   return transact('Change reference', () => {
@@ -86,7 +114,11 @@ export function setPropTarget(blockId, index, { refId = null, refKind = null, el
   });
 }
 
-/** Replaces a block's own props with copies of the given ones. */
+/**
+ * Replaces a block's own props with copies of the given ones.
+ * @param {string} blockId
+ * @param {Partial<Prop>[]} props
+ */
 export function setProps(blockId, props) {
   return transact('Set props', () => {
     const block = findBlock(blockId);
@@ -96,7 +128,10 @@ export function setProps(blockId, props) {
   });
 }
 
-/** Appends a signature (empty by default); its index, or -1. */
+/**
+ * Appends a signature (empty by default); its index, or -1.
+ * @param {string} capId
+ */
 export function addMethod(capId, signature = '') {
   return transact('Add method', () => {
     const cap = findCap(capId);
@@ -107,6 +142,10 @@ export function addMethod(capId, signature = '') {
   });
 }
 
+/**
+ * @param {string} capId
+ * @param {number} index
+ */
 export function removeMethod(capId, index) {
   return transact('Remove method', () => {
     const cap = findCap(capId);
@@ -116,6 +155,11 @@ export function removeMethod(capId, index) {
   });
 }
 
+/**
+ * @param {string} capId
+ * @param {number} index
+ * @param {string} signature
+ */
 export function setMethod(capId, index, signature) {
   return transact('Edit method', () => {
     const cap = findCap(capId);
@@ -125,7 +169,11 @@ export function setMethod(capId, index, signature) {
   });
 }
 
-/** Replaces a capability's signatures with the given texts. */
+/**
+ * Replaces a capability's signatures with the given texts.
+ * @param {string} capId
+ * @param {string[]} signatures
+ */
 export function setMethods(capId, signatures) {
   return transact('Set methods', () => {
     const cap = findCap(capId);

@@ -22,6 +22,32 @@ import { newId } from './state.js';
 import { methodNameOf } from './types.js';
 import { pairDocuments } from './diff.js';
 
+/** @import { AnyNode, Call, ConflictEntry, Doc, Flow, Implementation, Project, Step } from './records.js' */
+
+/**
+ * @typedef {'package' | 'capability' | 'block' | 'flow'} Kind
+ * A node or flow of one version, read key by key.
+ * @typedef {AnyNode & Partial<Flow>} MergeRec
+ * A record, a node's fields or a row as plain data (text, numbers, lists,
+ * Maps and objects of them), read, compared and built key by key.
+ * @typedef {Record<string, *>} Bag
+ * Rewrites a text to follow the other side's renames.
+ * @typedef {(text: string) => string} Swap
+ * One version's ids of each kind → keys.
+ * @typedef {Record<string, Map<string, string>>} IdKey
+ * @typedef {{byDoc: Map<object, string>[], names: Map<string, string>, swaps: (Swap | null)[]}} Keys
+ * @typedef {{nodes: Map<string, NodeView>, order: Record<string, string[]>, idKey: IdKey}} View
+ * @typedef {{kind: Kind, name: string, ours: number[], theirs: number[]}} BothMoved
+ * @typedef {{ids: Map<string, string>, names: Map<string, string>, keys: Keys, bothMoved: BothMoved[], theirs: View}} Out
+ * @typedef {{ids: Map<string, string>, names: Map<string, string>}} Ctx
+ * @typedef {Record<Kind, {key: string, from?: NodeView, fields?: Bag}[]>} Merged
+ * What "Take theirs" sets (see above).
+ * @typedef {{field?: string, value?: *, remove?: boolean, restore?: Bag, implementations?: Implementation[],
+ *   rows?: string, row?: string, unset?: string[]}} Take
+ * @typedef {{kind: Kind | 'project', name: string, field: string, ours: string | null, theirs: string | null,
+ *   base: string | null, id: string | null, theirsId: string | null, key?: string, take: Take}} MergeConflict
+ */
+
 /**
  * A conflict, as mergeDocuments lists it:
  *   {kind: 'block'|'capability'|'package'|'flow'|'project', name, field,
@@ -41,7 +67,15 @@ import { pairDocuments } from './diff.js';
  * caller's to clear (the model's removeNode does).
  */
 
+/** @type {[Kind, 'packages' | 'capabilities' | 'blocks' | 'flows', string][]} */
 const LISTS = [['package', 'packages', 'p'], ['capability', 'capabilities', 'c'], ['block', 'blocks', 'b'], ['flow', 'flows', 'f']];
+
+/** @param {Kind} kind the list a kind's records are in */
+const listOf = (kind) => /** @type {(typeof LISTS)[number]} */ (LISTS.find((l) => l[0] === kind))[1];
+/** @type {Kind[]} */
+const KINDS = ['package', 'capability', 'block', 'flow'];
+/** @param {Kind} kind the id prefix of records of a kind */
+const prefixOf = (kind) => /** @type {[Kind, string, string]} */ (LISTS.find((l) => l[0] === kind))[2];
 
 // Record keys read as special fields (or the id); every other key is a field of its own.
 const SPECIAL = new Set([
@@ -55,15 +89,21 @@ const SPECIAL = new Set([
  * fresh ids for what only theirs has), the conflicts (see above), and the
  * nodes moved differently on both sides, which keep ours' place
  * ({kind, name, ours: [x, y], theirs: [x, y]}; no conflict).
+ * @param {Doc} base
+ * @param {Doc} ours
+ * @param {Doc} theirs
  */
 export function mergeDocuments(base, ours, theirs) {
   const keys = keyNodes(base, ours, theirs);
   const views = [base, ours, theirs].map((doc, side) => readView(doc, keys, side));
   const [B, O, T] = views;
+  /** @type {Out} */
   const out = { ids: new Map(), names: keys.names, keys, bothMoved: [], theirs: T };
+  /** @type {MergeConflict[]} */
   const conflicts = [];
 
   // Which keys the result holds, in ours' order, then theirs' additions.
+  /** @type {{kind: Kind, key: string, b: NodeView | undefined, o: NodeView | undefined, t: NodeView | undefined}[]} */
   const plan = [];
   for (const [kind] of LISTS) {
     const order = [];
@@ -83,11 +123,13 @@ export function mergeDocuments(base, ours, theirs) {
       // WHY: only what the result holds gets an id, so a reference to a
       // node removed on one side is kept by name, never as a dangling id.
       if (o && (t || !b || !sameNode(b, o))) out.ids.set(key, o.rec.id);
-      else if (t && !o && !b) out.ids.set(key, newId(LISTS.find((l) => l[0] === kind)[2]));
+      else if (t && !o && !b) out.ids.set(key, newId(prefixOf(kind)));
     }
   }
 
+  /** @type {Merged} */
   const merged = { package: [], capability: [], block: [], flow: [] };
+  /** @type {{kind: Kind, key: string, b: NodeView, t: NodeView}[]} */
   const pending = [];
   for (const { kind, key, b, o, t } of plan) {
     if (o && t) {
@@ -112,31 +154,36 @@ export function mergeDocuments(base, ours, theirs) {
   // Removed in ours, changed in theirs: the result lacks the node; "Take
   // theirs" brings theirs' version back with fresh ids.
   for (const { kind, key, b, t } of pending) {
-    const id = newId(LISTS.find((l) => l[0] === kind)[2]);
+    const id = newId(prefixOf(kind));
     const ids = new Map(out.ids);
     ids.set(key, id);
     const restore = buildRecord(kind, key, t.fields, { ids, names: out.names }, id);
     const implementations = kind === 'block'
-      ? (t.fields.implements ?? []).filter((k) => ids.get(k)).map((k) => ({ blockId: id, capabilityId: ids.get(k) }))
+      ? (t.fields.implements ?? []).filter((/** @type {string} */ k) => ids.get(k)).map((/** @type {string} */ k) => ({ blockId: id, capabilityId: ids.get(k) }))
       : [];
     const c = conflict(kind, key, out, 'node', null, describeNode(t), describeNode(b), { restore, implementations });
     c.name = t.fields.name;
     conflicts.push(c);
   }
-  document.project = mergeProject(base.project ?? {}, ours.project ?? {}, theirs.project ?? {}, conflicts);
+  document.project = /** @type {Project} */ (mergeProject(base.project ?? {}, ours.project ?? {}, theirs.project ?? {}, conflicts));
   const unresolved = carriedConflicts([[O, ours], [T, theirs]], out);
-  if (unresolved.length) document.project.conflicts = unresolved;
+  if (unresolved.length) document.project.conflicts = /** @type {ConflictEntry[]} */ (unresolved);
   return { document, conflicts, bothMoved: out.bothMoved };
 }
 
 // The conflict blocks ours and theirs were read with and have not resolved
 // (see format/conflict-blocks.js), each moved to its node in the result.
 // WHY: a merge must not drop theirs' lines an earlier merge left in a file.
+/**
+ * @param {[View, Doc][]} sides
+ * @param {Out} out
+ */
 function carriedConflicts(sides, out) {
+  /** @type {Bag[]} */
   const carried = [];
   for (const [view, doc] of sides) {
     for (const c of doc.project?.conflicts ?? []) {
-      const key = c.id && view.idKey[c.kind] ? view.idKey[c.kind].get(c.id) : null;
+      const key = c.id && c.kind && view.idKey[c.kind] ? view.idKey[c.kind].get(c.id) : null;
       carried.push({ ...c, id: key ? (out.ids.get(key) ?? null) : null });
     }
   }
@@ -147,17 +194,19 @@ function carriedConflicts(sides, out) {
  * Applies a conflict's "Take theirs" to `doc` (the merge's result or the
  * document made from it), changing it in place; the caller runs it inside
  * one transaction. Answers whether anything changed.
+ * @param {Doc} doc
+ * @param {MergeConflict} c
  */
 export function applyTheirs(doc, c) {
-  const list = c.kind === 'project' ? null : doc[LISTS.find((l) => l[0] === c.kind)[1]];
+  const list = c.kind === 'project' ? null : /** @type {Bag[]} */ (doc[listOf(c.kind)]);
   const take = c.take;
   if (take.restore) {
-    list.push(structuredCloneRecord(take.restore));
-    for (const pair of take.implementations) doc.implementations.push({ ...pair });
+    /** @type {Bag[]} */ (list).push(structuredCloneRecord(take.restore));
+    for (const pair of take.implementations ?? []) doc.implementations.push({ ...pair });
     return true;
   }
-  if (c.kind === 'project') {
-    doc.project[take.field] = structuredCloneRecord(take.value);
+  if (c.kind === 'project' || !list) {
+    /** @type {Bag} */ (doc.project)[/** @type {string} */ (take.field)] = structuredCloneRecord(take.value);
     return true;
   }
   const rec = list.find((r) => r.id === c.id);
@@ -173,10 +222,13 @@ export function applyTheirs(doc, c) {
   return true;
 }
 
-function structuredCloneRecord(v) {
+/** @param {*} v */
+/** @returns {*} */
+function structuredCloneRecord(/** @type {*} */ v) {
   if (v instanceof Map) return new Map(v);
   if (Array.isArray(v)) return v.map(structuredCloneRecord);
   if (v && typeof v === 'object') {
+    /** @type {Bag} */
     const o = {};
     for (const [k, x] of Object.entries(v)) o[k] = structuredCloneRecord(x);
     return o;
@@ -186,11 +238,19 @@ function structuredCloneRecord(v) {
 
 // ---- keys: one identity per node across the three documents ----
 
+/**
+ * @param {Doc} base
+ * @param {Doc} ours
+ * @param {Doc} theirs
+ */
 function keyNodes(base, ours, theirs) {
+  /** @type {Map<string, string>} */
   const names = new Map();
+  /** @type {Map<object, string>[]} */
   const byDoc = [new Map(), new Map(), new Map()];
   const baseKey = new Map();
   const baseNames = new Map();
+  /** @type {(Map<string, string> | null)[]} */
   const sideNames = [baseNames, null, null];
   for (const [kind, list] of LISTS) {
     (base[list] ?? []).forEach((rec, i) => {
@@ -223,7 +283,7 @@ function keyNodes(base, ours, theirs) {
       }
     }
   });
-  return { byDoc, names, swaps: renameSwaps(baseNames, sideNames[1], sideNames[2]) };
+  return { byDoc, names, swaps: renameSwaps(baseNames, /** @type {Map<string, string>} */ (sideNames[1]), /** @type {Map<string, string>} */ (sideNames[2])) };
 }
 
 /**
@@ -234,9 +294,14 @@ function keyNodes(base, ours, theirs) {
  * WHY: "f(o: Order)" changed in ours while theirs renamed Order to Purchase
  * must merge to the changed signature naming Purchase; a rename made on both
  * sides is no news to either, so the texts stay as each side wrote them.
+ * @param {Map<string, string>} baseNames
+ * @param {Map<string, string>} ourNames
+ * @param {Map<string, string>} theirNames
  */
 function renameSwaps(baseNames, ourNames, theirNames) {
+  /** @type {[RegExp, string][]} */
   const toOurs = []; // renames made in theirs only, for texts of ours and base
+  /** @type {[RegExp, string][]} */
   const toTheirs = [];
   for (const [key, bn] of baseNames) {
     const on = ourNames.get(key);
@@ -245,21 +310,29 @@ function renameSwaps(baseNames, ourNames, theirNames) {
     if (on === bn && tn !== bn && tn) toOurs.push([wordPattern(bn), tn]);
     if (tn === bn && on !== bn && on) toTheirs.push([wordPattern(bn), on]);
   }
-  const swapper = (renames) => (renames.length
-    ? (t) => (t == null ? t : renames.reduce((acc, [re, to]) => acc.replace(re, () => to), t))
+  const swapper = (/** @type {[RegExp, string][]} */ renames) => (renames.length
+    ? (/** @type {string} */ t) => (t == null ? t : renames.reduce((acc, [re, to]) => acc.replace(re, () => to), t))
     : null);
   return [swapper([...toOurs, ...toTheirs]), swapper(toOurs), swapper(toTheirs)];
 }
 
+/** @param {string} name */
 function wordPattern(name) {
   return new RegExp(`(?<![A-Za-z0-9_])${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z0-9_])`, 'g');
 }
 
 // ---- views: each document's nodes read into fields over keys ----
 
+/**
+ * @param {Doc} doc
+ * @param {Keys} keys
+ * @param {number} side
+ */
 function readView(doc, keys, side) {
   const keyOf = keys.byDoc[side];
+  /** @type {IdKey} */
   const idKey = {};
+  /** @type {Record<string, string[]>} */
   const order = {};
   for (const [kind, list] of LISTS) {
     const recs = doc[list] ?? [];
@@ -269,8 +342,9 @@ function readView(doc, keys, side) {
     // one's entry is set over: one hash a record. Nothing walks m in order.
     for (let i = recs.length - 1; i >= 0; i--) m.set(recs[i].id, recKeys[i]);
     idKey[kind] = m;
-    order[kind] = recKeys;
+    order[kind] = /** @type {string[]} */ (recKeys);
   }
+  /** @type {Map<string, string[]>} */
   const implsOf = new Map();
   for (const p of doc.implementations ?? []) {
     const k = idKey.capability.get(p.capabilityId);
@@ -279,12 +353,13 @@ function readView(doc, keys, side) {
     if (list) list.push(k);
     else implsOf.set(p.blockId, [k]);
   }
+  /** @type {Map<string, NodeView>} */
   const nodes = new Map();
   for (const [kind, list] of LISTS) {
     for (const rec of doc[list] ?? []) {
       const key = keyOf.get(rec);
-      if (nodes.has(key)) continue;
-      nodes.set(key, new NodeView(kind, rec, idKey, implsOf, keys.swaps[side]));
+      if (key === undefined || nodes.has(key)) continue;
+      nodes.set(key, new NodeView(kind, /** @type {MergeRec} */ (rec), idKey, implsOf, keys.swaps[side]));
     }
   }
   return { nodes, order, idKey };
@@ -296,6 +371,13 @@ function readView(doc, keys, side) {
 // sameNode tells them apart field by field without reading every node into
 // fields or making a text of it.
 class NodeView {
+  /**
+   * @param {Kind} kind
+   * @param {MergeRec} rec
+   * @param {IdKey} idKey
+   * @param {Map<string, string[]>} implsOf
+   * @param {Swap | null} swap
+   */
   constructor(kind, rec, idKey, implsOf, swap) {
     this.kind = kind;
     this.rec = rec;
@@ -303,6 +385,7 @@ class NodeView {
     this.implsOf = implsOf;
     /** rewrites a text to follow the other side's renames, or null */
     this.swap = swap;
+    /** @type {Bag | null} */
     this.read = null;
   }
 
@@ -312,11 +395,25 @@ class NodeView {
   }
 }
 
+/** @param {*} v */
 const absent = (v) => v === undefined || v === null;
+/**
+ * @param {*} x
+ * @param {*} y
+ */
 const sameValue = (x, y) => (absent(x) ? absent(y) : x === y || (typeof x === 'object' && !absent(y) && text(x) === text(y)));
+/**
+ * @param {NodeView} view
+ * @param {string} kind
+ * @param {string | null | undefined} id
+ */
 const refKey = (view, kind, id) => (id ? (view.idKey[kind].get(id) ?? null) : null);
 
 // Whether two versions of a node hold the same fields (references by key).
+/**
+ * @param {NodeView} a
+ * @param {NodeView} b
+ */
 function sameNode(a, b) {
   if (a === b) return true;
   const x = a.rec;
@@ -388,12 +485,18 @@ const CALL_KNOWN_RAW = new Set(['capabilityId', 'raw']);
 
 // Whether two flows' steps are the same: blocks and calls by key, the step
 // each follows by its place in the list.
+/**
+ * @param {NodeView} a
+ * @param {NodeView} b
+ */
 function sameSteps(a, b) {
   const sa = a.rec.steps ?? [];
   const sb = b.rec.steps ?? [];
   if (sa.length !== sb.length) return false;
-  const at = (steps) => new Map(steps.map((st, i) => [st.id, i]));
+  const at = (/** @type {Step[]} */ steps) => new Map(steps.map((st, i) => [st.id, i]));
+  /** @type {Map<string, number> | null} */
   let pa = null;
+  /** @type {Map<string, number> | null} */
   let pb = null;
   for (let i = 0; i < sa.length; i++) {
     const x = sa[i];
@@ -403,7 +506,7 @@ function sameSteps(a, b) {
     if (x.fromId) {
       pa ??= at(sa);
       pb ??= at(sb);
-      if (pa.get(x.fromId) !== pb.get(y.fromId)) return false;
+      if (pa.get(x.fromId) !== pb.get(y.fromId ?? '')) return false;
     }
     const ca = x.calls ?? [];
     const cb = y.calls ?? [];
@@ -412,7 +515,7 @@ function sameSteps(a, b) {
       if (refKey(a, 'capability', ca[j].capabilityId) !== refKey(b, 'capability', cb[j].capabilityId)) return false;
       if (!sameRest(ca[j], cb[j], CALL_KNOWN_RAW)) return false;
       // WHY: through the rewrites, as readSteps reads them.
-      if (!sameValue(a.swap && ca[j].raw != null ? a.swap(ca[j].raw) : ca[j].raw, b.swap && cb[j].raw != null ? b.swap(cb[j].raw) : cb[j].raw)) return false;
+      if (!sameValue(a.swap && ca[j].raw != null ? a.swap(/** @type {string} */ (ca[j].raw)) : ca[j].raw, b.swap && cb[j].raw != null ? b.swap(/** @type {string} */ (cb[j].raw)) : cb[j].raw)) return false;
     }
     if (!sameRest(x, y, STEP_KNOWN)) return false;
   }
@@ -422,17 +525,30 @@ function sameSteps(a, b) {
 const PROP_KNOWN = new Set(['name', 'type', 'elem', 'refName', 'refId', 'refKind']);
 
 // Whether the keys not in `known` hold the same values (absent and null alike).
+/**
+ * @param {Bag} x
+ * @param {Bag} y
+ * @param {Set<string>} known
+ */
 function sameRest(x, y, known) {
   for (const k in x) if (!known.has(k) && !sameValue(x[k], y[k])) return false;
   for (const k in y) if (!known.has(k) && absent(x[k]) && !absent(y[k])) return false;
   return true;
 }
 
+/**
+ * @param {Kind} kind
+ * @param {MergeRec} rec
+ * @param {IdKey} idKey
+ * @param {Map<string, string[]>} implsOf
+ * @param {Swap | null} swap
+ */
 function readFields(kind, rec, idKey, implsOf, swap) {
+  /** @type {Bag} */
   const f = { name: rec.name ?? '' };
   if (kind !== 'flow') f.position = [rec.x, rec.y];
   if (kind === 'block' || kind === 'capability') {
-    f.bucket = rec.keptBucket != null ? { kept: rec.keptBucket } : (idKey.package.get(rec.packageId) ?? null);
+    f.bucket = rec.keptBucket != null ? { kept: rec.keptBucket } : (idKey.package.get(rec.packageId ?? '') ?? null);
   }
   if (kind === 'block') {
     f.extends = rec.keptExtends != null ? { kept: rec.keptExtends } : (rec.parentId ? (idKey.block.get(rec.parentId) ?? null) : null);
@@ -440,6 +556,7 @@ function readFields(kind, rec, idKey, implsOf, swap) {
     for (const n of rec.keptImplements ?? []) impls.push(`kept:${n}`);
     f.implements = impls;
     f.props = (rec.props ?? []).map((p) => {
+      /** @type {Bag} */
       const v = {};
       for (const [k, x] of Object.entries(p)) {
         if (k === 'refId') v.ref = x ? (idKey[p.refKind === 'capability' ? 'capability' : 'block'].get(x) ?? null) : null;
@@ -459,16 +576,22 @@ function readFields(kind, rec, idKey, implsOf, swap) {
   return f;
 }
 
+/**
+ * @param {Step[]} steps
+ * @param {IdKey} idKey
+ * @param {Swap | null} [swap]
+ */
 function readSteps(steps, idKey, swap = null) {
   const at = new Map(steps.map((s, i) => [s.id, i]));
   return steps.map((s) => {
+    /** @type {Bag} */
     const v = {};
     for (const [k, x] of Object.entries(s)) {
       if (k === 'id') continue;
-      if (k === 'blockId') v.block = idKey.block.get(x) ?? null;
-      else if (k === 'fromId') v.from = x ? (at.get(x) ?? null) : null;
+      if (k === 'blockId') v.block = idKey.block.get(/** @type {string} */ (x)) ?? null;
+      else if (k === 'fromId') v.from = x ? (at.get(/** @type {string} */ (x)) ?? null) : null;
       else if (k === 'calls') {
-        v.calls = (x ?? []).map((c) => (c.raw != null || !c.capabilityId ? (swap && c.raw != null ? { ...c, raw: swap(c.raw) } : { ...c })
+        v.calls = (/** @type {Call[] | null} */ (x) ?? []).map((c) => (c.raw != null || !c.capabilityId ? (swap && c.raw != null ? { ...c, raw: swap(/** @type {string} */ (c.raw)) } : { ...c })
           : { ...c, capabilityId: undefined, cap: idKey.capability.get(c.capabilityId) ?? null }));
       } else v[k] = x;
     }
@@ -482,7 +605,9 @@ function readSteps(steps, idKey, swap = null) {
 // undefined the same.
 // WHY: records made by the reader and by the model's edits list their keys
 // in different orders.
-function text(v) {
+/** @param {*} v */
+/** @returns {string} */
+function text(/** @type {*} */ v) {
   if (v === undefined || v === null) return 'null';
   if (typeof v !== 'object') return JSON.stringify(v);
   if (Array.isArray(v)) return `[${v.map(text).join(',')}]`;
@@ -493,10 +618,20 @@ function text(v) {
 
 
 
+/**
+ * @param {Kind} kind
+ * @param {NodeView | undefined} b
+ * @param {NodeView} o
+ * @param {NodeView} t
+ * @param {MergeConflict[]} conflicts
+ * @param {string} key
+ * @param {Out} out
+ */
 function mergeFields(kind, b, o, t, conflicts, key, out) {
   const bf = b?.fields ?? {};
   const of = o.fields;
   const tf = t.fields;
+  /** @type {Bag} */
   const result = {};
   const fieldNames = new Set([...Object.keys(of), ...Object.keys(tf), ...Object.keys(bf)]);
   for (const field of fieldNames) {
@@ -508,7 +643,7 @@ function mergeFields(kind, b, o, t, conflicts, key, out) {
     } else if (field === 'methods') {
       result.methods = mergeKeyed(bv ?? [], ov ?? [], tv ?? [], methodKey, 'method', kind, key, out, conflicts);
     } else if (field === 'extras') {
-      const toRows = (v) => (v ?? []).map(([k, x]) => ({ k, x }));
+      const toRows = (/** @type {[string, string][] | undefined} */ v) => (v ?? []).map(([k, x]) => ({ k, x }));
       result.extras = mergeKeyed(toRows(bv), toRows(ov), toRows(tv), (r) => r.k, 'extra', kind, key, out, conflicts)
         .map((r) => [r.k, r.x]);
     } else if (field === 'implements') {
@@ -535,19 +670,33 @@ function mergeFields(kind, b, o, t, conflicts, key, out) {
   return result;
 }
 
+/** @param {string} sig */
 const methodKey = (sig) => methodNameOf(sig);
+/** @type {Record<string, string>} */
 const LIST_FIELD = { prop: 'props', method: 'methods', extra: 'extras' };
 
 // Rows with a name (props, methods, extra keys) merged name by name; the
 // nth row of a name stands for the nth row of that name on the other sides.
+/**
+ * @param {*[]} bl
+ * @param {*[]} ol
+ * @param {*[]} tl
+ * @param {(row: *) => string} nameOfRow
+ * @param {'prop' | 'method' | 'extra'} label
+ * @param {Kind} kind
+ * @param {string} key
+ * @param {Out} out
+ * @param {MergeConflict[]} conflicts
+ */
 function mergeKeyed(bl, ol, tl, nameOfRow, label, kind, key, out, conflicts) {
-  const keyed = (list) => {
+  const keyed = (/** @type {*[]} */ list) => {
+    /** @type {Map<string, number>} */
     const counts = new Map();
     return list.map((row) => {
       const n = nameOfRow(row);
       const c = counts.get(n) ?? 0;
       counts.set(n, c + 1);
-      return [c ? `${n}\u0000${c}` : n, row];
+      return /** @type {[string, *]} */ ([c ? `${n}\u0000${c}` : n, row]);
     });
   };
   const bk = keyed(bl);
@@ -556,6 +705,7 @@ function mergeKeyed(bl, ol, tl, nameOfRow, label, kind, key, out, conflicts) {
   const bm = new Map(bk);
   const om = new Map(ok);
   const tm = new Map(tk);
+  /** @type {Map<string, *>} */
   const chosen = new Map();
   for (const [n] of [...ok, ...tk, ...bk]) {
     if (chosen.has(n)) continue;
@@ -582,21 +732,30 @@ function mergeKeyed(bl, ol, tl, nameOfRow, label, kind, key, out, conflicts) {
 // changed it (ours when both did), each side's new rows after the row they
 // follow there; new rows of both sides at one place go in name order of the
 // runs, whichever side is ours.
+/**
+ * @param {string[]} b
+ * @param {string[]} o
+ * @param {string[]} t
+ * @param {(key: string) => boolean} keep
+ */
 function mergeOrder(b, o, t, keep) {
-  const same = (x, y) => x.length === y.length && x.every((n, i) => n === y[i]);
+  const same = (/** @type {string[]} */ x, /** @type {string[]} */ y) => x.length === y.length && x.every((n, i) => n === y[i]);
   const inBase = new Set(b);
-  const common = (list) => list.filter((n) => inBase.has(n));
+  const common = (/** @type {string[]} */ list) => list.filter((n) => inBase.has(n));
   const bc = common(b);
   const oc = common(o);
   const tc = common(t);
+  /** @type {string[]} */
   let skeleton;
   if (!same(oc.filter((n) => tc.includes(n)), bc.filter((n) => oc.includes(n) && tc.includes(n)))) skeleton = oc;
   else if (!same(tc.filter((n) => oc.includes(n)), bc.filter((n) => oc.includes(n) && tc.includes(n)))) skeleton = tc;
   else skeleton = bc;
   const skeletonKeys = new Set(skeleton);
+  /** @type {Map<string, string[][]>} */
   const runs = new Map(); // anchor (or '') -> [run]
   for (const list of [o, t]) {
     let anchor = '';
+    /** @type {string[] | null} */
     let run = null;
     for (const n of list) {
       if (skeletonKeys.has(n)) {
@@ -608,14 +767,15 @@ function mergeOrder(b, o, t, keep) {
       if (!run) {
         run = [];
         if (!runs.has(anchor)) runs.set(anchor, []);
-        runs.get(anchor).push(run);
+        /** @type {string[][]} */ (runs.get(anchor)).push(run);
       }
       run.push(n);
     }
   }
+  /** @type {string[]} */
   const outList = [];
   const placed = new Set();
-  const emit = (anchor) => {
+  const emit = (/** @type {string} */ anchor) => {
     const list = runs.get(anchor);
     if (!list) return;
     list.sort((x, y) => (x[0] < y[0] ? -1 : x[0] > y[0] ? 1 : 0));
@@ -630,6 +790,11 @@ function mergeOrder(b, o, t, keep) {
   return outList;
 }
 
+/**
+ * @param {string[]} bl
+ * @param {string[]} ol
+ * @param {string[]} tl
+ */
 function mergeSet(bl, ol, tl) {
   const bs = new Set(bl);
   const os = new Set(ol);
@@ -648,15 +813,25 @@ function mergeSet(bl, ol, tl) {
 
 // ---- people's texts for conflicts ----
 
+/**
+ * @param {string} field
+ * @param {*} v
+ * @param {Out} [out] needed for the fields that name a node (bucket, extends)
+ */
 function show(field, v, out) {
   if (v == null) return null;
   if (field === 'position') return `${v[0]}, ${v[1]}`;
-  if (field === 'bucket' || field === 'extends') return refName(v, out);
+  if (field === 'bucket' || field === 'extends') return refName(v, /** @type {Out} */ (out));
   if (field === 'steps') return `${v.length} steps`;
   if (typeof v === 'string') return v;
   return JSON.stringify(v);
 }
 
+/**
+ * @param {string} label
+ * @param {*} row
+ * @param {Out} out
+ */
 function showRow(label, row, out) {
   if (label === 'method') return row;
   if (label === 'extra') return row.x;
@@ -664,16 +839,31 @@ function showRow(label, row, out) {
   return target ? `${row.type}(${target})` : row.type;
 }
 
+/**
+ * @param {string | {kept: string} | null | undefined} v
+ * @param {Out} out
+ */
 function refName(v, out) {
   if (v == null) return null;
   if (typeof v === 'object') return v.kept;
   return out.names.get(v) ?? null;
 }
 
+/** @param {NodeView | undefined} n */
 function describeNode(n) {
   return n ? n.fields.name : null;
 }
 
+/**
+ * @param {Kind} kind
+ * @param {string} key
+ * @param {Out} out
+ * @param {string} field
+ * @param {string | null} ours
+ * @param {string | null} theirs
+ * @param {string | null} base
+ * @param {Take} take
+ */
 function conflict(kind, key, out, field, ours, theirs, base, take) {
   return {
     kind, name: out.names.get(key) ?? '', field, ours, theirs, base, id: out.ids.get(key) ?? null,
@@ -683,21 +873,26 @@ function conflict(kind, key, out, field, ours, theirs, base, take) {
 
 // ---- building the result ----
 
+/**
+ * @param {Merged} merged
+ * @param {Out} out
+ */
 function buildDocument(merged, out) {
   const names = new Map(out.names);
-  for (const kind of Object.keys(merged)) for (const { key, fields, from } of merged[kind]) names.set(key, (fields ?? from.rec).name);
+  for (const kind of KINDS) for (const { key, fields, from } of merged[kind]) names.set(key, (fields ?? /** @type {NodeView} */ (from).rec).name);
   const ctx = { ids: out.ids, names };
   out.names = names;
-  const doc = { project: null, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
+  /** @type {Doc} */
+  const doc = { project: { title: '', description: '', notes: '' }, packages: [], blocks: [], capabilities: [], implementations: [], flows: [] };
   for (const [kind, list] of LISTS) {
     for (const { key, fields, from } of merged[kind]) {
       const id = out.ids.get(key);
-      doc[list].push(from ? copyRecord(from, ctx, id) : buildRecord(kind, key, fields, ctx, id));
+      /** @type {Bag[]} */ (doc[list]).push(from ? copyRecord(from, ctx, id) : buildRecord(kind, key, /** @type {Bag} */ (fields), ctx, id));
       if (kind === 'block') {
-        const impls = from ? [...new Set(from.implsOf.get(from.rec.id) ?? [])] : (fields.implements ?? []);
+        const impls = from ? [...new Set(from.implsOf.get(from.rec.id) ?? [])] : (/** @type {Bag} */ (fields).implements ?? []);
         for (const k of impls) {
           const capId = ctx.ids.get(k);
-          if (capId) doc.implementations.push({ blockId: id, capabilityId: capId });
+          if (capId) doc.implementations.push({ blockId: /** @type {string} */ (id), capabilityId: capId });
         }
       }
     }
@@ -709,14 +904,24 @@ function buildDocument(merged, out) {
 // into the result's ids (see buildRecord for what names nothing there).
 // WHY: most nodes come whole from one side; copying is much cheaper than
 // reading them into fields and building them again.
+/**
+ * @param {NodeView} view
+ * @param {Ctx} ctx
+ * @param {string | undefined} id
+ */
 function copyRecord(view, ctx, id) {
   const src = view.rec;
+  /** @type {Bag} */
   const rec = {};
   for (const k in src) {
-    const v = src[k];
+    const v = /** @type {Bag} */ (src)[k];
     rec[k] = v instanceof Map ? new Map(v) : Array.isArray(v) ? v.slice() : v;
   }
   rec.id = id;
+  /**
+   * @param {string} kind
+   * @param {string | null | undefined} refId
+   */
   const translate = (kind, refId) => {
     if (!refId) return { id: null, name: null };
     const key = view.idKey[kind].get(refId);
@@ -733,6 +938,7 @@ function copyRecord(view, ctx, id) {
     rec.parentId = to.id;
     if (to.name != null) rec.keptExtends = to.name;
     rec.props = (src.props ?? []).map((p) => {
+      /** @type {Bag} */
       const prop = { ...p };
       if (p.refId) {
         const t = translate(p.refKind === 'capability' ? 'capability' : 'block', p.refId);
@@ -756,47 +962,66 @@ function copyRecord(view, ctx, id) {
 // Turns each conflict's "Take theirs" into record fields of the result: the
 // node's merged fields with theirs' value of the one field, built again, and
 // the record keys that differ.
+/**
+ * @param {Doc} doc
+ * @param {MergeConflict[]} conflicts
+ * @param {Merged} merged
+ * @param {Out} out
+ */
 function resolveTakes(conflicts, merged, out, doc) {
+  /** @type {Map<string, {kind: Kind, m: Merged[Kind][number]}>} */
   const fieldsOf = new Map();
-  for (const kind of Object.keys(merged)) for (const m of merged[kind]) fieldsOf.set(m.key, { kind, m });
+  for (const kind of KINDS) for (const m of merged[kind]) fieldsOf.set(m.key, { kind, m });
+  /** @type {Map<string, Bag>} */
   const recOf = new Map();
   for (const [, list] of LISTS) for (const rec of doc[list]) recOf.set(rec.id, rec);
   for (const c of conflicts) {
     const take = c.take;
     if (c.kind === 'project' || take.remove || take.restore) continue;
-    const entry = fieldsOf.get(c.key);
-    const rec = recOf.get(c.id);
+    const entry = fieldsOf.get(c.key ?? '');
+    const rec = recOf.get(c.id ?? '');
     if (!entry || !rec) continue;
-    const fields = { ...(entry.m.fields ?? entry.m.from.fields) };
+    const fields = { ...(entry.m.fields ?? /** @type {NodeView} */ (entry.m.from).fields) };
     if (take.rows) {
-      const name = (row) => (take.rows === 'props' ? row.name : take.rows === 'methods' ? methodKey(row) : row[0]);
+      const name = (/** @type {*} */ row) => (take.rows === 'props' ? row.name : take.rows === 'methods' ? methodKey(row) : row[0]);
       const want = take.rows === 'extras' && take.value ? [take.value.k, take.value.x] : take.value;
-      const [rowName, nth] = take.row.split('\u0000');
+      const [rowName, nth] = (take.row ?? '').split('\u0000');
       let seen = 0;
       const list = (fields[take.rows] ?? []).slice();
-      const at = list.findIndex((row) => name(row) === rowName && (seen++) === Number(nth ?? 0));
+      const at = list.findIndex((/** @type {*} */ row) => name(row) === rowName && (seen++) === Number(nth ?? 0));
       if (at >= 0 && want === undefined) list.splice(at, 1);
       else if (at >= 0) list[at] = want;
       else if (want !== undefined) list.push(want);
       fields[take.rows] = list;
-    } else fields[take.field] = take.value;
-    const again = buildRecord(entry.kind, c.key, fields, { ids: out.ids, names: out.names }, rec.id);
+    } else fields[/** @type {string} */ (take.field)] = take.value;
+    const again = buildRecord(entry.kind, /** @type {string} */ (c.key), fields, { ids: out.ids, names: out.names }, rec.id);
+    /** @type {Bag} */
     const value = {};
+    /** @type {string[]} */
     const unset = [];
     for (const k of new Set([...Object.keys(rec), ...Object.keys(again)])) {
       if (!(k in again)) unset.push(k);
       else if (k === 'steps' || text(plain(rec[k])) !== text(plain(again[k]))) value[k] = again[k];
     }
-    c.take = { field: take.rows ?? take.field.replace(/^\./, ''), value, unset };
+    c.take = { field: take.rows ?? (take.field ?? '').replace(/^\./, ''), value, unset };
   }
   for (const c of conflicts) delete c.key;
 }
 
+/** @param {*} v */
 function plain(v) {
   return v instanceof Map ? [...v] : v;
 }
 
+/**
+ * @param {Kind} kind
+ * @param {string} key
+ * @param {Bag} f
+ * @param {Ctx} ctx
+ * @param {string | undefined} id
+ */
 function buildRecord(kind, key, f, ctx, id) {
+  /** @type {Bag} */
   const rec = { id, name: f.name };
   if (f.position) {
     rec.x = f.position[0];
@@ -815,7 +1040,8 @@ function buildRecord(kind, key, f, ctx, id) {
     else if (ext && ctx.ids.get(ext)) rec.parentId = ctx.ids.get(ext);
     else if (ext) { rec.parentId = null; rec.keptExtends = ctx.names.get(ext); }
     else rec.parentId = null;
-    rec.props = (f.props ?? []).map((p) => {
+    rec.props = (f.props ?? []).map((/** @type {Bag} */ p) => {
+      /** @type {Bag} */
       const prop = {};
       for (const [k, x] of Object.entries(p)) {
         if (k === 'ref') {
@@ -831,8 +1057,8 @@ function buildRecord(kind, key, f, ctx, id) {
       if (!('refKind' in prop)) prop.refKind = null;
       return prop;
     });
-    const kept = (f.implements ?? []).filter((k) => !ctx.ids.get(k))
-      .map((k) => (k.startsWith('kept:') ? k.slice(5) : ctx.names.get(k)));
+    const kept = (f.implements ?? []).filter((/** @type {string} */ k) => !ctx.ids.get(k))
+      .map((/** @type {string} */ k) => (k.startsWith('kept:') ? k.slice(5) : ctx.names.get(k)));
     if (kept.length) rec.keptImplements = kept;
   }
   if (kind === 'capability') rec.methods = (f.methods ?? []).slice();
@@ -843,16 +1069,22 @@ function buildRecord(kind, key, f, ctx, id) {
   return rec;
 }
 
+/**
+ * @param {Bag[]} steps
+ * @param {Ctx} ctx
+ */
 function buildSteps(steps, ctx) {
   const ids = steps.map(() => newId('s'));
+  /** @type {Bag[]} */
   const out = [];
   steps.forEach((s, i) => {
+    /** @type {Bag} */
     const step = { id: ids[i] };
     for (const [k, x] of Object.entries(s)) {
       if (k === 'block') step.blockId = x ? (ctx.ids.get(x) ?? null) : null;
       else if (k === 'from') step.fromId = x == null ? null : ids[x];
       else if (k === 'calls') {
-        step.calls = x.map((c) => {
+        step.calls = x.map((/** @type {Bag} */ c) => {
           if (!('cap' in c)) return { ...c };
           const capabilityId = c.cap ? ctx.ids.get(c.cap) : null;
           const { cap, ...rest } = c;
@@ -868,7 +1100,14 @@ function buildSteps(steps, ctx) {
   return out;
 }
 
+/**
+ * @param {Bag} b
+ * @param {Bag} o
+ * @param {Bag} t
+ * @param {MergeConflict[]} conflicts
+ */
 function mergeProject(b, o, t, conflicts) {
+  /** @type {Bag} */
   const result = {};
   for (const field of new Set([...Object.keys(o), ...Object.keys(t), ...Object.keys(b)])) {
     if (field === 'conflicts') continue;

@@ -11,6 +11,7 @@ import { state } from './state.js';
 import { NATIVE_TYPES } from './types.js';
 
 /** The file's word for each kind of named thing. */
+/** @type {Record<string, string>} */
 const WORDS = { package: 'bucket', block: 'block', capability: 'capability', flow: 'flow', prop: 'prop' };
 
 // WHY: a block or capability is named inside prop types (`struct(Name)`),
@@ -22,6 +23,8 @@ const LINE_BREAK = /[\r\n\u2028\u2029]/;
 /**
  * Why the file cannot read `name` back as the name of a thing of `kind`
  * (package, block, capability, flow, prop), or null when it can.
+ * @param {string} kind
+ * @param {string} name
  */
 export function unreadableName(kind, name) {
   const text = String(name ?? '');
@@ -47,6 +50,9 @@ export function unreadableName(kind, name) {
  * `name`, as {kind, record}, or null. Blocks and capabilities share one name
  * space (a prop's type names either, a block first); buckets and flows have
  * one each.
+ * @param {string} kind
+ * @param {string} name
+ * @param {object | null} [except]
  */
 export function nameHolder(kind, name, except = null) {
   /** @type {[string, {name: string}[]][]} */
@@ -59,7 +65,10 @@ export function nameHolder(kind, name, except = null) {
   return null;
 }
 
-/** A printable form of a name: quoted when it is not one plain word. */
+/**
+ * A printable form of a name: quoted when it is not one plain word.
+ * @param {string | null | undefined} name
+ */
 export function shownName(name) {
   const text = String(name ?? '');
   return /^[\p{L}\p{N}_]+$/u.test(text) ? text : JSON.stringify(text);
@@ -69,6 +78,9 @@ export function shownName(name) {
  * The refusal of naming `record` (of `kind`, or a new one when null)
  * `name`: "Refused: a block named Circle exists", or why the file could not
  * read the name back; null when the name is free and reads back.
+ * @param {string} kind
+ * @param {string} name
+ * @param {object | null} [record]
  */
 export function nameRefusal(kind, name, record = null) {
   const unreadable = unreadableName(kind, name);

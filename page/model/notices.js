@@ -9,27 +9,50 @@
 //          (pan and zoom), 'hover' (the step badge under the pointer).
 // Every notice also marks the canvas for a repaint (state.js).
 
+/**
+ * What one transaction changed: the lists replaced or reordered, and the
+ * records changed with their changed fields (null: the record is new or gone).
+ * @typedef {{lists: string[], records: {rec: any, fields: string[] | null}[]}} Changes
+ */
+
+/**
+ * @typedef {{type: 'document', revision: number, label: string, origin: string | null,
+ *   fields: string[], changes: Changes | null}} DocumentNotice
+ * @typedef {{type: 'view', what?: string}} ViewNotice
+ * @typedef {DocumentNotice | ViewNotice} Notice
+ */
+
+/** @type {Set<(notice: Notice) => void>} */
 const listeners = new Set();
 
-/** Calls fn(notice) for every notice from now on; returns the function that stops it. */
+/**
+ * Calls fn(notice) for every notice from now on; returns the function that stops it.
+ * @param {(notice: Notice) => void} fn
+ */
 export function subscribe(fn) {
   listeners.add(fn);
   return () => listeners.delete(fn);
 }
 
-/** Hands the notice to every subscriber; one that fails does not stop the others. */
+/**
+ * Hands the notice to every subscriber; one that fails does not stop the others.
+ * @param {Notice} notice
+ */
 export function notify(notice) {
   for (const fn of [...listeners]) {
     try {
       fn(notice);
     } catch (err) {
       // WHY: a view that fails to rebuild must not undo or block the change itself.
-      globalThis.console?.error(err);
+      /** @type {{console?: {error: (err: unknown) => void}}} */ (globalThis).console?.error(err);
     }
   }
 }
 
-/** Tells the views that a part of the view state changed. */
+/**
+ * Tells the views that a part of the view state changed.
+ * @param {string} [what]
+ */
 export function viewChanged(what) {
   notify({ type: 'view', what });
 }

@@ -60,7 +60,10 @@ export function currentPackage() {
   return state.packages[0] ?? null;
 }
 
-/** Blocks then capabilities of a bucket, each as {kind, record}, in list order. */
+/**
+ * Blocks then capabilities of a bucket, each as {kind, record}, in list order.
+ * @param {string} pkgId
+ */
 export function packageMembers(pkgId) {
   const members = [];
   for (const b of state.blocks) if (b.packageId === pkgId) members.push({ kind: 'block', record: b });
@@ -88,7 +91,10 @@ export function removePackage(id) {
   });
 }
 
-/** Moves a block or capability into an existing bucket; missing ends change nothing. */
+/**
+ * Moves a block or capability into an existing bucket; missing ends change nothing.
+ * @param {string} packageId
+ */
 export function assignPackage(kind, id, packageId) {
   return transact('Move to bucket', () => {
     const node = findNode(kind, id);
@@ -126,7 +132,11 @@ export function removeNode(kind, id) {
   });
 }
 
-/** Links child to parent (or unlinks with none); refuses loops. */
+/**
+ * Links child to parent (or unlinks with none); refuses loops.
+ * @param {string} childId
+ * @param {string | null} parentId
+ */
 export function setParent(childId, parentId) {
   return transact('Set parent', () => {
     if (parentId && wouldCycle(childId, parentId)) {
@@ -143,7 +153,11 @@ export function setParent(childId, parentId) {
   });
 }
 
-/** Records that a block implements a capability directly; an existing pair is left alone. */
+/**
+ * Records that a block implements a capability directly; an existing pair is left alone.
+ * @param {string} blockId
+ * @param {string} capabilityId
+ */
 export function addImpl(blockId, capabilityId) {
   return transact('Add implementation', () => {
     if (state.implementations.some((p) => p.blockId === blockId && p.capabilityId === capabilityId)) return;
@@ -151,7 +165,11 @@ export function addImpl(blockId, capabilityId) {
   });
 }
 
-/** Removes every copy of the pair. */
+/**
+ * Removes every copy of the pair.
+ * @param {string} blockId
+ * @param {string} capabilityId
+ */
 export function removeImpl(blockId, capabilityId) {
   return transact('Remove implementation', () => {
     dropPairs((p) => p.blockId === blockId && p.capabilityId === capabilityId);

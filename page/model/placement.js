@@ -7,12 +7,25 @@ export const PLACE_GAP = 12;
 export const PLACE_STEP = 20;
 export const PLACE_RINGS = 60;
 
-/** Whether two rectangles overlap, or come nearer than `gap`. */
+/**
+ * A rectangle: top-left corner, width and height.
+ * @typedef {{x: number, y: number, w: number, h: number}} Rect
+ */
+
+/**
+ * Whether two rectangles overlap, or come nearer than `gap`.
+ * @param {Rect} a
+ * @param {Rect} b
+ * @param {number} [gap]
+ */
 export function rectsMeet(a, b, gap = 0) {
   return a.x < b.x + b.w + gap && b.x < a.x + a.w + gap && a.y < b.y + b.h + gap && b.y < a.y + a.h + gap;
 }
 
-/** The box around rectangles: {left, top, right, bottom} (infinite when there are none). */
+/**
+ * The box around rectangles: {left, top, right, bottom} (infinite when there are none).
+ * @param {Iterable<Rect>} rects
+ */
 export function rectsBounds(rects) {
   let left = Infinity;
   let top = Infinity;
@@ -45,6 +58,9 @@ function searchOffsets() {
  * The shift {dx, dy} that moves the group of rectangles to the nearest place
  * where none of them meets an occupied rectangle ({0, 0} when they are free
  * where they are, and also when no free place lies within the search).
+ * @param {Rect[]} group
+ * @param {Rect[]} occupied
+ * @param {number} [gap]
  */
 export function freeShift(group, occupied, gap = PLACE_GAP) {
   if (group.length === 0) return { dx: 0, dy: 0 };

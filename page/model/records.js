@@ -18,9 +18,11 @@
  */
 
 /**
- * A node's (or flow's, or the preamble's) unresolved conflict: theirs'
- * section as written, and, when a merge in the editor made it, the node's
- * conflicting fields (the merge's conflicts).
+ * A conflict block a merge left: the section of the node ('package',
+ * 'capability', 'block'), flow ('flow') or preamble ('project') by its id
+ * (null when ours holds no section), theirs' lines as one text, the line of
+ * its opening marker in the text read (0 for one the merge made), and, when
+ * a merge in the editor made it, the node's name and conflicting fields.
  * @typedef {object} ConflictEntry
  * @property {string|null} kind
  * @property {string|null} id
@@ -56,6 +58,7 @@
  * @property {string | null} [refId]
  * @property {string | null} [refKind]
  * @property {string | null} [elem]
+ * @property {string} [refName] the type's name as written, when it names no card
  */
 
 /**
@@ -71,6 +74,9 @@
  * @property {string | null} [notes]
  * @property {Extras} [extras]
  * @property {KeptLines} [kept]
+ * @property {string} [keptBucket] the bucket's name as written, when no bucket has it
+ * @property {string} [keptExtends] the parent's name as written, when no block has it
+ * @property {string[]} [keptImplements] capability names as written that name none
  */
 
 /**
@@ -85,6 +91,7 @@
  * @property {string | null} [notes]
  * @property {Extras} [extras]
  * @property {KeptLines} [kept]
+ * @property {string} [keptBucket] the bucket's name as written, when no bucket has it
  */
 
 /**
@@ -120,6 +127,13 @@
  * @property {string | null} [description]
  * @property {Step[]} steps
  * @property {KeptLines} [kept]
+ * @property {KeptLines} [keptSteps] step lines the reader could not place, as written
+ */
+
+/**
+ * A bucket, block or capability read without knowing which: every kind's
+ * fields, each maybe absent (code that walks all kinds alike reads these).
+ * @typedef {Pick<Block, 'id' | 'name' | 'x' | 'y'> & Partial<Package & Block & Capability>} AnyNode
  */
 
 /**

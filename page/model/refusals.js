@@ -8,6 +8,7 @@ import { hooks } from './hooks.js';
 
 /** A refused operation; its message is the text the user reads ("Refused: …"). */
 export class RefusalError extends Error {
+  /** @param {string} message */
   constructor(message) {
     super(message);
     this.name = 'RefusalError';
@@ -22,6 +23,9 @@ let throwing = 0;
  * Runs `fn`; a refusal inside it throws a RefusalError out of it instead of
  * being shown as a toast. Inside a transaction, the throw undoes what the
  * transaction did before it.
+ * @template T
+ * @param {() => T} fn
+ * @returns {T}
  */
 export function refusalsThrown(fn) {
   throwing += 1;
@@ -36,6 +40,7 @@ export function refusalsThrown(fn) {
  * Reports a refusal: thrown as a RefusalError inside refusalsThrown, else
  * shown as a toast. The refused operation then returns as it would having
  * done nothing.
+ * @param {string} message
  */
 export function refuse(message) {
   const refusal = new RefusalError(message);

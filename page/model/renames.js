@@ -8,9 +8,14 @@ import { renameNode } from './operations.js';
 import { refuse } from './refusals.js';
 import { nameRefusal, unreadableName } from './names.js';
 
+/** @import { Call } from './records.js' */
+
 const NAMED_KINDS = new Set(['block', 'capability']);
 
-/** `name` as a whole word: not inside a longer identifier. */
+/**
+ * `name` as a whole word: not inside a longer identifier.
+ * @param {string} name
+ */
 function wordPattern(name) {
   const escaped = name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   return new RegExp(`(?<![A-Za-z0-9_])${escaped}(?![A-Za-z0-9_])`, 'g');
@@ -28,7 +33,7 @@ export function nameUses() {
   return { caps, steps };
 }
 
-const sameList = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+const sameList = (/** @type {unknown[]} */ a, /** @type {unknown[]} */ b) => a.length === b.length && a.every((x, i) => x === b[i]);
 
 /**
  * Rewrites the whole-word uses of `oldName` as `newName` in every method
@@ -40,6 +45,8 @@ const sameList = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]
  * texts are rewritten from what they were then, so a rename typed key by key
  * rewrites from the name it started with. Answers how many texts changed.
  * @param {{caps: Map<any, string[]>, steps: Map<any, any[]>} | null} [base]
+ * @param {string} oldName
+ * @param {string} newName
  */
 export function rewriteNameUses(oldName, newName, base = null) {
   return transact('Rename', () => {
@@ -49,8 +56,8 @@ export function rewriteNameUses(oldName, newName, base = null) {
       || state.blocks.some((b) => b.name === from) || state.capabilities.some((c) => c.name === from)
       || unreadableName('block', to) !== null || holders(to) > 1;
     const word = keep ? null : wordPattern(from);
-    const swap = (text) => (keep ? text : String(text ?? '').replace(/** @type {RegExp} */ (word), () => to));
-    const swapCall = (c) => (c.raw == null || swap(c.raw) === c.raw ? c : { ...c, raw: swap(c.raw) });
+    const swap = (/** @type {string} */ text) => (keep ? text : String(text ?? '').replace(/** @type {RegExp} */ (word), () => to));
+    const swapCall = (/** @type {Call} */ c) => (c.raw == null || swap(c.raw) === c.raw ? c : { ...c, raw: swap(c.raw) });
     let count = 0;
     for (const cap of state.capabilities) {
       const methods = (base?.caps.get(cap) ?? cap.methods).map(swap);
@@ -74,6 +81,7 @@ export function rewriteNameUses(oldName, newName, base = null) {
 
 // How many blocks and capabilities bear the name.
 // ASSUMES: asked after the renamed node took its new name.
+/** @param {string} name */
 function holders(name) {
   let n = 0;
   for (const b of state.blocks) if (b.name === name) n += 1;
@@ -86,6 +94,9 @@ function holders(name) {
  * rewriteNameUses), as one undo step; a bucket is only renamed. A name the
  * file cannot read back, or that another node of the name space holds, is
  * refused (see nameRefusal, refuse); answers whether it renamed.
+ * @param {string} kind
+ * @param {string} id
+ * @param {string} name
  */
 export function renameFollowing(kind, id, name) {
   return transact('Rename', () => {

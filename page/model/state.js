@@ -28,15 +28,26 @@
 
 import { subscribe, viewChanged } from './notices.js';
 
+/** @import { AnyNode, Doc } from './records.js' */
+
+/**
+ * A selected thing: a card, flow or step by kind and id.
+ * @typedef {{kind: string, id: string}} Sel
+ */
+
 export const state = emptyDocument();
 
-/** The six document fields, in the order files and replacements use. */
+/**
+ * The six document fields, in the order files and replacements use.
+ * @type {readonly (keyof Doc)[]}
+ */
 export const DOCUMENT_FIELDS = ['project', 'packages', 'blocks', 'capabilities', 'implementations', 'flows'];
 
 // ---- view state (never written to a file) ----
 // Changes of view state are no undo steps and leave the revision alone; the
 // setters tell the views through a 'view' notice.
 
+/** @type {{mode: string, activeFlowId: string | null, hoverStepId: string | null, collapsed: Set<string>}} */
 export const ui = { mode: 'arch', activeFlowId: null, hoverStepId: null, collapsed: new Set() };
 /** The viewport: a world point (x, y) shows at canvas pixel (x * scale + tx, y * scale + ty). */
 export const view = { tx: 0, ty: 0, scale: 1 };
@@ -44,13 +55,14 @@ export const view = { tx: 0, ty: 0, scale: 1 };
 /**
  * The one selected thing: null or {kind, id}; null too when several cards
  * are selected. A selected step lives in the active flow.
- * @type {{kind: string, id: string} | null}
+ * @type {Sel | null}
  */
 export let selected = null;
 /**
  * Everything selected, in the order it was chosen: [{kind, id}]. Several
  * only for cards (blocks, capabilities, buckets); a step is selected alone.
  * The list is replaced on every change, never changed in place.
+ * @type {Sel[]}
  */
 export let selection = [];
 /** Bumped by every change of the selection (for views keyed on it). */
@@ -61,15 +73,23 @@ export let dirty = true;
 /** Node search text, trimmed and lower-cased by the caller. */
 export let searchQuery = '';
 
+/** @param {Sel} s */
 const selKey = (s) => `${s.kind}:${s.id}`;
 
-/** Selects the one thing (null clears the selection). */
+/**
+ * Selects the one thing (null clears the selection).
+ * @param {Sel | null | undefined} sel
+ */
 export function setSelected(sel) {
   setSelection(sel ? [sel] : []);
 }
 
-/** Selects every {kind, id} of the list (repeats count once). */
+/**
+ * Selects every {kind, id} of the list (repeats count once).
+ * @param {readonly (Sel | null | undefined)[] | null | undefined} list
+ */
 export function setSelection(list) {
+  /** @type {Sel[]} */
   const next = [];
   const keys = new Set();
   for (const s of list ?? []) {
@@ -89,17 +109,28 @@ export function setSelection(list) {
   }
 }
 
-/** Whether {kind, id} is among the selected things. */
+/**
+ * Whether {kind, id} is among the selected things.
+ * @param {string} kind
+ * @param {string} id
+ */
 export function isSelected(kind, id) {
   return selectionKeys.has(`${kind}:${id}`);
 }
 
-/** Takes one thing out of the selection, if it is in it. */
+/**
+ * Takes one thing out of the selection, if it is in it.
+ * @param {string} kind
+ * @param {string} id
+ */
 export function deselect(kind, id) {
   if (isSelected(kind, id)) setSelection(selection.filter((s) => s.kind !== kind || s.id !== id));
 }
 
-/** Architecture ('arch') or flow ('flow') mode; flow mode shows a flow when there is one. */
+/**
+ * Architecture ('arch') or flow ('flow') mode; flow mode shows a flow when there is one.
+ * @param {string} mode
+ */
 export function setViewMode(mode) {
   if (ui.mode === mode) return;
   ui.mode = mode;
@@ -107,7 +138,10 @@ export function setViewMode(mode) {
   viewChanged('mode');
 }
 
-/** The flow that flow mode shows, or null; a selected step of another flow gives way. */
+/**
+ * The flow that flow mode shows, or null; a selected step of another flow gives way.
+ * @param {string | null} flowId
+ */
 export function setActiveFlow(flowId) {
   if (ui.activeFlowId === (flowId ?? null)) return;
   ui.activeFlowId = flowId ?? null;
@@ -148,7 +182,11 @@ function settleSelection() {
   if (next.length !== selection.length) setSelection(next);
 }
 
-/** Collapses (true) or opens (false) the buckets with the given ids. */
+/**
+ * Collapses (true) or opens (false) the buckets with the given ids.
+ * @param {Iterable<string>} pkgIds
+ * @param {boolean} collapsed
+ */
 export function setCollapsed(pkgIds, collapsed) {
   let changed = false;
   for (const id of pkgIds) {
@@ -178,7 +216,10 @@ export function resetViewport() {
   setViewport({ tx: 0, ty: 0, scale: 1 });
 }
 
-/** The step whose badge the pointer is over in flow mode, or null. */
+/**
+ * The step whose badge the pointer is over in flow mode, or null.
+ * @param {string | null} stepId
+ */
 export function setHoverStep(stepId) {
   if (ui.hoverStepId === (stepId ?? null)) return;
   ui.hoverStepId = stepId ?? null;
@@ -198,6 +239,7 @@ export function clearDirty() {
   dirty = false;
 }
 
+/** @param {string | null | undefined} text */
 export function setSearchQuery(text) {
   if (searchQuery === (text ?? '')) return;
   searchQuery = text ?? '';
@@ -208,7 +250,10 @@ export function setSearchQuery(text) {
 
 let nextId = 1;
 
-/** Hands out prefix + "_" + counter; one counter for every kind, never reset. */
+/**
+ * Hands out prefix + "_" + counter; one counter for every kind, never reset.
+ * @param {string} prefix
+ */
 export function newId(prefix) {
   const id = `${prefix}_${nextId}`;
   nextId += 1;
@@ -262,10 +307,14 @@ export function nextPackageColor(packages = state.packages) {
   return best;
 }
 
-/** Makes doc's six fields the current document, keeping the `state` object. */
+/**
+ * Makes doc's six fields the current document, keeping the `state` object.
+ * @param {Doc} doc
+ */
 export function replaceDocument(doc) {
   const fresh = emptyDocument();
-  for (const key of DOCUMENT_FIELDS) state[key] = doc?.[key] ?? fresh[key];
+  // WHY: one field at a time; the checker cannot pair a key with its own value type.
+  for (const key of DOCUMENT_FIELDS) /** @type {Record<string, unknown>} */ (state)[key] = doc?.[key] ?? fresh[key];
 }
 
 // ---- lookups: the FIRST record with the id, or null ----
@@ -278,13 +327,21 @@ export function replaceDocument(doc) {
 // answer wrongly.
 // ASSUMES: no two records of one list share an id (ids come from one counter),
 // so a verified hit is also the first record with that id.
+/** @type {WeakMap<readonly {id: string}[], Map<string, number>>} */
 const positionHints = new WeakMap();
 
+/**
+ * @template {{id: string}} T
+ * @param {readonly T[]} list
+ * @param {string | null | undefined} id
+ * @returns {T | null}
+ */
 function firstWithId(list, id) {
   if (!id) return null;
   const hint = positionHints.get(list);
   if (hint !== undefined) {
-    const rec = list[hint.get(id)];
+    const at = hint.get(id);
+    const rec = at === undefined ? undefined : list[at];
     if (rec !== undefined && rec.id === id) return rec;
   }
   for (let i = 0; i < list.length; i++) {
@@ -296,7 +353,9 @@ function firstWithId(list, id) {
   return null;
 }
 
+/** @param {readonly {id: string}[]} list */
 function positionsOf(list) {
+  /** @type {Map<string, number>} */
   const positions = new Map();
   for (let i = 0; i < list.length; i++) {
     const id = list[i].id;
@@ -305,17 +364,30 @@ function positionsOf(list) {
   return positions;
 }
 
+/** @param {string | null | undefined} id */
 export function findBlock(id) { return firstWithId(state.blocks, id); }
+/** @param {string | null | undefined} id */
 export function findCap(id) { return firstWithId(state.capabilities, id); }
+/** @param {string | null | undefined} id */
 export function findPackage(id) { return firstWithId(state.packages, id); }
+/** @param {string | null | undefined} id */
 export function findFlow(id) { return firstWithId(state.flows, id); }
 
+/**
+ * @param {string | null | undefined} flowId
+ * @param {string | null | undefined} stepId
+ */
 export function findStep(flowId, stepId) {
   const flow = findFlow(flowId);
   return flow ? firstWithId(flow.steps, stepId) : null;
 }
 
-/** block/capability/package only: steps are scoped to a flow, so 'step' gives null. */
+/**
+ * block/capability/package only: steps are scoped to a flow, so 'step' gives null.
+ * @param {string} kind
+ * @param {string | null | undefined} id
+ * @returns {AnyNode | null}
+ */
 export function findNode(kind, id) {
   if (kind === 'block') return findBlock(id);
   if (kind === 'capability') return findCap(id);

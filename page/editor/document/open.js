@@ -39,7 +39,7 @@ import { problemsSuffix } from '../panels/problems-view.js';
  * leaves them); an arrival that compares starts its comparison after this.
  * @param {string | null} text
  * @param {string} label
- * @param {{path?: string | null, saved?: boolean, fresh?: boolean, said?: ((doc: any) => string) | null}} [options]
+ * @param {{path?: string | null, saved?: boolean, fresh?: boolean, said?: ((doc: import('../../model/records.js').Doc) => string) | null}} [options]
  */
 export function arrive(text, label, { path, saved = true, fresh = true, said = null } = {}) {
   let doc = null;
