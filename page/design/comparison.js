@@ -13,11 +13,11 @@ import { state, revision, viewChanged, diffDocuments } from '../model/index.js';
 
 /**
  * @typedef {'assistant'|'saved'|'file'|'disk'|'merge'} ComparisonSource
- * @typedef {{label: string, source: ComparisonSource, before: object,
+ * @typedef {{label: string, source: ComparisonSource, before: import('../model/records.js').Doc,
  *   changes: import('../model/diff.js').Change[]}} Comparison
  */
 
-/** @type {{label: string, source: ComparisonSource, before: object} | null} */
+/** @type {{label: string, source: ComparisonSource, before: import('../model/records.js').Doc} | null} */
 let open = null;
 // The changes last worked out, with the revision they were worked out for.
 /** @type {{revision: number, changes: import('../model/diff.js').Change[], byRecord: Map<object, import('../model/diff.js').Change>} | null} */
@@ -26,7 +26,7 @@ let derived = null;
 /**
  * Starts showing what changed since `beforeDoc` (a model document, as the
  * reader gives it: the earlier version). Replaces any comparison.
- * @param {object} beforeDoc
+ * @param {import('../model/records.js').Doc} beforeDoc
  * @param {{label?: string, source?: ComparisonSource}} [options]
  */
 export function startComparison(beforeDoc, { label = '', source = 'file' } = {}) {
@@ -67,7 +67,7 @@ export function changeOfRecord(record) {
 function settled() {
   if (derived && derived.revision === revision) return derived;
   // ASSUMES: open is set (callers check).
-  const changes = diffDocuments(/** @type {{before: object}} */ (open).before, state);
+  const changes = diffDocuments(/** @type {{before: import('../model/records.js').Doc}} */ (open).before, state);
   const byRecord = new Map();
   for (const c of changes) if (c.after && c.kind !== 'project') byRecord.set(c.after, c);
   derived = { revision, changes, byRecord };

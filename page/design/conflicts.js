@@ -203,7 +203,7 @@ function recordOf(row) {
 
 function nameOf(entry) {
   const rec = recordOf(entry);
-  if (rec && entry.kind !== 'project') return rec.name;
+  if (rec && entry.kind !== 'project') return /** @type {{name: string}} */ (rec).name;
   if (entry.name) return entry.name;
   const heading = /^##\s+\w+:\s*(.+)$/m.exec(entry.theirs ?? '');
   return heading ? heading[1].trim() : '';

@@ -74,7 +74,7 @@ export function currentDocumentCopy() {
   /** @type {Record<string, any>} */
   const copy = {};
   for (const field of DOCUMENT_FIELDS) copy[field] = structuredClone(state[field]);
-  return copy;
+  return /** @type {import('../../model/records.js').Doc} */ (copy);
 }
 
 /**
