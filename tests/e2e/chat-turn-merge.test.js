@@ -134,3 +134,41 @@ test('a field changed by both the user and the assistant is a conflict to choose
   assert.equal(await inPage(page, (m, f) => /<{7}/.test(f.serializeMarkdown())), false);
   assert.deepEqual(errors, []);
 });
+
+test('an assistant\'s turn is reviewed card by card: one change reverted alone, the rest kept', async () => {
+  const { page, errors } = await openPage(browser, serve);
+  await openChat(page);
+  await send(page, `#edit\n---doc---\n${START}`);
+  await send(page, `#edit\n---doc---\n${THEIRS}`);
+  assert.equal((await logLines(page)).at(-1).text, 'Diagram updated: 1 added, 1 changed, 1 moved, 1 removed');
+
+  await inPage(page, (m) => m.setSelected(null));
+  const panel = page.locator('#inspector-body');
+  assert.equal(await panel.locator('label:has-text("CHANGES")').textContent(), 'CHANGES (4)');
+  const rows = panel.locator('.change');
+  assert.deepEqual((await rows.locator('.change-go').allTextContents()).sort(), [
+    '+ block D (bucket Zero)',
+    '- block E (bucket Zero)',
+    '> block C moved 360, 240 → 360, 420',
+    '~ block A: prop note: string added',
+  ]);
+
+  // The removed card comes back alone, with its prop and place, as one step.
+  await rows.filter({ hasText: 'block E' }).locator('.change-revert').click();
+  assert.equal(await inPage(page, (m) => m.undoLabel()), 'Revert E');
+  assert.deepEqual((await design(page)).find((b) => b.name === 'E'), { name: 'E', x: 640, y: 240, props: ['id: string'] });
+  assert.equal(await panel.locator('label:has-text("CHANGES")').textContent(), 'CHANGES (3)');
+
+  // Exported and compared with the assistant's version: only the revert differs.
+  const lines = await inPage(page, (m, f, d, theirs) => {
+    const text = f.serializeMarkdown();
+    return m.changeLines(m.diffDocuments(f.parseMarkdown(theirs), f.parseMarkdown(text)));
+  }, THEIRS);
+  assert.deepEqual(lines, ['+ block E (bucket Zero)']);
+
+  // Undo brings the removal back; the turn's own undo step is still the one before.
+  await inPage(page, (m) => m.undo());
+  assert.equal((await design(page)).some((b) => b.name === 'E'), false);
+  assert.equal(await inPage(page, (m) => m.undoLabel()), 'Assistant edit');
+  assert.deepEqual(errors, []);
+});
