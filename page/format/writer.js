@@ -1,7 +1,7 @@
 // The document writer: turns the whole design into its markdown text, the
 // text that Save writes, Export downloads and the assistant edits.
 
-import { state, REF_TYPES, flowLabels } from '../model/index.js';
+import { state, propTypeText, flowLabels } from '../model/index.js';
 import {
   oneLine, sortByName, compareCodeUnits, formatCoord, extrasEntries, UNTITLED,
 } from './text.js';
@@ -269,7 +269,7 @@ function writeNodes(text, idx, keep, origin, conflicts = null) {
     out += positionLine(b, origin) + textLines(b, 'block', !!impls);
     if (b.props?.length) {
       out += 'props:\n';
-      for (const p of b.props) out += `- ${p.name ?? ''}: ${typeText(idx, p)}\n`;
+      for (const p of b.props) out += `- ${p.name ?? ''}: ${propTypeText(p, idx)}\n`;
     }
     add(b, `${out}\n`);
   }
@@ -313,23 +313,6 @@ function textLines(node, kind, implemented = false) {
     for (const [key, value] of extrasEntries(extras)) out += `${key}: ${value ?? ''}\n`;
   }
   return out;
-}
-
-// The prop's type as written; the target's name is looked up in idx, as
-// propRefTarget finds it.
-/**
- * @param {NodeIndex} idx
- * @param {Prop} p
- */
-function typeText(idx, p) {
-  if (REF_TYPES.has(p.type) && p.refId) {
-    const target = p.refKind === 'capability' ? idx.caps.get(p.refId) : idx.blocks.get(p.refId);
-    return `${p.type}(${target?.name ?? 'unknown'})`;
-  }
-  if (p.elem) return `${p.type}(${p.elem})`;
-  // WHY: a name that named nothing when read is written as read.
-  if (REF_TYPES.has(p.type) && p.refName) return `${p.type}(${p.refName})`;
-  return p.type ?? '';
 }
 
 // A call's text as flowCallLabel gives it, with the capability looked up in idx.

@@ -26,7 +26,7 @@
 // calls) are compared through the pairing: a prop that pointed at Client and
 // now points at Customer is unchanged when Client was renamed Customer.
 
-import { methodNameOf, REF_TYPES } from './types.js';
+import { methodNameOf, propTypeText, REF_TYPES } from './types.js';
 import { flowLabels } from './flows.js';
 
 /** @import { AnyNode, Call, Capability, Doc, Extras, Flow, Project, Prop, Step } from './records.js' */
@@ -506,7 +506,7 @@ class DiffContext {
       return `${p.type}(${target ? this.tokenOf(target) : 'unknown'})`;
     }
     if (REF_TYPES.has(p.type) && p.refName && !p.elem) return `${p.type}(=${p.refName})`;
-    return typeText(p, idx);
+    return propTypeText(p, idx);
   }
 
   // ---- node changes ----
@@ -664,12 +664,12 @@ class DiffContext {
       if (same) return;
     }
     const { pairs, gone, come } = pairByName(x.props ?? [], y.props ?? []);
-    for (const p of gone) fields.push({ field: 'prop', change: 'removed', name: p.name ?? '', before: typeText(p, this.bIndex), after: null });
-    for (const p of come) fields.push({ field: 'prop', change: 'added', name: p.name ?? '', before: null, after: typeText(p, this.aIndex) });
+    for (const p of gone) fields.push({ field: 'prop', change: 'removed', name: p.name ?? '', before: propTypeText(p, this.bIndex), after: null });
+    for (const p of come) fields.push({ field: 'prop', change: 'added', name: p.name ?? '', before: null, after: propTypeText(p, this.aIndex) });
     for (const [p, q] of pairs) {
       if (!this.sameProp(p, q)) {
-        let before = typeText(p, this.bIndex);
-        let after = typeText(q, this.aIndex);
+        let before = propTypeText(p, this.bIndex);
+        let after = propTypeText(q, this.aIndex);
         if (before === after) {
           if (!p.refId) before += NAMES_NOTHING;
           if (!q.refId) after += NAMES_NOTHING;
@@ -1088,21 +1088,6 @@ class Repeated {
     this.list = list;
     this.next = 0;
   }
-}
-
-// The prop's type as the file writes it, the target named as in its document.
-/**
- * @param {Prop} p
- * @param {DocIndex} idx
- */
-function typeText(p, idx) {
-  if (REF_TYPES.has(p.type) && p.refId) {
-    const target = p.refKind === 'capability' ? idx.caps.get(p.refId) : idx.blocks.get(p.refId);
-    return `${p.type}(${target?.name ?? 'unknown'})`;
-  }
-  if (p.elem) return `${p.type}(${p.elem})`;
-  if (REF_TYPES.has(p.type) && p.refName) return `${p.type}(${p.refName})`;
-  return p.type ?? '';
 }
 
 /**

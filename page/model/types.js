@@ -44,3 +44,19 @@ export function methodNameOf(sig) {
   const m = METHOD_NAME.exec(sig ?? '');
   return m ? m[1] : 'method';
 }
+
+/**
+ * A prop's type as the file writes it, the target named as `idx` has it: a
+ * target of a name that named nothing when read is written as read.
+ * @param {Prop} p
+ * @param {{caps: Map<string, {name: string}>, blocks: Map<string, {name: string}>}} idx
+ */
+export function propTypeText(p, idx) {
+  if (REF_TYPES.has(p.type) && p.refId) {
+    const target = p.refKind === 'capability' ? idx.caps.get(p.refId) : idx.blocks.get(p.refId);
+    return `${p.type}(${target?.name ?? 'unknown'})`;
+  }
+  if (p.elem) return `${p.type}(${p.elem})`;
+  if (REF_TYPES.has(p.type) && p.refName) return `${p.type}(${p.refName})`;
+  return p.type ?? '';
+}
