@@ -41,7 +41,7 @@ await withEditorPage(() => document.getElementById('canvas').width > 1, async (p
 
       function viewFigures(v) {
         Object.assign(m.view, v);
-        canvas.dropKeptBitmaps();
+        canvas.dropCachedTiles();
         const first = timed(draw);
         // Panning: 30 px a frame one way, then back, as a drag does.
         let n = 0;

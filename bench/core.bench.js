@@ -1,7 +1,7 @@
 // Median times of the document formats and of the model's derivations on a
 // design of 2,000 blocks, and of the formats on one of 10,000. Goals: reading
 // and writing the document under 30 ms each (150 ms at 10,000 blocks). The
-// derivations are kept between repaints (page/model/kept.js), so they are
+// derivations are kept between repaints (page/model/derived.js), so they are
 // worked out once per edit.
 
 import { loadavg, availableParallelism } from 'node:os';
@@ -77,7 +77,7 @@ const rows = [
   }, null],
   // WHY: the canvas takes both edge lists from one pass and feeds the focus
   // view its architecture edges; the goal is about what a frame computes.
-  // Derived once per edit now (the kept results); a pan or zoom derives nothing.
+  // Derived once per edit now (the derived results); a pan or zoom derives nothing.
   ['one edit\'s derivations, as the canvas asks', () => {
     const lists = edgeLists();
     collapseView(lists.arch);

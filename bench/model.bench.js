@@ -1,7 +1,7 @@
 // Benchmark: the model derivations one canvas repaint recomputes on the
 // 2,000-block design (edges, bucket dependencies, focus view, resolved props
 // and methods of every block), in Node. They are kept between repaints
-// (page/model/kept.js): a pan or zoom derives nothing, an edit that changes
+// (page/model/derived.js): a pan or zoom derives nothing, an edit that changes
 // what they read derives them once.
 
 import { makeDesign } from './fixtures/design.js';
@@ -64,4 +64,4 @@ line('resolveMethods of every block', median(() => {
   for (const b of m.state.blocks) m.resolveMethods(b.id, byBlock);
 }));
 line('all of them, each on its own', median(repaintDerivations));
-line('one edit, as the kept results derive it', median(canvasRepaint));
+line('one edit, as the derived results derive it', median(canvasRepaint));

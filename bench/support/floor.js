@@ -3,7 +3,7 @@
 // edge that shows stroked as one path. What a repaint costs beyond it is the
 // price of the real look; the ratio is comparable across machines.
 
-import { state, keptEdgeLists, keptCollapseView, nodeKey } from '/page/model/index.js';
+import { state, derivedEdgeLists, derivedCollapseView, nodeKey } from '/page/model/index.js';
 import { withFrameRects, recordRect, edgeEnds, clipSegment } from '/page/canvas/index.js';
 
 /** Paints the floor of the current scene on `ctx` (w × h CSS pixels) under the view v. */
@@ -16,10 +16,10 @@ export function paintFloor(ctx, v, w, h) {
   ctx.translate(v.tx, v.ty);
   ctx.scale(v.scale, v.scale);
   withFrameRects(() => {
-    const focus = keptCollapseView();
+    const focus = derivedCollapseView();
     const shown = (kind, rec) => !focus.active
       || (kind === 'package' ? focus.bucket.has(rec.id) : focus.node.has(nodeKey(kind, rec.id)));
-    const { arch, archEnds, packageDeps } = keptEdgeLists();
+    const { arch, archEnds, packageDeps } = derivedEdgeLists();
     ctx.strokeStyle = '#a09c92';
     ctx.lineWidth = 1;
     ctx.beginPath();

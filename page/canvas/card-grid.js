@@ -5,7 +5,7 @@
 // cards a scan of them all took longer than the budget of a move.
 
 import {
-  state, ui, revision, isCollapsed, keptArchVersion,
+  state, ui, revision, isCollapsed, derivedArchVersion,
 } from '../model/index.js';
 import { NODE_W, HANDLE_R, recordRect, withFrameRects } from './geometry.js';
 
@@ -39,7 +39,7 @@ function currentGrid() {
   // ASSUMES: the document changes through transactions (each bumps the
   // revision) or by replacing its lists; the mode and the collapsed buckets
   // change what is hit and how high buckets are.
-  const key = `${revision}|${keptArchVersion()}|${state.packages.length}|${state.blocks.length}|${state.capabilities.length}`
+  const key = `${revision}|${derivedArchVersion()}|${state.packages.length}|${state.blocks.length}|${state.capabilities.length}`
     + `|${ui.mode}|${[...ui.collapsed].join(',')}`;
   if (kept?.key !== key || kept.lists.some((list, i) => list !== LISTS[i]())) {
     kept = { key, lists: LISTS.map((f) => f()), grid: withFrameRects(build) };

@@ -4,7 +4,7 @@
 // without drawing, for hit testing.
 
 import {
-  ui, state, selected, revision, findBlock, findFlow, flowLabels, keptFlowLabels,
+  ui, state, selected, revision, findBlock, findFlow, flowLabels, derivedFlowLabels,
 } from '../model/index.js';
 import { ctx, plain } from './surface.js';
 import { THEME, FONTS, fillColor } from './theme.js';
@@ -148,7 +148,7 @@ function labelOf(labels, id) {
  */
 export function layoutFlow(flow, measure) {
   const framed = inFrame();
-  const labels = framed ? keptFlowLabels(flow) : flowLabels(flow);
+  const labels = framed ? derivedFlowLabels(flow) : flowLabels(flow);
   const exists = framed ? (id) => !!cardRecord('block', id) : (id) => !!findBlock(id);
   const byBlock = new Map();
   for (const s of flow.steps) {

@@ -3,13 +3,13 @@
 // opacity of flow mode and the focus view; and the redraw loop.
 
 import {
-  state, ui, view, dirty, markDirty, clearDirty, findFlow, isCollapsed, keptEdgeLists, keptCollapseView, nodeKey, searchQuery,
+  state, ui, view, dirty, markDirty, clearDirty, findFlow, isCollapsed, derivedEdgeLists, derivedCollapseView, nodeKey, searchQuery,
 } from '../model/index.js';
 import {
   ctx, plain, problemMarks, changeMarks, drawingSize, useContext,
 } from './surface.js';
 import { detailFor, setDetail, DETAIL_SCALE } from './detail.js';
-import { canKeepBitmaps, drawKept } from './tiles.js';
+import { canCacheTiles, drawFromTiles } from './tiles.js';
 import { sceneIndex, eachMeeting } from './scene-index.js';
 import { THEME } from './theme.js';
 import {
@@ -131,7 +131,7 @@ function focusFactors(focus) {
  */
 function drawArchitecture(vis, lists, d, index, layer) {
   const base = ui.mode === 'flow' ? FLOW_DIM : 1;
-  const focus = keptCollapseView();
+  const focus = derivedCollapseView();
   const factor = focusFactors(focus);
   // With a scene index only what meets `vis` is visited; without one, each
   // thing is tested here.
@@ -294,7 +294,7 @@ export function drawAll() {
   if (!dirty || !ctx) return;
   clearDirty();
   const { w, h } = drawingSize();
-  if (canKeepBitmaps(ctx)) drawKept(ctx, w, h, paintScene);
+  if (canCacheTiles(ctx)) drawFromTiles(ctx, w, h, paintScene);
   else paintScene(ctx, { width: w, height: h });
 }
 
@@ -350,7 +350,7 @@ export function paintScene(context, options = {}) {
     withFrameRects(() => {
       if (options.architecture !== false) {
         setEdgeClip(vis, v.scale);
-        drawArchitecture(vis, keptEdgeLists(), d, options.indexed && vis ? sceneIndex() : null, options.layer);
+        drawArchitecture(vis, derivedEdgeLists(), d, options.indexed && vis ? sceneIndex() : null, options.layer);
         setEdgeClip(null);
       }
       if (options.overlay !== false) {

@@ -4,7 +4,7 @@
 import {
   state, ui, view, findBlock, findCap, findPackage,
   resolveProps, resolveMethods, packageMembers, isCollapsed,
-  keptEdgeLists, keptStamp, keptChangesSince, keptPackagesById, keptRows, keptRowCounts, keptMembers,
+  derivedEdgeLists, derivedStamp, derivedChangesSince, derivedPackagesById, derivedRows, derivedRowCounts, derivedMembers,
 } from '../model/index.js';
 
 export const NODE_W = 210;
@@ -25,7 +25,7 @@ function rowsHeight(rows) {
 // WHY: a repaint asks for the same card's rectangle and rows many times (its
 // card, every edge at it, its badges), and sizes resolve inheritance. Inside
 // `withFrameRects` (a repaint, a hit test) records by id, rows, members and
-// card heights come from the model's kept results, which last until the
+// card heights come from the model's derived results, which last until the
 // document changes, and heights also until the mode or the collapsed buckets
 // change. Positions are always read from the records themselves. Outside it,
 // everything is computed afresh from the document.
@@ -33,7 +33,7 @@ let frame = null;
 
 /**
  * Card heights kept across frames: record -> height, for the mode and
- * collapsed buckets of `key`, up to date with the kept results of `stamp`;
+ * collapsed buckets of `key`, up to date with the derived results of `stamp`;
  * `version` counts the times any height was dropped.
  */
 let heights = { key: null, stamp: -1, version: 0, byRecord: new Map() };
@@ -41,9 +41,9 @@ let heights = { key: null, stamp: -1, version: 0, byRecord: new Map() };
 /** Drops the kept heights that the document's changes since they were worked out may have changed. */
 function syncHeights() {
   const key = `${ui.mode}|${[...ui.collapsed].join(',')}`;
-  const stamp = keptStamp();
+  const stamp = derivedStamp();
   if (heights.key === key && heights.stamp === stamp) return;
-  const changes = heights.key === key ? keptChangesSince(heights.stamp) : null;
+  const changes = heights.key === key ? derivedChangesSince(heights.stamp) : null;
   if (!changes) heights.byRecord = new Map();
   else {
     for (const rec of changes.cards) heights.byRecord.delete(rec);
@@ -60,10 +60,10 @@ function syncHeights() {
  */
 export function withFrameRects(draw) {
   if (frame) return draw();
-  const lists = keptEdgeLists();
+  const lists = derivedEdgeLists();
   syncHeights();
   frame = {
-    records: { package: keptPackagesById(), block: lists.blocksById, capability: lists.capsById },
+    records: { package: derivedPackagesById(), block: lists.blocksById, capability: lists.capsById },
     memos: new Map(),
   };
   try {
@@ -78,7 +78,7 @@ export function heightsKey() {
   return `${heights.key}|${heights.version}`;
 }
 
-/** Whether kept results serve the drawing now (inside withFrameRects). */
+/** Whether derived results serve the drawing now (inside withFrameRects). */
 export function inFrame() {
   return frame !== null;
 }
@@ -94,13 +94,13 @@ export function frameMemo(name) {
 /** A block's content rows: its resolved props and methods. */
 export function blockRows(b) {
   if (!frame) return { props: resolveProps(b.id), methods: resolveMethods(b.id) };
-  return keptRows(b);
+  return derivedRows(b);
 }
 
 /** A bucket's members (blocks, then capabilities), as packageMembers gives them. */
 export function bucketMembers(p) {
   if (!frame) return packageMembers(p.id);
-  return keptMembers(p.id);
+  return derivedMembers(p.id);
 }
 
 /** Card size of a block record (props and methods through inheritance). */
@@ -119,7 +119,7 @@ export function blockSize(b) {
 function rowCounts(b) {
   const block = findRecord('block', b.id);
   if (!block) return { p: 0, m: 0 };
-  return keptRowCounts(block);
+  return derivedRowCounts(block);
 }
 
 export function capabilitySize(c) {

@@ -1,14 +1,14 @@
 // Where each thing of the scene lies: the box of every card and edge, in
-// drawing order, kept across edits so that kept tiles ask only about what can
+// drawing order, kept across edits so that cached tiles ask only about what can
 // reach them; and what each edit damaged: the world rectangles whose pixels
 // may differ since (the boxes of changed cards and of edges that came, went
-// or moved with their cards), so that kept tiles redraw only those.
+// or moved with their cards), so that cached tiles redraw only those.
 // WHY: drawing a tile tested every card and edge of the design against it,
 // working out both ends' rectangles and border points each time; and after
 // an edit every tile was drawn again, though the edit changed one card.
 
 import {
-  state, ui, keptEdgeLists, keptStamp, keptChangesSince, keptCollapseView,
+  state, ui, derivedEdgeLists, derivedStamp, derivedChangesSince, derivedCollapseView,
 } from '../model/index.js';
 import { recordRect, cardRecord } from './geometry.js';
 import { edgeEnds } from './edges.js';
@@ -33,7 +33,7 @@ const EDGE_STRIDE = 8;
 /** Updates whose damage is kept for tiles that catch up later. */
 const LOG_LENGTH = 16;
 
-let kept = null;
+let scene = null;
 
 /** @type {[string, string, () => object[]][]} */
 const CARD_GROUPS = [['buckets', 'package', () => state.packages], ['blocks', 'block', () => state.blocks],
@@ -48,13 +48,13 @@ const CARD_GROUPS = [['buckets', 'package', () => state.packages], ['blocks', 'b
  */
 export function sceneIndex() {
   sync();
-  return kept.index;
+  return scene.index;
 }
 
 /** A number that changes with every update of the index (call inside withFrameRects). */
 export function sceneVersion() {
   sync();
-  return kept.version;
+  return scene.version;
 }
 
 /** Damage with nothing in it. */
@@ -72,11 +72,11 @@ export const noDamage = () => ({ under: [], cards: [], lines: [] });
 export function sceneDamageSince(version) {
   sync();
   const out = noDamage();
-  if (version === kept.version) return out;
-  const first = kept.version - kept.log.length + 1;
-  if (!(version >= first - 1 && version < kept.version)) return null;
-  for (let i = version - first + 1; i < kept.log.length; i++) {
-    const d = kept.log[i];
+  if (version === scene.version) return out;
+  const first = scene.version - scene.log.length + 1;
+  if (!(version >= first - 1 && version < scene.version)) return null;
+  for (let i = version - first + 1; i < scene.log.length; i++) {
+    const d = scene.log[i];
     if (!d) return null;
     for (const key of ['under', 'cards', 'lines']) for (const v of d[key]) out[key].push(v);
   }
@@ -90,7 +90,7 @@ export const isDamaged = (d) => d.under.length + d.cards.length + d.lines.length
 export function cardBoxNow(kind, rec) {
   sync();
   const group = CARD_GROUPS.find((g) => g[1] === kind);
-  const g = group && kept.index[group[0]];
+  const g = group && scene.index[group[0]];
   const i = g?.pos.get(rec);
   if (i === undefined) return null;
   const b = g.box;
@@ -115,32 +115,32 @@ function viewKey() {
 }
 
 function sync() {
-  const stamp = keptStamp();
+  const stamp = derivedStamp();
   const key = viewKey();
-  if (kept && kept.stamp === stamp && kept.viewKey === key) return;
-  const changes = kept && kept.viewKey === key ? keptChangesSince(kept.stamp) : null;
+  if (scene && scene.stamp === stamp && scene.viewKey === key) return;
+  const changes = scene && scene.viewKey === key ? derivedChangesSince(scene.stamp) : null;
   // WHY: in the focus view what an edit changes may ghost or hide cards far
   // from it; everything is drawn again then.
-  const damage = changes && !(changes.derived && keptCollapseView().active) ? update(changes) : null;
+  const damage = changes && !(changes.derived && derivedCollapseView().active) ? update(changes) : null;
   if (!damage) rebuild();
-  kept.stamp = stamp;
-  kept.viewKey = key;
+  scene.stamp = stamp;
+  scene.viewKey = key;
   if (damage === null || isDamaged(damage)) {
-    kept.version += 1;
-    kept.log.push(damage);
-    if (kept.log.length > LOG_LENGTH) kept.log.shift();
+    scene.version += 1;
+    scene.log.push(damage);
+    if (scene.log.length > LOG_LENGTH) scene.log.shift();
   }
 }
 
 function rebuild() {
-  if (kept) for (const g of Object.values(kept.index)) spareBoxes.push(g.box);
-  const lists = keptEdgeLists();
-  kept = { ...(kept ?? { version: 0, log: [] }), lists, index: buildIndex(lists, boxArray) };
+  if (scene) for (const g of Object.values(scene.index)) spareBoxes.push(g.box);
+  const lists = derivedEdgeLists();
+  scene = { ...(scene ?? { version: 0, log: [] }), lists, index: buildIndex(lists, boxArray) };
 }
 
-/** The index of the scene built afresh, beside the kept one (call inside withFrameRects; for tests). */
+/** The index of the scene built afresh, beside the current one (call inside withFrameRects; for tests). */
 export function sceneIndexAfresh() {
-  return buildIndex(keptEdgeLists(), (n) => new Float64Array(n));
+  return buildIndex(derivedEdgeLists(), (n) => new Float64Array(n));
 }
 
 function buildIndex(lists, array) {
@@ -212,12 +212,12 @@ function edgeBox(e, ends, i, out, at) {
 // ---- one update ----
 
 /**
- * Brings the index in line with the kept results after `changes` (see
- * keptChangesSince) and answers the damage, as sceneDamageSince gives it.
+ * Brings the index in line with the derived results after `changes` (see
+ * derivedChangesSince) and answers the damage, as sceneDamageSince gives it.
  */
 function update(changes) {
   const damage = noDamage();
-  const { index } = kept;
+  const { index } = scene;
   const looks = new Set(changes.cards);
   for (const rec of changes.added) looks.add(rec);
   for (const rec of changes.removed) looks.add(rec);
@@ -247,12 +247,12 @@ function update(changes) {
     });
   }
 
-  const lists = keptEdgeLists();
+  const lists = derivedEdgeLists();
   index.arch = updateEdges(index.arch, lists.arch, lists.archEnds, among([...changes.edgesRemoved]), among([...changes.edgesAdded]), moved, damage);
   const depEnds = new Set();
   for (const rec of moved) if (rec.id !== undefined && index.buckets.pos.has(rec)) depEnds.add(rec);
   index.packageDeps = updateEdges(index.packageDeps, lists.packageDeps, null, undefined, undefined, depEnds, damage);
-  kept.lists = lists;
+  scene.lists = lists;
   return damage;
 }
 

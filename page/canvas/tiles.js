@@ -1,4 +1,4 @@
-// Kept bitmaps of the drawn architecture, as map viewers keep theirs: the
+// Cached bitmaps of the drawn architecture, as map viewers keep theirs: the
 // scene is drawn into square tiles at the current zoom, and a pan only copies
 // tiles (drawing the few that come into view). After an edit, a selection or
 // a search, only the tiles the damage reaches are drawn again (scene-index.js
@@ -28,8 +28,8 @@ import { clipSegment } from './edges.js';
 
 /** Side of a tile in device pixels. */
 export const TILE = 512;
-/** Tiles kept at most, unless one frame shows more (each is one or two canvases of TILE² × 4 bytes: 1 MiB each). */
-const TILES_KEPT = 64;
+/** Tiles cached at most, unless one frame shows more (each is one or two canvases of TILE² × 4 bytes: 1 MiB each). */
+const TILES_CACHED = 64;
 /** How long after the last wheel turn a zoom counts as under way, in ms. */
 export const ZOOM_SETTLE_MS = 160;
 /** Offsets closer than this (device pixels) count as the same sub-pixel phase. */
@@ -38,11 +38,11 @@ const PHASE_EPS = 1e-6;
 const SMOOTHING_PX = 2;
 
 /**
- * The tile set being kept: {key, scale, dpr, fx, fy, tiles: Map "i,j" ->
+ * The tile set in the cache: {key, scale, dpr, fx, fy, tiles: Map "i,j" ->
  * tile, scene: the scene index version drawn, sel, search: the selection and
  * search drawn}, or null.
  */
-let kept = null;
+let cache = null;
 let zoomingUntil = 0;
 let settleTimer = null;
 let useCount = 0;
@@ -55,46 +55,46 @@ const counts = { drawn: 0, repaired: 0, cardsOnly: 0 };
 /** Canvases of dropped tiles, to draw the next ones on. */
 const spare = [];
 
-/** Whether the context can draw kept bitmaps (a real canvas in a page; not a recorder). */
-export function canKeepBitmaps(context) {
+/** Whether the context can draw cached bitmaps (a real canvas in a page; not a recorder). */
+export function canCacheTiles(context) {
   const Ctx = globalThis.CanvasRenderingContext2D;
   return !!Ctx && context instanceof Ctx && typeof globalThis.document?.createElement === 'function';
 }
 
-/** A wheel turned: for a moment the kept tiles may be shown scaled. */
+/** A wheel turned: for a moment the cached tiles may be shown scaled. */
 export function noteZooming() {
   zoomingUntil = performance.now() + ZOOM_SETTLE_MS;
 }
 
 /** How many tiles were drawn as they came into view, drawn again after damage, and of those only their cards, so far. */
-export function keptTileCounts() {
+export function cachedTileCounts() {
   return { ...counts };
 }
 
-/** Forgets every kept tile (tests and benchmarks that time drawing from scratch). */
-export function dropKeptBitmaps() {
-  if (kept) for (const t of kept.tiles.values()) keepSpare(t);
-  kept = null;
+/** Forgets every cached tile (tests and benchmarks that time drawing from scratch). */
+export function dropCachedTiles() {
+  if (cache) for (const t of cache.tiles.values()) keepSpare(t);
+  cache = null;
 }
 
 /**
- * Runs `draw` with no tiles kept, so that it draws afresh, then goes back
- * to the tiles kept before; answers what `draw` answers (tests comparing
+ * Runs `draw` with no tiles cached, so that it draws afresh, then goes back
+ * to the tiles cached before; answers what `draw` answers (tests comparing
  * the two).
  */
 export function withFreshTiles(draw) {
-  const before = kept;
-  kept = null;
+  const before = cache;
+  cache = null;
   try {
     return draw();
   } finally {
-    dropKeptBitmaps();
-    kept = before;
+    dropCachedTiles();
+    cache = before;
   }
 }
 
 function keepSpare(tile) {
-  for (const canvas of [tile.canvas, tile.under]) if (canvas && spare.length < 2 * TILES_KEPT) spare.push(canvas);
+  for (const canvas of [tile.canvas, tile.under]) if (canvas && spare.length < 2 * TILES_CACHED) spare.push(canvas);
 }
 
 /** What draws tiles anew: the look, the mode, the collapsed buckets and the version compared with. */
@@ -123,53 +123,53 @@ function matches(query, name) {
  * withFrameRects.
  */
 function takeDamage() {
-  const out = sceneDamageSince(kept.scene);
+  const out = sceneDamageSince(cache.scene);
   if (out === null) return null;
-  kept.scene = sceneVersion();
+  cache.scene = sceneVersion();
   const box = (kind, rec) => {
     const b = rec && cardBoxNow(kind, rec);
     if (b) (kind === 'package' ? out.under : out.cards).push(...b);
   };
-  if (selectionVersion !== kept.selVersion) {
+  if (selectionVersion !== cache.selVersion) {
     const sel = selectedKeys();
-    const changed = [...kept.sel].filter((k) => !sel.has(k)).concat([...sel].filter((k) => !kept.sel.has(k)));
+    const changed = [...cache.sel].filter((k) => !sel.has(k)).concat([...sel].filter((k) => !cache.sel.has(k)));
     for (const key of changed) {
       const at = key.indexOf(':');
       const kind = key.slice(0, at);
       if (kind === 'block' || kind === 'capability' || kind === 'package') box(kind, cardRecord(kind, key.slice(at + 1)));
     }
-    kept.sel = sel;
-    kept.selVersion = selectionVersion;
+    cache.sel = sel;
+    cache.selVersion = selectionVersion;
   }
   const problems = shownProblems();
-  if (problems !== kept.problems) {
+  if (problems !== cache.problems) {
     // A card's warning mark (and the room its bucket tag leaves for it) follows the settled problems.
-    const before = kept.problems?.byCard ?? new Map();
+    const before = cache.problems?.byCard ?? new Map();
     for (const rec of new Set([...before.keys(), ...problems.byCard.keys()])) {
       if (before.has(rec) !== problems.byCard.has(rec)) box(cardKind(rec), rec);
     }
-    kept.problems = problems;
+    cache.problems = problems;
   }
   const cmp = comparison();
   // WHY the changes: they stay the same list until the revision moves on.
-  if ((cmp?.changes ?? null) !== (kept.comparison?.changes ?? null)) {
+  if ((cmp?.changes ?? null) !== (cache.comparison?.changes ?? null)) {
     // WHY: an edit keeps the comparison but may change the marks of cards
     // it did not touch (a pairing of renames) and the ghosts' lines.
-    const before = markKeys(kept.comparison);
+    const before = markKeys(cache.comparison);
     const now = markKeys(cmp);
     for (const rec of new Set([...before.keys(), ...now.keys()])) {
       if (before.get(rec) !== now.get(rec)) box(cardKind(rec), rec);
     }
-    const was = ghostBoxes(kept.comparison);
+    const was = ghostBoxes(cache.comparison);
     const is = ghostBoxes(cmp);
     if (was.join(',') !== is.join(',')) out.under.push(...was, ...is);
-    kept.comparison = cmp;
+    cache.comparison = cmp;
   }
-  if (searchQuery !== kept.search) {
+  if (searchQuery !== cache.search) {
     for (const [kind, list] of /** @type {[string, import('../model/records.js').Card[]][]} */ ([['package', state.packages], ['block', state.blocks], ['capability', state.capabilities]])) {
-      for (const rec of list) if (matches(kept.search, rec.name) !== matches(searchQuery, rec.name)) box(kind, rec);
+      for (const rec of list) if (matches(cache.search, rec.name) !== matches(searchQuery, rec.name)) box(kind, rec);
     }
-    kept.search = searchQuery;
+    cache.search = searchQuery;
   }
   return out;
 }
@@ -182,12 +182,12 @@ function spareCanvas() {
 }
 
 /**
- * Draws the frame from kept tiles on `main` (w × h CSS pixels): draws the
- * damaged kept tiles again and draws the missing ones with
+ * Draws the frame from cached tiles on `main` (w × h CSS pixels): draws the
+ * damaged cached tiles again and draws the missing ones with
  * `paint(context, options)` (the scene drawing), copies them, then draws the
  * overlay over them.
  */
-export function drawKept(main, w, h, paint) {
+export function drawFromTiles(main, w, h, paint) {
   const dpr = pixelRatio();
   const key = sceneKey();
   const dx = view.tx * dpr;
@@ -196,10 +196,10 @@ export function drawKept(main, w, h, paint) {
   const iy = Math.floor(dy);
   const fx = dx - ix;
   const fy = dy - iy;
-  let fits = !!kept && kept.key === key && kept.dpr === dpr;
+  let fits = !!cache && cache.key === key && cache.dpr === dpr;
   let damage = fits ? withFrameRects(takeDamage) : null;
   if (damage === null) fits = false;
-  if (fits && kept.scale !== view.scale && performance.now() < zoomingUntil) {
+  if (fits && cache.scale !== view.scale && performance.now() < zoomingUntil) {
     if (!isDamaged(damage)) {
       drawScaled(main, w, h, dpr);
       paint(main, { width: w, height: h, architecture: false });
@@ -209,11 +209,11 @@ export function drawKept(main, w, h, paint) {
     // An edit while the wheel turns: the scene is drawn afresh at this zoom.
     fits = false;
   }
-  if (!fits || kept.scale !== view.scale
-    || Math.abs(kept.fx - fx) > PHASE_EPS || Math.abs(kept.fy - fy) > PHASE_EPS) {
-    dropKeptBitmaps();
-    kept = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, problems: shownProblems(), search: searchQuery, comparison: comparison() };
-    kept.scene = withFrameRects(sceneVersion);
+  if (!fits || cache.scale !== view.scale
+    || Math.abs(cache.fx - fx) > PHASE_EPS || Math.abs(cache.fy - fy) > PHASE_EPS) {
+    dropCachedTiles();
+    cache = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, problems: shownProblems(), search: searchQuery, comparison: comparison() };
+    cache.scene = withFrameRects(sceneVersion);
     damage = noDamage();
   }
 
@@ -225,7 +225,7 @@ export function drawKept(main, w, h, paint) {
   const j0 = Math.floor(-iy / TILE);
   const i1 = Math.floor((W - 1 - ix) / TILE);
   const j1 = Math.floor((H - 1 - iy) / TILE);
-  const phaseView = { tx: kept.fx / dpr, ty: kept.fy / dpr, scale: kept.scale };
+  const phaseView = { tx: cache.fx / dpr, ty: cache.fy / dpr, scale: cache.scale };
   if (isDamaged(damage)) repair(damage, (t) => t.i >= i0 && t.i <= i1 && t.j >= j0 && t.j <= j1, phaseView, paint);
   useCount += 1;
   main.save();
@@ -234,11 +234,11 @@ export function drawKept(main, w, h, paint) {
   for (let j = j0; j <= j1; j++) {
     for (let i = i0; i <= i1; i++) {
       const id = `${i},${j}`;
-      let tile = kept.tiles.get(id);
+      let tile = cache.tiles.get(id);
       if (!tile) {
         tile = { i, j, canvas: spareCanvas(), under: null, used: 0 };
         paintTile(tile, dpr, phaseView, paint, 'fresh');
-        kept.tiles.set(id, tile);
+        cache.tiles.set(id, tile);
         counts.drawn += 1;
       }
       tile.used = useCount;
@@ -256,9 +256,9 @@ function tileRegion(t, dpr) {
 }
 
 /**
- * Draws again each kept tile that `damage` ({under, cards, lines}) reaches:
+ * Draws again each cached tile that `damage` ({under, cards, lines}) reaches:
  * whole where what lies under the cards changed (or no picture of it is
- * kept yet), else only its cards over the kept picture of what lies under
+ * cached yet), else only its cards over the cached picture of what lies under
  * them; a damaged tile out of view (`shows(tile)` false) is dropped
  * instead, to be drawn when it comes into view.
  * WHY: whole tiles, not the damaged rectangles under a clip: a shape cut by
@@ -268,12 +268,12 @@ function tileRegion(t, dpr) {
  * made drawing the cut tile three times slower.
  */
 function repair(damage, shows, phaseView, paint) {
-  const { dpr } = kept;
-  for (const [id, tile] of kept.tiles) {
+  const { dpr } = cache;
+  for (const [id, tile] of cache.tiles) {
     const under = meets(tile, damage.under) || crosses(tile, damage.lines);
     if (!under && !meets(tile, damage.cards)) continue;
     if (!shows(tile)) {
-      kept.tiles.delete(id);
+      cache.tiles.delete(id);
       keepSpare(tile);
       continue;
     }
@@ -284,11 +284,11 @@ function repair(damage, shows, phaseView, paint) {
   }
 }
 
-/** Whether a world box of the flat list `boxes` meets the kept tile t. */
+/** Whether a world box of the flat list `boxes` meets the cached tile t. */
 function meets(t, boxes) {
-  const s = kept.scale * kept.dpr;
-  const ox = t.i * TILE - kept.fx;
-  const oy = t.j * TILE - kept.fy;
+  const s = cache.scale * cache.dpr;
+  const ox = t.i * TILE - cache.fx;
+  const oy = t.j * TILE - cache.fy;
   for (let k = 0; k < boxes.length; k += 4) {
     if (boxes[k] * s - ox - SMOOTHING_PX < TILE && boxes[k + 2] * s - ox + SMOOTHING_PX > 0
       && boxes[k + 1] * s - oy - SMOOTHING_PX < TILE && boxes[k + 3] * s - oy + SMOOTHING_PX > 0) return true;
@@ -296,12 +296,12 @@ function meets(t, boxes) {
   return false;
 }
 
-/** Whether a line of the flat list `lines` [ax, ay, bx, by, …] (world units) passes over the kept tile t. */
+/** Whether a line of the flat list `lines` [ax, ay, bx, by, …] (world units) passes over the cached tile t. */
 function crosses(t, lines) {
-  const s = kept.scale * kept.dpr;
+  const s = cache.scale * cache.dpr;
   const m = LINE_REACH * s + SMOOTHING_PX;
-  const ox = t.i * TILE - kept.fx;
-  const oy = t.j * TILE - kept.fy;
+  const ox = t.i * TILE - cache.fx;
+  const oy = t.j * TILE - cache.fy;
   const r = { left: -m, top: -m, right: TILE + m, bottom: TILE + m };
   for (let k = 0; k < lines.length; k += 4) {
     const a = { x: lines[k] * s - ox, y: lines[k + 1] * s - oy };
@@ -313,9 +313,9 @@ function crosses(t, lines) {
 
 /**
  * Draws the scene of tile t onto its canvas: `what` 'fresh' all in one go;
- * 'all' what lies under the cards first on a canvas of its own, kept, then
+ * 'all' what lies under the cards first on a canvas of its own, cached, then
  * the cards over a copy of it; 'cards' only the cards, over a copy of the
- * kept picture.
+ * cached picture.
  * WHY: a copy of the pixels under the cards, then the cards drawn over it,
  * leaves every pixel as drawing it all in one go does. A tile gets the
  * picture under its cards once something in it is edited: most tiles never
@@ -343,17 +343,17 @@ function paintTile(t, dpr, phaseView, paint, what) {
   paint(c, { view: phaseView, region, overlay: false, indexed: true, layer: 'cards' });
 }
 
-/** While zooming: the ground, then the kept tiles scaled to the new zoom. */
+/** While zooming: the ground, then the cached tiles scaled to the new zoom. */
 function drawScaled(main, w, h, dpr) {
-  const r = view.scale / kept.scale;
+  const r = view.scale / cache.scale;
   main.save();
   main.setTransform(dpr, 0, 0, dpr, 0, 0);
   main.globalAlpha = 1;
   main.fillStyle = THEME.canvas;
   main.fillRect(0, 0, w, h);
-  main.setTransform(r, 0, 0, r, view.tx * dpr - r * kept.fx, view.ty * dpr - r * kept.fy);
+  main.setTransform(r, 0, 0, r, view.tx * dpr - r * cache.fx, view.ty * dpr - r * cache.fy);
   main.imageSmoothingEnabled = true;
-  for (const t of kept.tiles.values()) main.drawImage(t.canvas, t.i * TILE, t.j * TILE);
+  for (const t of cache.tiles.values()) main.drawImage(t.canvas, t.i * TILE, t.j * TILE);
   main.restore();
 }
 
@@ -367,15 +367,15 @@ function settleLater() {
   }, wait);
 }
 
-/** Keeps the tiles used most recently: at most TILES_KEPT of them, or all those of this frame. */
+/** Keeps the tiles used most recently: at most TILES_CACHED of them, or all those of this frame. */
 function evict() {
-  if (kept.tiles.size <= TILES_KEPT) return;
+  if (cache.tiles.size <= TILES_CACHED) return;
   // WHY: a large screen at a high pixel ratio shows more tiles than are
   // kept otherwise; the tiles of this frame stay, or each frame would draw
   // some of them again.
-  const byAge = [...kept.tiles.entries()].filter(([, t]) => t.used !== useCount).sort((a, b) => a[1].used - b[1].used);
-  for (const [id, t] of byAge.slice(0, kept.tiles.size - TILES_KEPT)) {
-    kept.tiles.delete(id);
+  const byAge = [...cache.tiles.entries()].filter(([, t]) => t.used !== useCount).sort((a, b) => a[1].used - b[1].used);
+  for (const [id, t] of byAge.slice(0, cache.tiles.size - TILES_CACHED)) {
+    cache.tiles.delete(id);
     keepSpare(t);
   }
 }

@@ -13,7 +13,7 @@
 // rewritten the file, the lines are those of the text written.
 
 import {
-  state, revision, subscribe, keptImplementations, keptPackageDepEdges, findBlock, countText,
+  state, revision, subscribe, derivedImplementations, derivedPackageDepEdges, findBlock, countText,
 } from '../model/index.js';
 import { ReadReport } from '../format/read-report.js';
 import { checkDocument } from '../format/check.js';
@@ -95,7 +95,7 @@ export function documentProblems() {
   const report = new ReadReport();
   report.lines = read.lines;
   report.keyLines = read.keyLines ?? report.keyLines;
-  checkDocument(state, report, { implementationsByBlock: keptImplementations, packageDepEdges: keptPackageDepEdges });
+  checkDocument(state, report, { implementationsByBlock: derivedImplementations, packageDepEdges: derivedPackageDepEdges });
   for (const d of report.diagnostics) {
     list.push({ line: d.line, severity: d.severity, message: d.message, place: placeOf(d.record) });
   }

@@ -31,7 +31,7 @@ export function checkText(text) {
 
 /**
  * Runs the checks that need the whole model on `doc`, which must be the
- * current document, into `report`. `derived` may hand in kept results
+ * current document, into `report`. `derived` may hand in derived results
  * ({implementationsByBlock, packageDepEdges}) instead of computing them.
  * @param {Doc} doc
  */

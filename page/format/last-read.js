@@ -3,7 +3,7 @@
 // it, each tied to the record it is about, and the line of each record in it.
 // The problem list of the design being worked on is made from these.
 
-import { state, trackValue, keptImplementations } from '../model/index.js';
+import { state, trackValue, derivedImplementations } from '../model/index.js';
 import { ReadReport } from './read-report.js';
 import { parseMarkdown } from './reader.js';
 import { writtenRecords } from './writer.js';
@@ -169,6 +169,6 @@ const UNSTAMPED = new Set(['x', 'y', 'description', 'notes', 'extras', 'steps'])
 /** @param {*} record a record of the document (any kind) */
 export function stampOf(record) {
   const own = JSON.stringify(record, (k, v) => (k !== '' && UNSTAMPED.has(k) ? undefined : v));
-  const impls = Array.isArray(record.props) ? keptImplementations().get(record.id)?.join(',') ?? '' : '';
+  const impls = Array.isArray(record.props) ? derivedImplementations().get(record.id)?.join(',') ?? '' : '';
   return `${own}|${impls}`;
 }

@@ -14,7 +14,7 @@ export * from './inheritance.js';
 export * from './dependencies.js';
 export * from './focus.js';
 export * from './flows.js';
-export * from './kept.js';
+export * from './derived.js';
 export * from './renames.js';
 export * from './placement.js';
 export * from './paste.js';

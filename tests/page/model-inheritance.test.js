@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   state, resolveProps, resolveCapabilities, resolveMethods, addImpl, removeImpl, removeNode,
-  setParent, replaceDocument, emptyDocument, ancestorChain, inheritanceResolver, keptRows,
+  setParent, replaceDocument, emptyDocument, ancestorChain, inheritanceResolver, derivedRows,
 } from '../../page/model/index.js';
 import { applyDocument, serializeBrief } from '../../page/format/index.js';
 import { blockSize } from '../../page/canvas/geometry.js';
@@ -172,7 +172,7 @@ test('a chain 10,000 blocks deep reads, sizes its cards and writes its brief', (
   applyDocument(lines.join('\n'));
   assert.equal(state.blocks.length, depth);
   const last = state.blocks.find((b) => b.name === `L${depth - 1}`);
-  const rows = keptRows(last);
+  const rows = derivedRows(last);
   assert.deepEqual(rows.props.map((p) => p.name), ['id']);
   assert.deepEqual(rows.methods.map((m) => m.signature), ['save(): bool']);
   assert.equal(blockSize(last).h, blockSize(state.blocks[0]).h, 'every link has the root\'s rows');

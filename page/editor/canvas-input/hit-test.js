@@ -18,7 +18,7 @@ const MIN_CARD_H = 44;
  */
 function topmost(wx, wy, hit) {
   // WHY: one test may size several cards; inside a frame scope the card
-  // heights come from the kept results.
+  // heights come from the derived results.
   return withFrameRects(() => {
     for (const [kind, node] of cardsNear(wx, wy)) if (hit(kind, node)) return { kind, id: node.id };
     return null;

@@ -4,7 +4,7 @@
 // the model's operations, so every edit is an undo step.
 
 import {
-  state, ui, selected, selection, selectionVersion, transact, revision, keptImplementations, packageDepEdges,
+  state, ui, selected, selection, selectionVersion, transact, revision, derivedImplementations, packageDepEdges,
   findBlock, findFlow, findStep, findNode, findPackage,
   PROP_TYPES, REF_TYPES, NATIVE_TYPES, FLOW_COLORS, PKG_COLORS, setPackageColor, propTypeLabel, propRefTarget,
   assignPackage, setParent, addImpl, removeImpl, removeNode, packageMembers, resolveProps,
@@ -261,9 +261,9 @@ function lazySelect(key, onChange, chosenOptions, allOptions, listKey = null) {
  * WHY: in a design of hundreds of buckets, building, styling and laying out
  * every option made a new panel miss its frame.
  */
-function keptBucketSelect(node) {
+function reusedBucketSelect(node) {
   const chosen = findPackage(node.packageId) ?? state.packages[0];
-  return kept(`bucket\u0002${chosen?.id}\u0002${chosen?.name}`, () => lazySelect(
+  return reuse(`bucket\u0002${chosen?.id}\u0002${chosen?.name}`, () => lazySelect(
     'bucket',
     (e) => assignPackage(subject.kind, subject.id, e.target.value),
     chosen ? [option(chosen.id, chosen.name, true)] : [],
@@ -275,11 +275,11 @@ function keptBucketSelect(node) {
 /** Names every bucket with its name, in order. */
 const bucketsShown = () => state.packages.map((p) => `${p.id}\u0000${p.name}`).join('\u0001');
 
-// ---- parts kept between rebuilds, taken again by the next panel ----
+// ---- parts reused between rebuilds, taken again by the next panel ----
 
-/** The panel last shown, the panels that may take its parts, and its kept parts by what they show. */
-let shown = { id: null, family: null, kept: new Map() };
-/** Kept parts of the build in progress. */
+/** The panel last shown, the panels that may take its parts, and its parts by what they show, for reuse. */
+let shown = { id: null, family: null, parts: new Map() };
+/** Reused parts of the build in progress. */
 let keeping = new Map();
 
 /**
@@ -293,8 +293,8 @@ let keeping = new Map();
  * ASSUMES: a part's listeners act on the `subject` of the panel showing it
  * and depend on nothing else `what` does not name.
  */
-function kept(what, build, sync) {
-  let part = takeKept(what);
+function reuse(what, build, sync) {
+  let part = takeReused(what);
   if (part) sync?.(part);
   else part = build();
   keeping.set(what, part);
@@ -302,10 +302,10 @@ function kept(what, build, sync) {
 }
 
 /** The part of the panel shown before that showed `what`, unless it cannot serve again. */
-function takeKept(what) {
-  const part = shown.kept.get(what);
+function takeReused(what) {
+  const part = shown.parts.get(what);
   if (!part || opened(part)) return null;
-  shown.kept.delete(what);
+  shown.parts.delete(what);
   return part;
 }
 
@@ -322,7 +322,7 @@ function opened(part) {
   return !!full && full.listKey?.() !== full.dataset.full;
 }
 
-/** What each placed part shows apart from its place (see keptPlaced). */
+/** What each placed part shows apart from its place (see reusedPlaced). */
 const likeOf = new WeakMap();
 
 /**
@@ -335,15 +335,15 @@ const likeOf = new WeakMap();
  * anew (its type select and options) was most of a new panel's cost.
  * ASSUMES: a placed part's listeners read its place from what `place` put in.
  */
-function keptPlaced(specs) {
-  const taken = specs.map((spec) => takeKept(spec.what));
+function reusedPlaced(specs) {
+  const taken = specs.map((spec) => takeReused(spec.what));
   let spares = null;
   return specs.map((spec, i) => {
     let part = taken[i];
     if (!part) {
       spares ??= spareParts();
       const what = spares.get(spec.like)?.pop();
-      if (what !== undefined) part = takeKept(what);
+      if (what !== undefined) part = takeReused(what);
     }
     if (part) spec.place(part);
     else part = spec.build();
@@ -356,7 +356,7 @@ function keptPlaced(specs) {
 /** The placed parts of the panel shown before that no part took yet, as `like` -> [what]. */
 function spareParts() {
   const spares = new Map();
-  for (const [what, part] of shown.kept) {
+  for (const [what, part] of shown.parts) {
     const like = likeOf.get(part);
     if (like === undefined || opened(part)) continue;
     if (spares.has(like)) spares.get(like).push(what);
@@ -365,7 +365,7 @@ function spareParts() {
   return spares;
 }
 
-/** Placed parts kept for a later panel while the one shown does not show them. */
+/** Placed parts set aside for a later panel while the one shown does not show them. */
 const SPARE_PARTS = 60;
 
 /**
@@ -376,7 +376,7 @@ const SPARE_PARTS = 60;
  */
 function keepSpares() {
   let room = SPARE_PARTS;
-  for (const [what, part] of shown.kept) {
+  for (const [what, part] of shown.parts) {
     if (room === 0) return;
     if (!likeOf.has(part) || opened(part) || keeping.has(what)) continue;
     keeping.set(what, part);
@@ -387,7 +387,7 @@ function keepSpares() {
 /**
  * Makes `body`'s children the `parts`, moving only what moved.
  * WHY: removing and inserting again every child made the browser style and
- * lay out the whole panel anew, kept rows too.
+ * lay out the whole panel anew, reused rows too.
  */
 function patchChildren(body, parts) {
   const staying = new Set(parts);
@@ -417,12 +417,12 @@ const panelId = () => (selection.length > 1 ? `${ui.mode}:several:${selectionVer
 
 const NODES = 'nodes';
 
-/** Panels that take each other's kept parts: a node's panels in arch mode, else the same panel. */
+/** Panels that take each other's parts: a node's panels in arch mode, else the same panel. */
 const panelFamily = () => (ui.mode !== 'flow' && selection.length <= 1 && selected && selected.kind !== 'step'
   ? NODES : panelId());
 
 /**
- * The kept parts of the last node panel while another panel shows.
+ * The parts of the last node panel while another panel shows.
  * WHY: a click on the empty canvas between two blocks would otherwise make
  * the second block's panel build every row anew.
  */
@@ -460,17 +460,17 @@ function rebuild({ fresh = false }) {
   const taking = !fresh && shown.family === family;
   scrollRequest++;
   if (!taking) {
-    if (!fresh && shown.family === NODES) parked = shown.kept;
-    shown.kept = !fresh && family === NODES ? parked : new Map();
-    if (shown.kept === parked) parked = new Map();
+    if (!fresh && shown.family === NODES) parked = shown.parts;
+    shown.parts = !fresh && family === NODES ? parked : new Map();
+    if (shown.parts === parked) parked = new Map();
   } else if (!same && key !== undefined) {
     // WHY: a focused field of another node's panel carries that node's typing visit.
-    for (const [what, part] of shown.kept) if (part instanceof Element && part.contains(active)) shown.kept.delete(what);
+    for (const [what, part] of shown.parts) if (part instanceof Element && part.contains(active)) shown.parts.delete(what);
   }
   keeping = new Map();
   const parts = panelParts();
   keepSpares();
-  shown = { id: panelId(), family: panelFamily(), kept: keeping };
+  shown = { id: panelId(), family: panelFamily(), parts: keeping };
   if (panelId() !== before) {
     body.replaceChildren(...parts);
     return;
@@ -671,14 +671,14 @@ const MIDDLE = { package: bucketParts, block: blockParts, capability: capability
 /**
  * The node whose panel shows: {kind, id}. The listeners of a node panel's
  * parts act on it, since a part is taken again by the next node's panel
- * when it shows the same (see kept).
+ * when it shows the same (see reuse).
  */
 let subject = { kind: null, id: null };
 
-const keptLabel = (text) => kept(`label\u0002${text}`, () => label(text));
-const keptLine = (text, i) => kept(`line\u0002${i}\u0002${text}`, () => line(text));
-/** A kept text field or area: `build()` when none shows `value`; the typing it holds goes back to `value`. */
-const keptText = (key, value, build) => kept(`${key}\u0002${value}`, build, (field) => syncValue(field, value ?? ''));
+const reusedLabel = (text) => reuse(`label\u0002${text}`, () => label(text));
+const reusedLine = (text, i) => reuse(`line\u0002${i}\u0002${text}`, () => line(text));
+/** A reused text field or area: `build()` when none shows `value`; the typing it holds goes back to `value`. */
+const reusedText = (key, value, build) => reuse(`${key}\u0002${value}`, build, (field) => syncValue(field, value ?? ''));
 
 function syncValue(field, value) {
   if (field.value !== value) field.value = value;
@@ -689,29 +689,29 @@ const nodeSubject = () => ({ ...subject });
 function nodePanel(kind, node) {
   subject = { kind, id: node.id };
   return [
-    kept('heading', () => heading('Inspector')),
+    reuse('heading', () => heading('Inspector')),
     ...cardProblemLines(node),
     ...cardChangeParts(node),
-    keptLabel(NAME_LABEL[kind]),
+    reusedLabel(NAME_LABEL[kind]),
     kind === 'package'
-      ? keptText('bucket-name', node.name, () => nameField(node.name, 'Rename', nodeSubject, (v, from) => renameNode(from.kind, from.id, v)))
+      ? reusedText('bucket-name', node.name, () => nameField(node.name, 'Rename', nodeSubject, (v, from) => renameNode(from.kind, from.id, v)))
       // WHY: each keystroke rewrites the uses from the texts as they were when
       // the field was entered, so half-typed names leave no trace in them
       // (nor does a name another node holds: see rewriteNameUses).
-      : keptText('name', node.name, () => nameField(node.name, 'Rename', nodeSubject, (v, from) => {
+      : reusedText('name', node.name, () => nameField(node.name, 'Rename', nodeSubject, (v, from) => {
         renameNode(from.kind, from.id, v);
         rewriteNameUses(from.name, v, from.uses);
       }, nameUses)),
     ...MIDDLE[kind](node),
-    keptLabel('DESCRIPTION'),
-    keptText('description', node.description,
+    reusedLabel('DESCRIPTION'),
+    reusedText('description', node.description,
       () => textArea('description', node.description, 'Edit description', (v) => setNodeText(subject.kind, subject.id, 'description', v))),
-    keptLabel('NOTES'),
-    keptText('notes', node.notes,
+    reusedLabel('NOTES'),
+    reusedText('notes', node.notes,
       () => textArea('notes', node.notes, 'Edit notes', (v) => setNodeText(subject.kind, subject.id, 'notes', v))),
     ...extraParts(node),
     ...keptAsWrittenParts(node),
-    kept('delete', () => button('Delete', 'delete', () => removeNode(subject.kind, subject.id))),
+    reuse('delete', () => button('Delete', 'delete', () => removeNode(subject.kind, subject.id))),
   ];
 }
 
@@ -720,7 +720,7 @@ function nodePanel(kind, node) {
 function extraParts(node) {
   const extras = node.extras instanceof Map ? [...node.extras] : [];
   if (!extras.length) return [];
-  return [keptLabel('OTHER KEYS'), ...extras.map(([key, value], i) => keptLine(`${key}: ${value}`, `extra${i}`))];
+  return [reusedLabel('OTHER KEYS'), ...extras.map(([key, value], i) => reusedLine(`${key}: ${value}`, `extra${i}`))];
 }
 
 // What the file said that the reader could not use, or names that named
@@ -729,9 +729,9 @@ function keptAsWrittenParts(node) {
   const lines = keptAsWritten(node);
   if (!lines.length) return [];
   return [
-    keptLabel('KEPT AS WRITTEN'),
-    ...lines.map((text, i) => keptLine(text, `kept${i}`)),
-    kept(`drop-kept\u0002${lines.join('\n')}`, () => button('Remove kept lines', 'drop-kept', () => dropKept(subject.kind, subject.id),
+    reusedLabel('KEPT AS WRITTEN'),
+    ...lines.map((text, i) => reusedLine(text, `kept${i}`)),
+    reuse(`drop-kept\u0002${lines.join('\n')}`, () => button('Remove kept lines', 'drop-kept', () => dropKept(subject.kind, subject.id),
       'Remove these lines from the design; the next save writes the file without them')),
   ];
 }
@@ -761,32 +761,32 @@ const subjectBlock = () => findBlock(subject.id);
 function blockParts(block) {
   const parent = parentOf(block);
   const parts = [
-    keptLabel('BUCKET'),
-    keptBucketSelect(block),
-    keptLabel('EXTENDS'),
-    kept(`extends\u0002${parent?.id}\u0002${parent?.name}`, () => lazySelect(
+    reusedLabel('BUCKET'),
+    reusedBucketSelect(block),
+    reusedLabel('EXTENDS'),
+    reuse(`extends\u0002${parent?.id}\u0002${parent?.name}`, () => lazySelect(
       'extends',
       (e) => setParent(subject.id, e.target.value || null),
       extendsOptions(block, parent, true),
       () => extendsOptions(subjectBlock(), parentOf(subjectBlock()), false),
     )),
-    keptLabel('IMPLEMENTS'),
+    reusedLabel('IMPLEMENTS'),
   ];
 
-  if (state.capabilities.length === 0) parts.push(kept('no-caps', () => note('No capabilities yet.')));
-  const ownCaps = new Set(keptImplementations().get(block.id) ?? []);
+  if (state.capabilities.length === 0) parts.push(reuse('no-caps', () => note('No capabilities yet.')));
+  const ownCaps = new Set(derivedImplementations().get(block.id) ?? []);
   const capsShown = state.capabilities.map((c) => `${c.id}\u0000${c.name}`).join('\u0001');
   // WHY: the ticks are put in, not named: every block's list shows the same rows.
   const tick = (row, cap) => { row.firstChild.checked = ownCaps.has(cap.id); };
   // Rows built later, as the list scrolls into view, tick for the block shown then.
-  const implemented = (capId) => (keptImplementations().get(subject.id) ?? []).includes(capId);
-  parts.push(...kept(`impl\u0002${capsShown}`, () => lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name,
+  const implemented = (capId) => (derivedImplementations().get(subject.id) ?? []).includes(capId);
+  parts.push(...reuse(`impl\u0002${capsShown}`, () => lazyRows(state.capabilities, (cap) => checkRow(`impl:${cap.id}`, cap.name,
     implemented(cap.id), (on) => {
       if (on) addImpl(subject.id, cap.id);
       else removeImpl(subject.id, cap.id);
     })), (rows) => rows.eachBuilt(tick)).nodes());
 
-  parts.push(keptLabel('OWN PROPS'));
+  parts.push(reusedLabel('OWN PROPS'));
   const rows = [];
   block.props.forEach((prop, i) => {
     const like = `prop\u0002${prop.type}`;
@@ -797,14 +797,14 @@ function blockParts(block) {
       rows.push({ what: `${refLike}\u0002${i}`, like: refLike, build: () => refPickerRow(block, prop, i), place: (row) => row.place(i) });
     }
   });
-  parts.push(...keptPlaced(rows));
-  parts.push(kept('add-prop', () => button('+ prop', 'add-btn', () => addPropRow())));
+  parts.push(...reusedPlaced(rows));
+  parts.push(reuse('add-prop', () => button('+ prop', 'add-btn', () => addPropRow())));
 
   const inherited = resolveProps(block.id).filter((r) => r.owner !== block.id);
   if (inherited.length > 0) {
-    parts.push(keptLabel('INHERITED'));
+    parts.push(reusedLabel('INHERITED'));
     inherited.forEach((r, i) => {
-      parts.push(keptLine(`${r.name}: ${propTypeLabel(r)}  ← ${findBlock(r.owner)?.name ?? '?'}`, i));
+      parts.push(reusedLine(`${r.name}: ${propTypeLabel(r)}  ← ${findBlock(r.owner)?.name ?? '?'}`, i));
     });
   }
   return parts;
@@ -908,7 +908,7 @@ function refPickerRow(block, prop, index) {
 }
 
 function capabilityParts(cap) {
-  const parts = [keptLabel('BUCKET'), keptBucketSelect(cap), keptLabel('METHODS')];
+  const parts = [reusedLabel('BUCKET'), reusedBucketSelect(cap), reusedLabel('METHODS')];
   cap.methods.forEach((sig, i) => {
     parts.push(el('div', { className: 'row' },
       textField(`method:${i}`, sig, 'Edit method', (v) => setMethod(cap.id, i, v), 'draw(): void'),

@@ -1,4 +1,4 @@
-// The kept results against fresh computations: after every step of random
+// The derived results against fresh computations: after every step of random
 // edit sequences (moves, texts, props, inheritance, implementations, buckets,
 // removals, flows, undo and redo), each kept result equals what the model's
 // own functions compute from the document at that moment, and the change
@@ -23,19 +23,19 @@ const edgeIds = (lists) => ({
 
 /** Every kept result beside the fresh computation it stands for. */
 function assertKeptEqualsFresh(where) {
-  assert.deepEqual(edgeIds(m.keptEdgeLists()), edgeIds(m.edgeLists()), `${where}: edge lists`);
-  assert.deepEqual(m.keptPackageDepEdges(), m.packageDepEdges(), `${where}: bucket dependencies`);
-  assert.deepEqual(m.keptImplementations(), m.implementationsByBlock(), `${where}: implementations`);
+  assert.deepEqual(edgeIds(m.derivedEdgeLists()), edgeIds(m.edgeLists()), `${where}: edge lists`);
+  assert.deepEqual(m.derivedPackageDepEdges(), m.packageDepEdges(), `${where}: bucket dependencies`);
+  assert.deepEqual(m.derivedImplementations(), m.implementationsByBlock(), `${where}: implementations`);
   const byBlock = m.implementationsByBlock();
   for (const b of m.state.blocks) {
-    assert.deepEqual(m.keptRows(b), { props: m.resolveProps(b.id), methods: m.resolveMethods(b.id, byBlock) }, `${where}: rows of ${b.name}`);
+    assert.deepEqual(m.derivedRows(b), { props: m.resolveProps(b.id), methods: m.resolveMethods(b.id, byBlock) }, `${where}: rows of ${b.name}`);
   }
-  for (const p of m.state.packages) assert.deepEqual(m.keptMembers(p.id), m.packageMembers(p.id), `${where}: members`);
-  assert.deepEqual(new Set(m.keptPackagesById().keys()), new Set(ids(m.state.packages)), `${where}: buckets by id`);
-  const view = m.keptCollapseView();
+  for (const p of m.state.packages) assert.deepEqual(m.derivedMembers(p.id), m.packageMembers(p.id), `${where}: members`);
+  assert.deepEqual(new Set(m.derivedPackagesById().keys()), new Set(ids(m.state.packages)), `${where}: buckets by id`);
+  const view = m.derivedCollapseView();
   const freshView = m.collapseView();
   assert.deepEqual([view.active, [...view.node], [...view.bucket]], [freshView.active, [...freshView.node], [...freshView.bucket]], `${where}: focus view`);
-  for (const f of m.state.flows) assert.deepEqual(m.keptFlowLabels(f), m.flowLabels(f), `${where}: labels`);
+  for (const f of m.state.flows) assert.deepEqual(m.derivedFlowLabels(f), m.flowLabels(f), `${where}: labels`);
 }
 
 /** Every card's look apart from its place, from the model's own functions: key -> text. */
@@ -56,7 +56,7 @@ const places = () => new Map([...m.state.packages, ...m.state.blocks, ...m.state
 
 /** The change log since `stamp` names whatever differs between `before` and now. */
 function assertLogged(where, stamp, before) {
-  const log = m.keptChangesSince(stamp);
+  const log = m.derivedChangesSince(stamp);
   if (log === null) return false;
   const lookNow = looks();
   const placeNow = places();
@@ -69,10 +69,10 @@ function assertLogged(where, stamp, before) {
   for (const node of before.looks.keys()) {
     if (!lookNow.has(node)) assert.ok(log.removed.has(node), `${where}: ${node.name} went unlogged`);
   }
-  const edges = new Set(m.keptEdgeLists().arch);
+  const edges = new Set(m.derivedEdgeLists().arch);
   for (const e of edges) if (!before.edges.has(e)) assert.ok(log.edgesAdded.has(e), `${where}: an edge came unlogged`);
   for (const e of before.edges) if (!edges.has(e)) assert.ok(log.edgesRemoved.has(e), `${where}: an edge went unlogged`);
-  if (m.keptEdgeLists().packageDeps !== before.packageDeps) assert.ok(log.packageDeps, `${where}: dependencies changed unlogged`);
+  if (m.derivedEdgeLists().packageDeps !== before.packageDeps) assert.ok(log.packageDeps, `${where}: dependencies changed unlogged`);
   return true;
 }
 
@@ -88,8 +88,8 @@ test('every kept result equals a fresh computation after each step of random edi
     for (let i = 0; i < 3; i++) m.assignPackage('capability', m.addCapability(`C${i}`, i * 240, 400).id, buckets[(i + 1) % 3].id);
     assertKeptEqualsFresh(`seed ${seed}, start`);
     for (let step = 0; step < 150; step++) {
-      const stamp = m.keptStamp();
-      const before = { looks: looks(), places: places(), edges: new Set(m.keptEdgeLists().arch), packageDeps: m.keptEdgeLists().packageDeps };
+      const stamp = m.derivedStamp();
+      const before = { looks: looks(), places: places(), edges: new Set(m.derivedEdgeLists().arch), packageDeps: m.derivedEdgeLists().packageDeps };
       const edit = EDITS[rand(EDITS.length)];
       edit(rand);
       const where = `seed ${seed}, step ${step} (${edit.toString().slice(0, 60)})`;
@@ -102,27 +102,27 @@ test('every kept result equals a fresh computation after each step of random edi
   assert.ok(logged > steps * 0.9, `${logged} of ${steps} steps were followed without building from scratch`);
 });
 
-test('a move keeps the kept architecture; an edit updates what it reaches; a replaced document is seen', () => {
+test('a move keeps the derived architecture; an edit updates what it reaches; a replaced document is seen', () => {
   fresh();
   m.addPackage('Home', 0, 0);
   const a = m.addBlock('A', 0, 0);
   const b = m.addBlock('B', 300, 0);
-  const version = m.keptArchVersion();
-  const lists = m.keptEdgeLists();
-  let stamp = m.keptStamp();
+  const version = m.derivedArchVersion();
+  const lists = m.derivedEdgeLists();
+  let stamp = m.derivedStamp();
   m.moveNode('block', a.id, 50, 60);
   m.setNodeText('block', b.id, 'notes', 'n');
-  assert.equal(m.keptArchVersion(), version, 'a move and a note keep it');
-  assert.equal(m.keptEdgeLists(), lists);
-  assert.deepEqual([...m.keptChangesSince(stamp).moved], [a]);
-  stamp = m.keptStamp();
+  assert.equal(m.derivedArchVersion(), version, 'a move and a note keep it');
+  assert.equal(m.derivedEdgeLists(), lists);
+  assert.deepEqual([...m.derivedChangesSince(stamp).moved], [a]);
+  stamp = m.derivedStamp();
   m.setParent(a.id, b.id);
-  assert.equal(m.keptArchVersion(), version, 'a new parent is followed, not built from scratch');
-  assert.equal(m.keptEdgeLists().arch[0].kind, 'inherit');
-  const log = m.keptChangesSince(stamp);
+  assert.equal(m.derivedArchVersion(), version, 'a new parent is followed, not built from scratch');
+  assert.equal(m.derivedEdgeLists().arch[0].kind, 'inherit');
+  const log = m.derivedChangesSince(stamp);
   assert.deepEqual([[...log.cards], log.edgesAdded.size], [[a], 1]);
   m.replaceDocument(m.emptyDocument());
-  assert.deepEqual(m.keptEdgeLists().arch, [], 'a replaced document is seen without a transaction');
-  assert.notEqual(m.keptArchVersion(), version);
-  assert.equal(m.keptChangesSince(stamp), null, 'what changed is not known then');
+  assert.deepEqual(m.derivedEdgeLists().arch, [], 'a replaced document is seen without a transaction');
+  assert.notEqual(m.derivedArchVersion(), version);
+  assert.equal(m.derivedChangesSince(stamp), null, 'what changed is not known then');
 });

@@ -12,7 +12,7 @@
 // deriving its edges and rows afresh each time cost more than the drawing.
 //
 // What a change recomputes: the change notices name the records and lists a
-// transaction changed, with their fields; kept-arch.js recomputes the edges,
+// transaction changed, with their fields; derived-arch.js recomputes the edges,
 // rows and dependencies those reach (a move or an edit of description, notes
 // or extras reaches none). A change of many records, a reordered list or
 // anything seen without a notice builds everything again.
@@ -29,7 +29,7 @@ import { packageDepEdges } from './dependencies.js';
 import { collapseView } from './focus.js';
 import { inheritanceResolver } from './inheritance.js';
 import { flowLabels } from './flows.js';
-import { buildArch, updateArch } from './kept-arch.js';
+import { buildArch, updateArch } from './derived-arch.js';
 
 /** @import { Block, Capability, Flow } from './records.js' */
 
@@ -48,7 +48,7 @@ let seenLists = null;
 let pending = freshPending();
 
 /**
- * The kept architecture state (kept-arch.js), or null until first asked for.
+ * The derived architecture state (derived-arch.js), or null until first asked for.
  * @type {ReturnType<typeof buildArch> | null}
  */
 let arch = null;
@@ -59,13 +59,13 @@ let labels = new WeakMap();
 /** Counts the times the architecture's results were built from scratch. */
 let archVersion = 0;
 /**
- * What one sync changed in the kept results, as updateArch (kept-arch.js) tells it.
+ * What one sync changed in the derived results, as updateArch (derived-arch.js) tells it.
  * @typedef {{cards: Set<object>, moved: Set<object>, added: Set<object>, removed: Set<object>,
- *   edgesAdded: Set<object>, edgesRemoved: Set<object>, packageDeps: boolean, members: boolean, derived: boolean}} KeptChanges
+ *   edgesAdded: Set<object>, edgesRemoved: Set<object>, packageDeps: boolean, members: boolean, derived: boolean}} DerivedChanges
  */
 /**
  * What each sync changed, oldest first (null: built from scratch); the last is that of `stamp`.
- * @type {(KeptChanges | null)[]}
+ * @type {(DerivedChanges | null)[]}
  */
 const log = [];
 /** Counts the syncs. */
@@ -129,7 +129,7 @@ function listsChangedUnnoted(now) {
   return false;
 }
 
-/** Brings the kept results in line with the document. */
+/** Brings the derived results in line with the document. */
 function sync() {
   if (revision === seenRevision && seenLists && sameListsNow()) return;
   const now = listsNow();
@@ -161,14 +161,14 @@ function sync() {
   seenLists = now;
 }
 
-function kept() {
+function upToDate() {
   sync();
   return (arch ??= buildArch());
 }
 
-/** A number that changes whenever the kept architecture results were built from scratch. */
-export function keptArchVersion() {
-  kept();
+/** A number that changes whenever the derived architecture results were built from scratch. */
+export function derivedArchVersion() {
+  upToDate();
   return archVersion;
 }
 
@@ -177,26 +177,26 @@ const NOTHING = Object.freeze({
   edgesAdded: new Set(), edgesRemoved: new Set(), packageDeps: false, members: false, derived: false,
 });
 
-/** A stamp of the kept results as they are now, to ask keptChangesSince about later. */
-export function keptStamp() {
-  kept();
+/** A stamp of the derived results as they are now, to ask derivedChangesSince about later. */
+export function derivedStamp() {
+  upToDate();
   return stamp;
 }
 
 /**
- * What changed in the kept results since the stamp `since` (keptStamp):
+ * What changed in the derived results since the stamp `since` (derivedStamp):
  * {cards, moved, added, removed, edgesAdded, edgesRemoved, packageDeps,
- * members, derived} as updateArch (kept-arch.js) tells them, merged over
+ * members, derived} as updateArch (derived-arch.js) tells them, merged over
  * every change since; or null when that is not known (the results were built
  * from scratch since, or it is too long ago).
  * @param {number} since
  */
-export function keptChangesSince(since) {
-  kept();
+export function derivedChangesSince(since) {
+  upToDate();
   if (since === stamp) return NOTHING;
   const first = stamp - log.length + 1;
   if (!(since >= first - 1 && since < stamp)) return null;
-  /** @type {KeptChanges} */
+  /** @type {DerivedChanges} */
   const out = {
     cards: new Set(), moved: new Set(), added: new Set(), removed: new Set(),
     edgesAdded: new Set(), edgesRemoved: new Set(), packageDeps: false, members: false, derived: false,
@@ -215,19 +215,19 @@ export function keptChangesSince(since) {
 }
 
 /** edgeLists() of the current document: {arch, archEnds, packageDeps, blocksById, capsById}. */
-export function keptEdgeLists() {
-  return kept().lists;
+export function derivedEdgeLists() {
+  return upToDate().lists;
 }
 
 /** packageDepEdges() of the current document, reasons included. */
-export function keptPackageDepEdges() {
-  kept();
+export function derivedPackageDepEdges() {
+  upToDate();
   return (extra.packageDeps ??= packageDepEdges());
 }
 
 /** implementationsByBlock() of the current document. */
-export function keptImplementations() {
-  return kept().impls;
+export function derivedImplementations() {
+  return upToDate().impls;
 }
 
 /**
@@ -235,8 +235,8 @@ export function keptImplementations() {
  * from its parent's kept result. WHY: resolving each block along its whole
  * chain made a deep chain cost its depth squared.
  */
-function keptResolver() {
-  const k = kept();
+function derivedResolver() {
+  const k = upToDate();
   // WHY: the pairs grouping is replaced when a pair changes; a resolver made
   // with the old one would answer the old capabilities.
   if (!extra.resolver || extra.resolver.byBlock !== k.impls) {
@@ -249,11 +249,11 @@ function keptResolver() {
  * A block's resolved rows {props, methods}, as resolveProps and resolveMethods give them.
  * @param {Block} block
  */
-export function keptRows(block) {
-  kept();
+export function derivedRows(block) {
+  upToDate();
   let rows = extra.rows.get(block);
   if (!rows) {
-    const resolver = keptResolver();
+    const resolver = derivedResolver();
     rows = { props: resolver.props(block.id), methods: resolver.methods(block.id) };
     extra.rows.set(block, rows);
   }
@@ -261,11 +261,11 @@ export function keptRows(block) {
 }
 
 /**
- * How many rows keptRows gives a block: {p, m}, without building the methods.
+ * How many rows derivedRows gives a block: {p, m}, without building the methods.
  * @param {Block} block
  */
-export function keptRowCounts(block) {
-  const resolver = keptResolver();
+export function derivedRowCounts(block) {
+  const resolver = derivedResolver();
   return { p: resolver.props(block.id).length, m: resolver.methodCount(block.id) };
 }
 
@@ -273,8 +273,8 @@ export function keptRowCounts(block) {
  * The members of a bucket (blocks, then capabilities, in document order) as packageMembers gives them.
  * @param {string} pkgId
  */
-export function keptMembers(pkgId) {
-  kept();
+export function derivedMembers(pkgId) {
+  upToDate();
   if (!extra.members) {
     // WHY: one pass groups every bucket's members; a scan per bucket would be quadratic.
     /** @type {Map<string, {kind: string, record: Block | Capability}[]>} */
@@ -291,13 +291,13 @@ export function keptMembers(pkgId) {
 }
 
 /** id -> first bucket record with that id, as findPackage answers. */
-export function keptPackagesById() {
-  return kept().packagesById;
+export function derivedPackagesById() {
+  return upToDate().packagesById;
 }
 
 /** collapseView() for the current document, mode and collapsed buckets. */
-export function keptCollapseView() {
-  const k = kept();
+export function derivedCollapseView() {
+  const k = upToDate();
   const key = `${ui.mode}|${[...ui.collapsed].join(',')}`;
   if (extra.focus?.key !== key) extra.focus = { key, view: collapseView(k.lists.arch) };
   return extra.focus.view;
@@ -307,7 +307,7 @@ export function keptCollapseView() {
  * flowLabels(flow) of the current document.
  * @param {Flow} flow
  */
-export function keptFlowLabels(flow) {
+export function derivedFlowLabels(flow) {
   sync();
   if (!flow) return new Map();
   let l = labels.get(flow);

@@ -24,7 +24,7 @@ const DERIVED = {
 };
 
 /**
- * The kept state for the document as it is now: results (lists, impls) and
+ * The derived state for the document as it is now: results (lists, impls) and
  * what it takes to update them. Costs one pass over the document.
  */
 /**
@@ -256,7 +256,7 @@ function insertionPoint(k, lists, seg, owner) {
 // ---- one change ----
 
 /**
- * Brings the kept state `k` up to date with the document after the change
+ * Brings the derived state `k` up to date with the document after the change
  * {lists: Set of list fields, records: Map record -> Set of fields or null
  * (all)}, as the history's notices describe it. Answers what changed:
  *   {cards, moved, added, removed: Sets of card records (blocks,
@@ -284,7 +284,7 @@ export function updateArch(k, change) {
   reachUsers(k, touched);
   followDocument(k, change, diff, touched, eff);
   reachUsers(k, touched);
-  refreshKept(k, diff, touched);
+  refreshLists(k, diff, touched);
   markCards(k, change, touched, eff);
   const { gone, came, lists } = updateEdges(k, diff, touched);
   for (const e of gone) eff.edgesRemoved.add(e.edge);
@@ -304,7 +304,7 @@ export function updateArch(k, change) {
   return eff;
 }
 
-// How each kept list differs from the document's, by its key in `k`; null
+// How each derived list differs from the document's, by its key in `k`; null
 // when the change is better met by building everything again.
 function listDiffs(k, change) {
   const diff = {};
@@ -440,8 +440,8 @@ function followDocument(k, change, diff, touched, eff) {
   }
 }
 
-// The kept lists, lookups and names follow the document.
-function refreshKept(k, diff, touched) {
+// The derived lists, lookups and names follow the document.
+function refreshLists(k, diff, touched) {
   const { segCaps, names } = touched;
   for (const key of ['blocks', 'caps', 'pairs', 'packages']) k[key] = state[LIST_OF[key]].slice();
   patchIds(k.t.blocks, diff.blocks);
@@ -557,8 +557,8 @@ function listDiff(before, after) {
  */
 function tailOnly(before, d) {
   if (d === NO_DIFF) return true;
-  const kept = before.length - d.removed.length;
-  for (let i = 0; i < kept; i++) if (before[i] !== state.packages[i]) return false;
+  const unchanged = before.length - d.removed.length;
+  for (let i = 0; i < unchanged; i++) if (before[i] !== state.packages[i]) return false;
   return true;
 }
 
@@ -624,7 +624,7 @@ function discoveryOrder() {
 
 /**
  * The bucket dependencies after the entries `gone` left and `came` joined:
- * the kept list itself when no dependency came, went or moved, else a new
+ * the derived list itself when no dependency came, went or moved, else a new
  * list in which those that did are new records.
  */
 function updateDeps(k, gone, came) {
@@ -736,7 +736,7 @@ function componentsChange(k, gained, lost) {
   return false;
 }
 
-/** Whether bucket `to` can be reached from bucket `from` along the kept dependencies. */
+/** Whether bucket `to` can be reached from bucket `from` along the derived dependencies. */
 function reaches(k, from, to) {
   const next = k.next;
   const seen = new Set([from]);

@@ -1,6 +1,6 @@
-// Kept tiles in a real browser: after each step of a random sequence of
+// Cached tiles in a real browser: after each step of a random sequence of
 // edits, selections and searches, the canvas drawn from repaired tiles (whole,
-// or only their cards over the kept edges) is, pixel for pixel, the canvas
+// or only their cards over the cached edges) is, pixel for pixel, the canvas
 // drawn afresh, at full detail and far out.
 
 import { test, before, after } from 'node:test';
@@ -89,20 +89,20 @@ async function randomSteps({ seed, steps, scale }) {
   m.markDirty();
   canvas.drawAll();
   const mismatches = [];
-  const start = canvas.keptTileCounts();
+  const start = canvas.cachedTileCounts();
   for (let step = 0; step < steps; step++) {
     const edit = edits[rand(edits.length)];
     edit();
     m.markDirty();
     canvas.drawAll();
-    const kept = image();
+    const cached = image();
     const fresh = canvas.withFreshTiles(() => {
       m.markDirty();
       canvas.drawAll();
       return image();
     });
     let differ = 0;
-    for (let i = 0; i < fresh.length; i++) if (kept[i] !== fresh[i]) differ++;
+    for (let i = 0; i < fresh.length; i++) if (cached[i] !== fresh[i]) differ++;
     if (differ > 0) mismatches.push(`step ${step} (${edit.toString().slice(6, 70)}): ${differ} values differ`);
   }
   // A tile drawn in layers (cards over a copy of what lies under them) has
@@ -122,12 +122,12 @@ async function randomSteps({ seed, steps, scale }) {
   let apart = 0;
   for (let i = 0; i < oneGo.length; i++) if (oneGo[i] !== tiled[i]) apart++;
   if (apart > 0) mismatches.push(`a tile drawn in one go: ${apart} values differ`);
-  const end = canvas.keptTileCounts();
+  const end = canvas.cachedTileCounts();
   return { mismatches, repaired: end.repaired - start.repaired, cardsOnly: end.cardsOnly - start.cardsOnly };
 }
 
 for (const [scale, dpr] of [[1, 1], [0.37, 2]]) {
-  test(`kept tiles repaired after random edits equal tiles drawn afresh (zoom ${scale}, pixel ratio ${dpr})`, async () => {
+  test(`cached tiles repaired after random edits equal tiles drawn afresh (zoom ${scale}, pixel ratio ${dpr})`, async () => {
     const page = await browser.newPage({ viewport: { width: 900, height: 640 }, deviceScaleFactor: dpr });
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
@@ -137,12 +137,12 @@ for (const [scale, dpr] of [[1, 1], [0.37, 2]]) {
     await page.close();
     assert.deepEqual(mismatches, []);
     assert.ok(repaired > 30, `tiles were repaired in part (${repaired} times), not drawn whole`);
-    assert.ok(cardsOnly > 10, `some repairs drew only cards over the kept edges (${cardsOnly} times)`);
+    assert.ok(cardsOnly > 10, `some repairs drew only cards over the cached edges (${cardsOnly} times)`);
     assert.deepEqual(errors, []);
   });
 }
 
-test('a large screen at pixel ratio 2 that shows more tiles than are kept keeps them all while panning', async () => {
+test('a large screen at pixel ratio 2 that shows more tiles than are cached keeps them all while panning', async () => {
   const page = await browser.newPage({ viewport: { width: 2800, height: 1700 }, deviceScaleFactor: 2 });
   await page.goto(`${server.url}/index.html`);
   await page.waitForFunction(() => document.getElementById('canvas').width > 1);
@@ -153,7 +153,7 @@ test('a large screen at pixel ratio 2 that shows more tiles than are kept keeps 
     Object.assign(m.view, { tx: 0, ty: 0, scale: 1 });
     m.markDirty();
     canvas.drawAll();
-    const before = canvas.keptTileCounts().drawn;
+    const before = canvas.cachedTileCounts().drawn;
     // Whole device pixels to the right and back: the same tiles, moved.
     for (const dx of [1, 1, -1, -1]) {
       m.view.tx += dx;
@@ -163,7 +163,7 @@ test('a large screen at pixel ratio 2 that shows more tiles than are kept keeps 
     const el = document.getElementById('canvas');
     return {
       shown: Math.ceil(el.width / canvas.TILE) * Math.ceil(el.height / canvas.TILE),
-      drawnWhilePanning: canvas.keptTileCounts().drawn - before,
+      drawnWhilePanning: canvas.cachedTileCounts().drawn - before,
     };
   });
   await page.close();
