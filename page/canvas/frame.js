@@ -3,7 +3,7 @@
 // opacity of flow mode and the focus view; and the redraw loop.
 
 import {
-  state, ui, view, dirty, markDirty, clearDirty, findFlow, isCollapsed, derivedEdgeLists, derivedCollapseView, nodeKey, searchQuery,
+  state, ui, viewport, dirty, markDirty, clearDirty, findFlow, isCollapsed, derivedEdgeLists, derivedCollapseView, nodeKey, searchQuery,
 } from '../model/index.js';
 import {
   ctx, plain, problemMarks, changeMarks, drawingSize, useContext,
@@ -300,11 +300,11 @@ export function drawAll() {
 
 /**
  * Draws the scene of the current document and view state onto `context`, any
- * object with the 2D context's drawing calls (a canvas, a kept tile, a
+ * object with the 2D context's drawing calls (a canvas, a cached tile, a
  * recorder that writes another format). Options:
  *   width, height  the area in CSS pixels (the context's own transform maps
  *                  them to its pixels)
- *   view           {tx, ty, scale}; the canvas's view when absent
+ *   viewport       {tx, ty, scale}; the canvas's viewport when absent
  *   region         {x, y, w, h}: only this part of the area (default: all);
  *                  null: the whole scene, nothing skipped and no ground
  *   full           true: every detail whatever the zoom (an export)
@@ -318,12 +318,12 @@ export function drawAll() {
  *   layer          'under': only ground, grid, buckets and edges; 'cards':
  *                  only the block and capability cards drawn over them
  *   overlay        false: leave out the flow overlay and the drag previews
- *   indexed        true: find what shows through the kept scene index (only
+ *   indexed        true: find what shows through the scene index (only
  *                  where every change of the document bumps its revision)
- * The canvas's kept bitmaps play no part here: every call draws afresh.
+ * The canvas's cached tiles play no part here: every call draws afresh.
  */
 export function paintScene(context, options = {}) {
-  const v = options.view ?? view;
+  const v = options.viewport ?? viewport;
   const region = options.region !== undefined ? options.region
     : { x: 0, y: 0, w: options.width ?? 0, h: options.height ?? 0 };
   const d = detailFor(v.scale, !!options.full);

@@ -2,7 +2,7 @@
 // and where a straight line from a card's centre leaves its border.
 
 import {
-  state, ui, view, findBlock, findCap, findPackage,
+  state, ui, viewport, findBlock, findCap, findPackage,
   resolveProps, resolveMethods, packageMembers, isCollapsed,
   derivedEdgeLists, derivedStamp, derivedChangesSince, derivedPackagesById, derivedRows, derivedRowCounts, derivedMembers,
 } from '../model/index.js';
@@ -182,7 +182,7 @@ export function cardRecord(kind, id) {
 }
 
 export function screenToWorld(x, y) {
-  return { x: (x - view.tx) / view.scale, y: (y - view.ty) / view.scale };
+  return { x: (x - viewport.tx) / viewport.scale, y: (y - viewport.ty) / viewport.scale };
 }
 
 /** Centre of a bucket card's eye toggle. */

@@ -24,7 +24,7 @@ export function pictureFlow() {
 /** Draws the picture into the recorder `rec`: the scene, then a flow's legend; answers the legend's corner or null. */
 function record(rec, problems, changes) {
   paintScene(rec, {
-    view: { tx: 0, ty: 0, scale: 1 }, region: null, full: true, plain: true, problems, changes,
+    viewport: { tx: 0, ty: 0, scale: 1 }, region: null, full: true, plain: true, problems, changes,
   });
   return recordLegend(rec);
 }
@@ -100,13 +100,13 @@ export async function pictureLayoutInBands({
   const cards = cardsBounds();
   if (!cards) return pictureLayout({ measure, problems, changes });
   const rec = new BoundsContext({ measure });
-  const view = { tx: 0, ty: 0, scale: 1 };
+  const viewport = { tx: 0, ty: 0, scale: 1 };
   const last = cards.y + cards.h;
   for (let top = cards.y; ; top += band) {
     const y0 = top === cards.y ? -FAR : top;
     const y1 = top + band >= last ? FAR : top + band;
     paintScene(rec, {
-      view, region: { x: -FAR, y: y0, w: 2 * FAR, h: y1 - y0 }, ground: false, full: true, plain: true, problems,
+      viewport, region: { x: -FAR, y: y0, w: 2 * FAR, h: y1 - y0 }, ground: false, full: true, plain: true, problems,
       changes, indexed,
     });
     if (y1 === FAR) break;
@@ -136,7 +136,7 @@ export function paintPicture(context, picture, scale, rows = null, { indexed = f
   try {
     context.setTransform(scale, 0, 0, scale, 0, -top * scale);
     paintScene(context, {
-      view: { tx: -box.x, ty: -box.y, scale: 1 },
+      viewport: { tx: -box.x, ty: -box.y, scale: 1 },
       region: { x: 0, y: top, w: box.w, h: height },
       full: true,
       plain: true,

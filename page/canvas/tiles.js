@@ -13,7 +13,7 @@
 // in each frame.
 
 import {
-  ui, view, state, selection, selectionVersion, searchQuery, markDirty,
+  ui, viewport, state, selection, selectionVersion, searchQuery, markDirty,
 } from '../model/index.js';
 import { shownProblems } from '../design/index.js';
 import { comparison } from '../design/comparison.js';
@@ -190,8 +190,8 @@ function spareCanvas() {
 export function drawFromTiles(main, w, h, paint) {
   const dpr = pixelRatio();
   const key = sceneKey();
-  const dx = view.tx * dpr;
-  const dy = view.ty * dpr;
+  const dx = viewport.tx * dpr;
+  const dy = viewport.ty * dpr;
   const ix = Math.floor(dx);
   const iy = Math.floor(dy);
   const fx = dx - ix;
@@ -199,7 +199,7 @@ export function drawFromTiles(main, w, h, paint) {
   let fits = !!cache && cache.key === key && cache.dpr === dpr;
   let damage = fits ? withFrameRects(takeDamage) : null;
   if (damage === null) fits = false;
-  if (fits && cache.scale !== view.scale && performance.now() < zoomingUntil) {
+  if (fits && cache.scale !== viewport.scale && performance.now() < zoomingUntil) {
     if (!isDamaged(damage)) {
       drawScaled(main, w, h, dpr);
       paint(main, { width: w, height: h, architecture: false });
@@ -209,10 +209,10 @@ export function drawFromTiles(main, w, h, paint) {
     // An edit while the wheel turns: the scene is drawn afresh at this zoom.
     fits = false;
   }
-  if (!fits || cache.scale !== view.scale
+  if (!fits || cache.scale !== viewport.scale
     || Math.abs(cache.fx - fx) > PHASE_EPS || Math.abs(cache.fy - fy) > PHASE_EPS) {
     dropCachedTiles();
-    cache = { key, scale: view.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, problems: shownProblems(), search: searchQuery, comparison: comparison() };
+    cache = { key, scale: viewport.scale, dpr, fx, fy, tiles: new Map(), scene: 0, sel: selectedKeys(), selVersion: selectionVersion, problems: shownProblems(), search: searchQuery, comparison: comparison() };
     cache.scene = withFrameRects(sceneVersion);
     damage = noDamage();
   }
@@ -326,32 +326,32 @@ function paintTile(t, dpr, phaseView, paint, what) {
   const c = t.canvas.getContext('2d', { alpha: false });
   if (what === 'fresh') {
     c.setTransform(dpr, 0, 0, dpr, -t.i * TILE, -t.j * TILE);
-    paint(c, { view: phaseView, region, overlay: false, indexed: true });
+    paint(c, { viewport: phaseView, region, overlay: false, indexed: true });
     return;
   }
   if (what === 'all') {
     t.under ??= spareCanvas();
     const u = t.under.getContext('2d', { alpha: false });
     u.setTransform(dpr, 0, 0, dpr, -t.i * TILE, -t.j * TILE);
-    paint(u, { view: phaseView, region, overlay: false, indexed: true, layer: 'under' });
+    paint(u, { viewport: phaseView, region, overlay: false, indexed: true, layer: 'under' });
   }
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.globalAlpha = 1;
   // ASSUMES: the picture under the cards is opaque and fills the tile.
   c.drawImage(t.under, 0, 0);
   c.setTransform(dpr, 0, 0, dpr, -t.i * TILE, -t.j * TILE);
-  paint(c, { view: phaseView, region, overlay: false, indexed: true, layer: 'cards' });
+  paint(c, { viewport: phaseView, region, overlay: false, indexed: true, layer: 'cards' });
 }
 
 /** While zooming: the ground, then the cached tiles scaled to the new zoom. */
 function drawScaled(main, w, h, dpr) {
-  const r = view.scale / cache.scale;
+  const r = viewport.scale / cache.scale;
   main.save();
   main.setTransform(dpr, 0, 0, dpr, 0, 0);
   main.globalAlpha = 1;
   main.fillStyle = THEME.canvas;
   main.fillRect(0, 0, w, h);
-  main.setTransform(r, 0, 0, r, view.tx * dpr - r * cache.fx, view.ty * dpr - r * cache.fy);
+  main.setTransform(r, 0, 0, r, viewport.tx * dpr - r * cache.fx, viewport.ty * dpr - r * cache.fy);
   main.imageSmoothingEnabled = true;
   for (const t of cache.tiles.values()) main.drawImage(t.canvas, t.i * TILE, t.j * TILE);
   main.restore();

@@ -50,7 +50,7 @@ export const DOCUMENT_FIELDS = ['project', 'packages', 'blocks', 'capabilities',
 /** @type {{mode: string, activeFlowId: string | null, hoverStepId: string | null, collapsed: Set<string>}} */
 export const ui = { mode: 'arch', activeFlowId: null, hoverStepId: null, collapsed: new Set() };
 /** The viewport: a world point (x, y) shows at canvas pixel (x * scale + tx, y * scale + ty). */
-export const view = { tx: 0, ty: 0, scale: 1 };
+export const viewport = { tx: 0, ty: 0, scale: 1 };
 
 /**
  * The one selected thing: null or {kind, id}; null too when several cards
@@ -203,11 +203,11 @@ export function setCollapsed(pkgIds, collapsed) {
  * Moves the viewport: any of {tx, ty, scale} (the others stay); a change
  * sends a 'viewport' notice.
  */
-export function setViewport({ tx = view.tx, ty = view.ty, scale = view.scale }) {
-  if (tx === view.tx && ty === view.ty && scale === view.scale) return;
-  view.tx = tx;
-  view.ty = ty;
-  view.scale = scale;
+export function setViewport({ tx = viewport.tx, ty = viewport.ty, scale = viewport.scale }) {
+  if (tx === viewport.tx && ty === viewport.ty && scale === viewport.scale) return;
+  viewport.tx = tx;
+  viewport.ty = ty;
+  viewport.scale = scale;
   viewChanged('viewport');
 }
 

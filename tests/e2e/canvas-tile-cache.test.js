@@ -85,7 +85,7 @@ async function randomSteps({ seed, steps, scale }) {
   const el = document.getElementById('canvas');
   const ctx = el.getContext('2d');
   const image = () => ctx.getImageData(0, 0, el.width, el.height).data;
-  Object.assign(m.view, { tx: 0, ty: 0, scale });
+  Object.assign(m.viewport, { tx: 0, ty: 0, scale });
   m.markDirty();
   canvas.drawAll();
   const mismatches = [];
@@ -115,7 +115,7 @@ async function randomSteps({ seed, steps, scale }) {
   const ratio = el.width / canvas.cssSize().w;
   pc.setTransform(ratio, 0, 0, ratio, 0, 0);
   canvas.paintScene(pc, {
-    view: { tx: 0, ty: 0, scale }, region: { x: 0, y: 0, w: side / ratio, h: side / ratio }, overlay: false, indexed: true,
+    viewport: { tx: 0, ty: 0, scale }, region: { x: 0, y: 0, w: side / ratio, h: side / ratio }, overlay: false, indexed: true,
   });
   const oneGo = pc.getImageData(0, 0, side, side).data;
   const tiled = ctx.getImageData(0, 0, side, side).data;
@@ -150,13 +150,13 @@ test('a large screen at pixel ratio 2 that shows more tiles than are cached keep
     const m = await import('/model/index.js');
     const canvas = await import('/canvas/index.js');
     m.addBlock('Alone', 100, 100);
-    Object.assign(m.view, { tx: 0, ty: 0, scale: 1 });
+    Object.assign(m.viewport, { tx: 0, ty: 0, scale: 1 });
     m.markDirty();
     canvas.drawAll();
     const before = canvas.cachedTileCounts().drawn;
     // Whole device pixels to the right and back: the same tiles, moved.
     for (const dx of [1, 1, -1, -1]) {
-      m.view.tx += dx;
+      m.viewport.tx += dx;
       m.markDirty();
       canvas.drawAll();
     }

@@ -168,12 +168,12 @@ test('wheel zooms around the pointer within 0.01–3; space-drag and middle-drag
   const box = await ed.page.locator('#canvas').boundingBox();
   await ed.page.mouse.move(box.x + 300, box.y + 200);
   await ed.page.mouse.wheel(0, 100);
-  await ed.until((m) => m.view.scale !== 1);
+  await ed.until((m) => m.viewport.scale !== 1);
   let v = (await ed.doc()).view;
   assert.ok(Math.abs(v.scale - Math.exp(-0.15)) < 1e-6, `scale ${v.scale}`);
   assert.ok(Math.abs(300 - v.tx - 300 * v.scale) < 1e-6, 'the world origin of the pointer stays put');
   for (let i = 0; i < 12; i++) await ed.page.mouse.wheel(0, 400);
-  await ed.until((m) => m.view.scale === 0.01);
+  await ed.until((m) => m.viewport.scale === 0.01);
   v = (await ed.doc()).view;
   assert.equal(v.scale, 0.01);
 
@@ -227,20 +227,20 @@ test('Shift+1 fits the whole design in view, Shift+2 the selection, Shift+0 goes
     && r.y * v.scale + v.ty >= 0 && (r.y + r.h) * v.scale + v.ty <= canvasBox.height;
 
   await ed.page.keyboard.press('Shift+Digit1');
-  let v = await ed.until((m) => m.view.scale < 1 && { ...m.view });
+  let v = await ed.until((m) => m.viewport.scale < 1 && { ...m.viewport });
   for (const name of ['Zero', 'Shape', 'Far', 'Drawer']) assert.ok(inView(v, await ed.rect(name)), `${name} in view`);
 
   await ed.run((m, f, e) => e.select('block', m.state.blocks.find((b) => b.name === 'Shape').id));
   await ed.page.keyboard.press('Shift+Digit2');
-  v = await ed.until((m) => m.view.scale === 1 && { ...m.view });
+  v = await ed.until((m) => m.viewport.scale === 1 && { ...m.viewport });
   const shape = await ed.rect('Shape');
   const c = { x: (shape.x + shape.w / 2) * v.scale + v.tx, y: (shape.y + shape.h / 2) * v.scale + v.ty };
   assert.ok(Math.abs(c.x - canvasBox.width / 2) < 1 && Math.abs(c.y - canvasBox.height / 2) < 1, 'the selection is centred');
 
   await ed.page.keyboard.press('Shift+Digit1');
-  await ed.until((m) => m.view.scale < 1);
+  await ed.until((m) => m.viewport.scale < 1);
   await ed.page.keyboard.press('Shift+Digit0');
-  v = await ed.until((m) => m.view.scale === 1 && { ...m.view });
+  v = await ed.until((m) => m.viewport.scale === 1 && { ...m.viewport });
   assert.equal(v.scale, 1);
   assert.deepEqual(ed.errors, []);
   await ed.close();

@@ -31,7 +31,7 @@ const shownRect = (ed) => ed.run(async (m) => {
   const c = await import('/canvas/index.js');
   const s = m.selected;
   const r = c.nodeRect(s.kind, s.id);
-  const v = m.view;
+  const v = m.viewport;
   const canvas = document.getElementById('canvas');
   return {
     x: r.x * v.scale + v.tx, y: r.y * v.scale + v.ty, w: r.w * v.scale, h: r.h * v.scale,
@@ -45,7 +45,7 @@ test('search on 2,000 cards: the count, Enter and Shift+Enter select and show ea
   await ed.load(bigDesign());
   const kb = ed.page.keyboard;
   await kb.press('Shift+Digit1');
-  const fitScale = (await ed.run((m) => m.view.scale));
+  const fitScale = (await ed.run((m) => m.viewport.scale));
   assert.ok(fitScale < 0.1, `the whole design is far out (${fitScale})`);
 
   await kb.press('/');
@@ -53,7 +53,7 @@ test('search on 2,000 cards: the count, Enter and Shift+Enter select and show ea
   // Blk123 and Blk1230 … Blk1239; nothing is selected and nothing moves yet.
   assert.equal(await count(ed), '11 matches');
   assert.equal(await selectedName(ed), null);
-  assert.equal(await ed.run((m) => m.view.scale), fitScale);
+  assert.equal(await ed.run((m) => m.viewport.scale), fitScale);
 
   await kb.press('Enter');
   assert.equal(await count(ed), '1 of 11');
@@ -108,7 +108,7 @@ test('far out, every match carries a mark of at least 16 screen pixels', async (
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const b = m.state.blocks.find((x) => x.name === 'Blk1234');
     const r = c.recordRect('block', b);
-    const v = m.view;
+    const v = m.viewport;
     const dpr = devicePixelRatio;
     const cx = ((r.x + r.w / 2) * v.scale + v.tx) * dpr;
     const cy = ((r.y + r.h / 2) * v.scale + v.ty) * dpr;
@@ -136,7 +136,7 @@ test('far out, every match carries a mark of at least 16 screen pixels', async (
 test('the zoom control and the + = - keys zoom by a wheel step around the centre; the percentage follows', async () => {
   const ed = await editor.open();
   const pct = ed.page.locator('#btn-zoom-pct');
-  const view = () => ed.run((m) => ({ ...m.view }));
+  const view = () => ed.run((m) => ({ ...m.viewport }));
   /** The world point at the canvas's centre. */
   const centre = () => ed.run(async () => {
     const c = await import('/canvas/index.js');
@@ -184,7 +184,7 @@ test('the zoom control and the + = - keys zoom by a wheel step around the centre
 test('the wheel: a mouse notch zooms, a sideways delta and a trackpad scroll pan, a pinch zooms', async () => {
   const ed = await editor.open();
   const box = await ed.page.locator('#canvas').boundingBox();
-  const view = () => ed.run((m) => ({ ...m.view }));
+  const view = () => ed.run((m) => ({ ...m.viewport }));
   await ed.page.mouse.move(box.x + 300, box.y + 300);
 
   // A trackpad: small pixel deltas as the web view sends them (no whole notch).

@@ -75,7 +75,7 @@ export class Editor {
       flows: m.state.flows,
       selected: m.selected,
       ui: { ...m.ui, collapsed: [...m.ui.collapsed] },
-      view: m.view,
+      view: m.viewport,
     })));
   }
 
@@ -94,7 +94,7 @@ export class Editor {
   /** Client (page) coordinates of a world point on the canvas. */
   async client(wx, wy) {
     const box = await this.page.locator('#canvas').boundingBox();
-    const v = await this.run((m) => ({ ...m.view }));
+    const v = await this.run((m) => ({ ...m.viewport }));
     return { x: box.x + wx * v.scale + v.tx, y: box.y + wy * v.scale + v.ty };
   }
 

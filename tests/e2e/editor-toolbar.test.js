@@ -137,13 +137,13 @@ test('import through the file field, export .md and the brief through downloads'
   });
   const file = path.join(tmp, 'sketch.md');
   await writeFile(file, original);
-  await ed.run((m) => { m.view.tx = 30; m.view.ty = 40; m.view.scale = 3; });
+  await ed.run((m) => { m.viewport.tx = 30; m.viewport.ty = 40; m.viewport.scale = 3; });
   await ed.page.locator('#btn-new').click();
   assert.equal(await ed.toast(), 'New document');
   assert.equal((await ed.doc()).blocks.length, 0);
-  assert.deepEqual(await ed.run((m) => [m.view.tx, m.view.ty, m.view.scale]), [0, 0, 1]);
+  assert.deepEqual(await ed.run((m) => [m.viewport.tx, m.viewport.ty, m.viewport.scale]), [0, 0, 1]);
 
-  await ed.run((m) => { m.view.tx = 50; m.view.scale = 2; });
+  await ed.run((m) => { m.viewport.tx = 50; m.viewport.scale = 2; });
   for (let i = 0; i < 2; i++) {
     // The same file twice in a row imports twice.
     await ed.page.locator('#file-import').setInputFiles(file);

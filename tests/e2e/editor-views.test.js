@@ -44,7 +44,7 @@ test('rebuilding every view sends no notice and writes nothing, whatever the vie
       e.flushViews();
       const look = () => JSON.stringify({
         doc: f.serializeMarkdown(), revision: m.revision, selection: m.selection,
-        ui: { ...m.ui, collapsed: [...m.ui.collapsed] }, view: m.view,
+        ui: { ...m.ui, collapsed: [...m.ui.collapsed] }, viewport: m.viewport,
       });
       const was = look();
       const notices = [];

@@ -80,7 +80,7 @@ test('Export SVG of the worked example: well-formed, every name as text, drawn a
   // nothing selected or hovered; the picture rendered by an SVG viewer.
   const [x, y, w, h] = parsed.viewBox;
   await ed.page.mouse.move(5, 5);
-  await ed.run((m, f, e, at) => { m.view.tx = -at.x; m.view.ty = -at.y; m.view.scale = 1; m.markDirty(); }, { x, y });
+  await ed.run((m, f, e, at) => { m.viewport.tx = -at.x; m.viewport.ty = -at.y; m.viewport.scale = 1; m.markDirty(); }, { x, y });
   await ed.frame();
   const box = await ed.page.locator('#canvas').boundingBox();
   assert.ok(w <= box.width && h <= box.height, 'the picture fits the canvas');

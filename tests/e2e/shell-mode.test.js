@@ -87,7 +87,7 @@ test('open, save and save as go through the shell and keep the current file', as
     f.newDocument();
     return t;
   });
-  await ed.run((m) => { m.view.tx = 50; m.view.scale = 2; });
+  await ed.run((m) => { m.viewport.tx = 50; m.viewport.scale = 2; });
 
   // Open: the document, a reset view, the title and a toast.
   await ed.answer('open_doc', { value: { path: '/home/u/designs/shop.md', text } });
@@ -95,7 +95,7 @@ test('open, save and save as go through the shell and keep the current file', as
   // The shell then follows the opened file on disk.
   assert.deepEqual(await ed.calls(), [['open_doc', {}], ['follow_file', { path: '/home/u/designs/shop.md' }]]);
   assert.equal(await ed.run((m) => m.state.project.title), 'Pet Shop');
-  assert.deepEqual(await ed.run((m) => ({ ...m.view })), { tx: 0, ty: 0, scale: 1 });
+  assert.deepEqual(await ed.run((m) => ({ ...m.viewport })), { tx: 0, ty: 0, scale: 1 });
   assert.equal(await ed.title(), 'Pet Shop — shop.md — Tarvio');
   assert.equal(await ed.toast(), 'Opened shop.md');
   assert.equal(await ed.run((m, f, e) => e.currentFilePath), '/home/u/designs/shop.md');

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  addPackage, addBlock, addCapability, setParent, addImpl, setSelected, ui, view, dirty,
+  addPackage, addBlock, addCapability, setParent, addImpl, setSelected, ui, viewport, dirty,
   markDirty, addFlow, addStep, setStepFrom,
 } from '../../page/model/index.js';
 import {
@@ -88,7 +88,7 @@ test('each edge kind has its colour, width, dash and head', () => {
   const back = addBlock('Back', 300, 600);
   back.packageId = a.id;
   entity.props.push(prop('back', 'array', { refId: back.id }));
-  view.tx = 7; // world coordinates still go through the view transform
+  viewport.tx = 7; // world coordinates still go through the view transform
   drawAll();
   const lines = ctx.ops.filter((o) => o.op === 'stroke' && o.path.length === 2 && o.dash.length);
   const looks = new Set(lines.map((o) => `${o.strokeStyle} ${o.lineWidth} ${o.dash.join(',')}`));
@@ -147,7 +147,7 @@ test('the grid follows the view and stops at a spacing of 8 or less', () => {
   ];
   for (const [scale, tx, ty, step, first] of cases) {
     const ctx = frame();
-    Object.assign(view, { tx, ty, scale });
+    Object.assign(viewport, { tx, ty, scale });
     drawAll();
     const grid = ctx.ops.find((o) => o.strokeStyle === THEME.grid);
     if (step === null) { assert.equal(grid, undefined, `scale ${scale}`); continue; }

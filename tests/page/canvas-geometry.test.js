@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  addPackage, addBlock, addCapability, setParent, addImpl, setSelected, ui, view, state,
+  addPackage, addBlock, addCapability, setParent, addImpl, setSelected, ui, viewport, state,
   removePackage, dirty, clearDirty,
 } from '../../page/model/index.js';
 import {
@@ -97,9 +97,9 @@ test('within a frame a text is measured and cut once per font', () => {
 });
 
 test('screenToWorld inverts the view transform', () => {
-  Object.assign(view, { tx: 100, ty: -40, scale: 2 });
+  Object.assign(viewport, { tx: 100, ty: -40, scale: 2 });
   assert.deepEqual(screenToWorld(300, 60), { x: 100, y: 50 });
-  Object.assign(view, { tx: 0, ty: 0, scale: 1 });
+  Object.assign(viewport, { tx: 0, ty: 0, scale: 1 });
 });
 
 test('border points leave the card where the line to the target crosses it', () => {

@@ -71,7 +71,7 @@ export function textOp(ctx, text) {
 }
 
 import {
-  replaceDocument, emptyDocument, ui, view, setSelected, setSearchQuery, markDirty,
+  replaceDocument, emptyDocument, ui, viewport, setSelected, setSearchQuery, markDirty,
 } from '../../page/model/index.js';
 import { useContext } from '../../page/canvas/index.js';
 
@@ -84,7 +84,7 @@ export function freshCanvas(options) {
   ui.collapsed.clear();
   setSelected(null);
   setSearchQuery('');
-  Object.assign(view, { tx: 0, ty: 0, scale: 1 });
+  Object.assign(viewport, { tx: 0, ty: 0, scale: 1 });
   markDirty();
   const ctx = recordingContext(options);
   useContext(ctx);

@@ -195,7 +195,7 @@ test('a picture draws the whole scene without the selection, search rings or dra
   setDragLink({ fromKind: 'block', fromId: near1.id, mx: 500, my: 500 });
   try {
     // The canvas's own context draws the user's marks ...
-    paintScene(marks, { view: { tx: 100, ty: 100, scale: 1 }, width: 2100, height: 2100 });
+    paintScene(marks, { viewport: { tx: 100, ty: 100, scale: 1 }, width: 2100, height: 2100 });
     const strokes = marks.ops.filter((o) => o.op === 'stroke');
     assert.ok(strokes.some((o) => o.strokeStyle === THEME.primary && o.lineWidth === 2), 'selection border');
     assert.ok(strokes.some((o) => o.strokeStyle === THEME.accent && o.dash.length === 2), 'link preview');

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  state, ui, view, selected, setSelected, installHooks, resetHooks, subscribe, revision, undoLabel,
+  state, ui, viewport, selected, setSelected, installHooks, resetHooks, subscribe, revision, undoLabel,
 } from '../../page/model/index.js';
 import {
   parseMarkdown, parsePosition, applyDocument, newDocument, serializeMarkdown,
@@ -445,14 +445,14 @@ test('applyDocument replaces the document and the document view state, as one ch
     ui.activeFlowId = 'f_1';
     ui.collapsed.add('p_1');
     ui.mode = 'flow';
-    view.tx = 5;
+    viewport.tx = 5;
     setSelected({ kind: 'block', id: 'b_1' });
     notices.length = 0;
     const doc = applyDocument(fixture('sketch-pad.md'), 'Import');
     assert.equal(state, keep);
     assert.equal(state.blocks, doc.blocks);
     // Flow mode goes on showing a flow: the new document's first.
-    assert.deepEqual([ui.activeFlowId, ui.collapsed.size, selected, ui.mode, view.tx], [doc.flows[0].id, 0, null, 'flow', 5]);
+    assert.deepEqual([ui.activeFlowId, ui.collapsed.size, selected, ui.mode, viewport.tx], [doc.flows[0].id, 0, null, 'flow', 5]);
     assert.deepEqual(notices, ['flow', 'collapsed', 'selection', 'flow', 'document:Import']);
     assert.equal(revision, before + 1);
   } finally {
@@ -470,7 +470,7 @@ test('newDocument makes the blank document and forgets the file and the document
   try {
     applyDocument(fixture('sketch-pad.md'));
     calls.length = 0;
-    Object.assign(view, { tx: 3, ty: 4, scale: 2 });
+    Object.assign(viewport, { tx: 3, ty: 4, scale: 2 });
     ui.collapsed.add(state.packages[0].id);
     setSelected({ kind: 'package', id: state.packages[0].id });
     newDocument();

@@ -2,7 +2,7 @@
 // (empty document, cleared view state, toasts recorded) for every test.
 
 import {
-  state, ui, view, emptyDocument, replaceDocument, setSelected, installHooks, resetHooks,
+  state, ui, viewport, emptyDocument, replaceDocument, setSelected, installHooks, resetHooks,
   addPackage, addBlock, addCapability, resetHistory,
 } from '../../page/model/index.js';
 
@@ -11,7 +11,7 @@ export function fresh() {
   replaceDocument(emptyDocument());
   Object.assign(ui, { mode: 'arch', activeFlowId: null, hoverStepId: null });
   ui.collapsed.clear();
-  Object.assign(view, { tx: 0, ty: 0, scale: 1 });
+  Object.assign(viewport, { tx: 0, ty: 0, scale: 1 });
   setSelected(null);
   resetHooks();
   const toasts = [];

@@ -8,7 +8,7 @@ import {
   findBlock, findCap, findPackage, findFlow, findStep, findNode,
   propTypeLabel, propRefTarget, methodNameOf, PROP_TYPES, REF_TYPES, NATIVE_TYPES,
   replaceDocument, blankDocument, emptyDocument, markDirty, clearDirty, setSelected, setSearchQuery,
-  setSelection, setViewport, resetViewport, setHoverStep, setActiveFlow, subscribe, transact, undo, ui, view,
+  setSelection, setViewport, resetViewport, setHoverStep, setActiveFlow, subscribe, transact, undo, ui, viewport,
 } from '../../page/model/index.js';
 import { fresh, design } from './model-fixture.js';
 
@@ -72,7 +72,7 @@ test('the viewport and the hovered step change through setters: a notice and a r
       act();
       assert.deepEqual([heard, model.dirty], [want ? [want] : [], !!want], name);
     }
-    assert.deepEqual([{ ...view }, ui.hoverStepId], [{ tx: 0, ty: 0, scale: 1 }, null]);
+    assert.deepEqual([{ ...viewport }, ui.hoverStepId], [{ tx: 0, ty: 0, scale: 1 }, null]);
   } finally {
     stop();
   }

@@ -19,7 +19,7 @@
 //   any drag ──release of any button──▶ idle, after that mode's release action
 
 import {
-  ui, view, findNode, setStepFrom, transact, moveNode, setSelection, isSelected, setViewport, setHoverStep,
+  ui, viewport, findNode, setStepFrom, transact, moveNode, setSelection, isSelected, setViewport, setHoverStep,
 } from '../../model/index.js';
 import {
   screenToWorld, setDragLink, setStepLink, setSelectBand, nodeTip, noteZooming,
@@ -100,7 +100,7 @@ function onPress(e) {
   setHoverStep(null);
 
   if (e.button === 1 || (e.button === 0 && spaceDown)) {
-    drag = { mode: 'pan', sx: px, sy: py, otx: view.tx, oty: view.ty };
+    drag = { mode: 'pan', sx: px, sy: py, otx: viewport.tx, oty: viewport.ty };
     setCursor('grabbing');
     e.preventDefault();
     return;
@@ -286,11 +286,11 @@ function onWheel(e) {
   lastWheel = { time: w.time, intent };
   if (intent === 'pan') {
     const c = canvas();
-    setViewport(panView(view, w, c.clientWidth, c.clientHeight));
+    setViewport(panView(viewport, w, c.clientWidth, c.clientHeight));
   } else {
     const { px, py } = canvasPos(e);
     noteZooming();
-    setViewport(zoomView(view, px, py, zoomDelta(w)));
+    setViewport(zoomView(viewport, px, py, zoomDelta(w)));
   }
 }
 

@@ -3,7 +3,7 @@
 // control's percentage, and when to offer, once after a file is opened, that
 // the whole design is one key away (the hint line says it).
 
-import { state, ui, view, selection, setViewport, subscribe, findNode, findStep } from '../../model/index.js';
+import { state, ui, viewport, selection, setViewport, subscribe, findNode, findStep } from '../../model/index.js';
 import { cardsBounds, fitView, screenToWorld } from '../../canvas/index.js';
 import { MIN_SCALE, MAX_SCALE, WHEEL_STEP, zoomView } from './gestures.js';
 import { tellViews } from '../views.js';
@@ -58,7 +58,7 @@ export function zoomTo100() {
 /** Zooms by `steps` wheel steps (positive: in) around the centre of the view. */
 export function zoomBy(steps) {
   const { w, h } = canvasSize();
-  setViewport(zoomView(view, w / 2, h / 2, -WHEEL_STEP * steps));
+  setViewport(zoomView(viewport, w / 2, h / 2, -WHEEL_STEP * steps));
 }
 
 export const zoomIn = () => zoomBy(1);
@@ -79,8 +79,8 @@ export function initZoomControl() {
   for (const b of document.querySelectorAll('#zoom-control button')) b.addEventListener('mousedown', (e) => e.preventDefault());
   let shown = null;
   const follow = () => {
-    if (view.scale === shown) return;
-    shown = view.scale;
+    if (viewport.scale === shown) return;
+    shown = viewport.scale;
     pct.textContent = zoomText(shown);
   };
   // WHY: the viewport changes in many places (wheel, keys, fit, open); its
@@ -116,5 +116,5 @@ export function revealSelection() {
   const tl = screenToWorld(0, 0);
   const br = screenToWorld(w, h);
   if (r.x >= tl.x && r.y >= tl.y && r.x + r.w <= br.x && r.y + r.h <= br.y) return;
-  setViewport({ tx: w / 2 - (r.x + r.w / 2) * view.scale, ty: h / 2 - (r.y + r.h / 2) * view.scale });
+  setViewport({ tx: w / 2 - (r.x + r.w / 2) * viewport.scale, ty: h / 2 - (r.y + r.h / 2) * viewport.scale });
 }

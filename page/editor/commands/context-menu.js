@@ -3,7 +3,7 @@
 // elsewhere closes. Which entries it shows is the command table's word
 // (command-menu.js).
 
-import { selection, findNode, findStep, ui, view } from '../../model/index.js';
+import { selection, findNode, findStep, ui, viewport } from '../../model/index.js';
 import { recordRect } from '../../canvas/index.js';
 import { keysToCanvas } from './key-scope.js';
 import { el } from '../el.js';
@@ -69,8 +69,8 @@ export function selectionPoint() {
     if (!rec) continue;
     const r = recordRect(kind, rec);
     const c = document.getElementById('canvas');
-    const px = (r.x + r.w / 2) * view.scale + view.tx;
-    const py = (r.y + Math.min(r.h, 40) / 2) * view.scale + view.ty;
+    const px = (r.x + r.w / 2) * viewport.scale + viewport.tx;
+    const py = (r.y + Math.min(r.h, 40) / 2) * viewport.scale + viewport.ty;
     return { px: Math.max(0, Math.min(px, c.clientWidth)), py: Math.max(0, Math.min(py, c.clientHeight)) };
   }
   return null;

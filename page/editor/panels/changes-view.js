@@ -4,7 +4,7 @@
 // the lines and "Revert" of a marked card's own panel.
 
 import {
-  ui, hooks, transact, setActiveFlow, setViewMode, setViewport, view, changeLines, fieldText,
+  ui, hooks, transact, setActiveFlow, setViewMode, setViewport, viewport, changeLines, fieldText,
   revertChange, revertLabel, refusalsThrown, RefusalError,
 } from '../../model/index.js';
 import { comparison, closeComparison, changeOfRecord } from '../../design/comparison.js';
@@ -64,7 +64,7 @@ export function goToChange(change) {
   const canvas = document.getElementById('canvas');
   const w = canvas?.clientWidth ?? 0;
   const h = canvas?.clientHeight ?? 0;
-  setViewport({ tx: w / 2 - (change.before.x + 90) * view.scale, ty: h / 2 - (change.before.y + 40) * view.scale });
+  setViewport({ tx: w / 2 - (change.before.x + 90) * viewport.scale, ty: h / 2 - (change.before.y + 40) * viewport.scale });
 }
 
 /** One change's text: the diff's lines for it, joined. */

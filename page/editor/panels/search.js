@@ -4,7 +4,7 @@
 // gives the canvas back its keys, the match staying selected.
 
 import {
-  state, ui, view, setSearchQuery, setViewport, searchQuery, findNode, setCollapsed, documentRevision,
+  state, ui, viewport, setSearchQuery, setViewport, searchQuery, findNode, setCollapsed, documentRevision,
 } from '../../model/index.js';
 import { recordRect, DETAIL_SCALE } from '../../canvas/index.js';
 import { select } from '../selection.js';
@@ -93,10 +93,10 @@ const canvasSize = () => {
 function bringIntoView(kind, rec) {
   const r = recordRect(kind, rec);
   const { w, h } = canvasSize();
-  const scale = view.scale < DETAIL_SCALE ? 1 : view.scale;
-  if (scale === view.scale) {
-    const left = r.x * scale + view.tx;
-    const top = r.y * scale + view.ty;
+  const scale = viewport.scale < DETAIL_SCALE ? 1 : viewport.scale;
+  if (scale === viewport.scale) {
+    const left = r.x * scale + viewport.tx;
+    const top = r.y * scale + viewport.ty;
     if (left >= 0 && top >= 0 && left + r.w * scale <= w && top + r.h * scale <= h) return;
   }
   setViewport({ scale, tx: w / 2 - (r.x + r.w / 2) * scale, ty: h / 2 - (r.y + r.h / 2) * scale });
