@@ -360,12 +360,14 @@ export class DesignSession {
   call(toolName, args) {
     const tool = TOOLS.find((t) => t.name === toolName);
     if (!tool) return failure(`unknown tool ${toolName}`);
-    const problem = schemaProblem(tool.inputSchema, args ?? {}) ?? (tool.edits ? unwritableText(args ?? {}) : null);
+    // WHY: no arguments are none given; a tool's run reads them as {}.
+    const given = args ?? {};
+    const problem = schemaProblem(tool.inputSchema, given) ?? (tool.edits ? unwritableText(given) : null);
     if (problem) return failure(problem);
     this.messages = [];
     let result;
     try {
-      result = refusalsThrown(() => (tool.edits ? transact(tool.title, () => this.edit(tool, args)) : tool.run(args, this)));
+      result = refusalsThrown(() => (tool.edits ? transact(tool.title, () => this.edit(tool, given)) : tool.run(given, this)));
     } catch (err) {
       // WHY: a brief past its limit is the tool's refusal, as an edit's and the model's are.
       if (!(err instanceof edits.DesignEditError) && !(err instanceof RefusalError) && !(err instanceof LimitError)) throw err;
