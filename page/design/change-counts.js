@@ -26,7 +26,10 @@ export function cardChangeCounts(changes) {
 /** What cardChangeText says when no card changed. */
 export const NO_CARD_CHANGED = 'no card changed';
 
-/** "2 added, 1 changed, 1 moved, 1 removed" (counts of none left out); NO_CARD_CHANGED for none. */
+/**
+ * "2 added, 1 changed, 1 moved, 1 removed" (counts of none left out); NO_CARD_CHANGED for none.
+ * @param {import('../model/diff.js').Change[]} changes
+ */
 export function cardChangeText(changes) {
   const counts = cardChangeCounts(changes);
   const parts = Object.entries(counts).filter(([, n]) => n > 0).map(([what, n]) => `${n} ${what}`);

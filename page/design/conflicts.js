@@ -21,16 +21,23 @@ import { applyTheirs, mergeDocuments } from '../model/merge.js';
 import { parseMarkdown, serializeMarkdown } from '../format/index.js';
 import { findConflictBlocks } from '../format/conflict-blocks.js';
 
+/** @import { ConflictEntry, Doc } from '../model/records.js' */
+/** @import { MergeConflict } from '../model/merge.js' */
+
 /**
+ * One conflicting field of an entry: the merge's conflict without its key.
+ * @typedef {Omit<MergeConflict, 'key'>} ConflictField
  * One row of the list: one field of a node (`field` the merge's name for it,
  * such as 'prop total' or 'position') or a whole section (`field`
  * 'section').
- * @typedef {import('../model/records.js').ConflictEntry} ConflictEntry
  * @typedef {{kind: string|null, id: string|null, name: string, field: string,
- *   ours: string|null, theirs: string|null, entry: ConflictEntry, fieldConflict: any}} ConflictRow
+ *   ours: string|null, theirs: string|null, entry: ConflictEntry, fieldConflict: ConflictField | null}} ConflictRow
  */
 
+/** @type {Record<string, string>} */
 const LIST = { package: 'packages', capability: 'capabilities', block: 'blocks', flow: 'flows' };
+/** @type {Record<string, string>} */
+const KIND_WORDS = { package: 'Bucket', capability: 'Capability', block: 'Block', flow: 'Flow' };
 
 /**
  * The entries of the document's unresolved conflicts (read-only).
@@ -44,9 +51,11 @@ function entries() {
  * The entries of a merge's conflicts (the merge's list, model/merge.js),
  * one a node: its fields and theirs' section as `sectionOf(kind, theirsId)`
  * writes it ('' when theirs removed the node).
+ * @param {MergeConflict[]} mergeConflicts
+ * @param {(kind: MergeConflict['kind'], theirsId: string | null) => string} sectionOf
  */
 export function conflictEntriesOf(mergeConflicts, sectionOf) {
-  /** @type {Map<string, ConflictEntry & {fields: any[]}>} */
+  /** @type {Map<string, ConflictEntry & {fields: ConflictField[]}>} */
   const byOwner = new Map();
   for (const c of mergeConflicts) {
     const owner = c.kind === 'project' ? 'project' : `${c.kind}:${c.id}:${c.theirsId}`;
@@ -96,12 +105,17 @@ export function conflicts() {
 
 // The rows by record, with the revision they were found for.
 // WHY: the canvas asks for every card it paints.
+/** @type {{revision: number, rows: Map<object, ConflictRow>}} */
 let byRecord = { revision: -1, rows: new Map() };
 
-/** The first conflict row about this live record (a bucket, block, capability or flow), or null. */
+/**
+ * The first conflict row about this live record (a bucket, block, capability or flow), or null.
+ * @param {{id: string} | null | undefined} record
+ */
 export function conflictOfRecord(record) {
   if (!record?.id || !entries().length) return null;
   if (byRecord.revision !== revision) {
+    /** @type {Map<object, ConflictRow>} */
     const rows = new Map();
     for (const row of conflicts()) {
       const rec = recordOf(row);
@@ -112,11 +126,14 @@ export function conflictOfRecord(record) {
   return byRecord.rows.get(record) ?? null;
 }
 
-/** How a row names its node: kind as the user knows it and the name ("Block Order", "Title"). */
+/**
+ * How a row names its node: kind as the user knows it and the name ("Block Order", "Title").
+ * @param {ConflictRow} row
+ */
 export function conflictPlace(row) {
   if (row.kind === 'project') return 'Title and description';
   if (row.kind === null) return 'A section only theirs has';
-  const word = { package: 'Bucket', capability: 'Capability', block: 'Block', flow: 'Flow' }[row.kind] ?? row.kind;
+  const word = KIND_WORDS[row.kind] ?? row.kind;
   return `${word} ${row.name}`;
 }
 
@@ -150,8 +167,9 @@ export function resolveConflict(row, choice) {
 
 // Theirs' value of one field; answers true when the node went (so its other
 // conflicts go with it).
+/** @param {ConflictRow} row a row of one field */
 function takeTheirsField(row) {
-  const c = row.fieldConflict;
+  const c = /** @type {ConflictField} */ (row.fieldConflict);
   if (c.take.remove) {
     // WHY: references to the node go with it, as when the user removes it.
     if (row.kind === 'flow') {
@@ -174,9 +192,13 @@ function takeTheirsField(row) {
 // block, the block's lines replaced by theirs, read again and merged into the
 // design (ours as the base, so only theirs' section differs), which keeps
 // every other record's id.
+/**
+ * @param {ConflictEntry} entry
+ * @param {string} label
+ */
 function takeTheirsSection(entry, label) {
   const rest = entries().filter((e) => e !== entry);
-  /** @type {import('../model/records.js').Doc} */
+  /** @type {Doc} */
   const live = { ...state, project: { ...state.project, conflicts: [entry] } };
   const text = serializeMarkdown(live);
   const [block] = findConflictBlocks(text);
@@ -184,7 +206,7 @@ function takeTheirsSection(entry, label) {
   const theirsLines = entry.theirs ? entry.theirs.split('\n') : [];
   if (block) lines.splice(block.open - 1, block.close - block.open + 1, ...theirsLines);
   const theirs = parseMarkdown(lines.join('\n'));
-  /** @type {import('../model/records.js').Doc} */
+  /** @type {Doc} */
   const current = { ...state, project: { ...state.project } };
   delete current.project.conflicts;
   const { document } = mergeDocuments(current, current, theirs);
@@ -195,12 +217,14 @@ function takeTheirsSection(entry, label) {
   });
 }
 
+/** @param {{kind: string | null, id: string | null}} row a row or an entry */
 function recordOf(row) {
   if (row.kind === 'project') return state.project;
-  if (!row.id || !LIST[row.kind]) return null;
+  if (!row.id || !row.kind || !LIST[row.kind]) return null;
   return row.kind === 'flow' ? state.flows.find((f) => f.id === row.id) ?? null : findNode(row.kind, row.id);
 }
 
+/** @param {ConflictEntry} entry */
 function nameOf(entry) {
   const rec = recordOf(entry);
   if (rec && entry.kind !== 'project') return /** @type {{name: string}} */ (rec).name;

@@ -14,14 +14,52 @@ import { nameTables, readCall, readPropType, resolveProp } from '../format/reade
 import { NODE_KINDS, nodeNamed, flowNamed } from './views.js';
 import { oneLine, formatCoord } from '../format/text.js';
 
-/** @import { Flow, Package, Step } from '../model/records.js' */
+/** @import { Block, Capability, Flow, Package, Prop, Step } from '../model/records.js' */
+/** @import { NodeKind, NodeOfKind } from './views.js' */
+/** @import { StepHandles } from './step-handles.js' */
+
+// The arguments of the editing tools, as the tools' input schemas (see
+// tools.js) let them through: the session checks an agent's JSON against
+// the schema before an edit runs.
+/**
+ * @typedef {{kind: NodeKind, name: string}} NodeArgs
+ * @typedef {NodeArgs & {bucket?: string, x?: number, y?: number}} AddNodeArgs
+ * @typedef {NodeArgs & {new_name: string}} RenameNodeArgs
+ * @typedef {{kind: NodeKind | 'flow', name: string, description?: string, notes?: string}} TextArgs
+ * @typedef {{block: string, props: {name: string, type: string}[]}} PropsArgs
+ * @typedef {{capability: string, methods: string[]}} MethodsArgs
+ * @typedef {{block: string, parent: string | null}} ExtendsArgs
+ * @typedef {{block: string, capabilities: string[]}} ImplementsArgs
+ * @typedef {NodeArgs & {bucket: string}} BucketArgs
+ * @typedef {NodeArgs & {x: number, y: number}} PositionArgs
+ * @typedef {{name: string}} FlowArgs
+ * @typedef {FlowArgs & {color?: string, description?: string}} AddFlowArgs
+ * @typedef {FlowArgs & {new_name: string}} RenameFlowArgs
+ * What a step tool may set of a step.
+ * @typedef {{action?: string, calls?: string[], note?: string}} StepParts
+ * A step by `step` (its id or label), or by the older `label`.
+ * @typedef {{step?: string, label?: string}} StepRef
+ * @typedef {StepParts & {flow: string, block: string, after?: string}} AddStepArgs
+ * @typedef {StepParts & StepRef & {flow: string, after?: string | null}} UpdateStepArgs
+ * @typedef {StepRef & {flow: string}} RemoveStepArgs
+ * What the step tools take of the session: its step identifiers.
+ * @typedef {{steps: StepHandles}} StepSession
+ */
 
 export class DesignEditError extends Error {}
 
+/**
+ * @param {string} message
+ * @returns {never}
+ */
 const fail = (message) => { throw new DesignEditError(message); };
 
 // WHY: a line break in a name, a type or a signature would start a new line
 // of the file, which reads back as something else.
+/**
+ * @param {string} text
+ * @param {string} what
+ */
 function oneLineName(text, what) {
   const name = String(text).trim();
   if (!name) fail(`${what} is empty`);
@@ -29,16 +67,28 @@ function oneLineName(text, what) {
   return name;
 }
 
+/**
+ * @template {NodeKind} K
+ * @param {K} kind
+ * @param {string} name
+ * @returns {NodeOfKind[K]}
+ */
 function nodeOf(kind, name) {
   return nodeNamed(kind, name) ?? fail(`no ${kind} named ${name}`);
 }
 
+/** @param {string} name */
 function flowOf(name) {
   return flowNamed(name) ?? fail(`no flow named ${name}`);
 }
 
 // A name the file reads back as that one name, and that no other record of
 // its name space holds (see nameRefusal).
+/**
+ * @param {NodeKind | 'flow'} kind
+ * @param {string} name
+ * @param {Package | Block | Capability | Flow | null} [except] the record being renamed
+ */
 function freeName(kind, name, except = null) {
   const refusal = nameRefusal(kind === 'flow' ? 'flow' : NODE_KINDS[kind], name, except);
   if (refusal) fail(refusal);
@@ -48,16 +98,17 @@ function freeName(kind, name, except = null) {
 // A free text (description, note, action) as the file holds it: one line,
 // trimmed. WHY: the file writes it so; held otherwise, the design would
 // differ from the file it was written to.
+/** @param {string | undefined} text */
 function freeText(text) {
   return oneLine(text);
 }
 
 // A coordinate as the file holds it (see formatCoord).
-const coord = (x) => Number(formatCoord(x));
+const coord = (/** @type {number} */ x) => Number(formatCoord(x));
 
 // A place for a new node when none is given: below its bucket's lowest member.
 /**
- * @param {string} kind
+ * @param {NodeKind} kind
  * @param {Package | null} pkg
  */
 function defaultPlace(kind, pkg) {
@@ -72,6 +123,7 @@ function defaultPlace(kind, pkg) {
   return { x: home.x, y: lowest + 220 };
 }
 
+/** @param {AddNodeArgs} args */
 export function addNode({ kind, name, bucket, x, y }) {
   const clean = freeName(kind, name);
   if (kind === 'bucket') {
@@ -88,6 +140,7 @@ export function addNode({ kind, name, bucket, x, y }) {
   return {};
 }
 
+/** @param {RenameNodeArgs} args */
 export function renameNodeByName({ kind, name, new_name: newName }) {
   const node = nodeOf(kind, name);
   renameFollowing(NODE_KINDS[kind], node.id, freeName(kind, newName, node));
@@ -99,7 +152,7 @@ export function renameNodeByName({ kind, name, new_name: newName }) {
  * @param {'description' | 'notes'} field
  */
 export function setText(field) {
-  return (/** @type {{kind: string, name: string, description?: string, notes?: string}} */ { kind, name, [field]: text }) => {
+  return (/** @type {TextArgs} */ { kind, name, [field]: text }) => {
     const target = kind === 'flow' ? flowOf(name) : nodeOf(kind, name);
     if (kind === 'flow') setFlowText(target.id, field, freeText(text));
     else setNodeText(NODE_KINDS[kind], target.id, field, freeText(text));
@@ -107,24 +160,30 @@ export function setText(field) {
   };
 }
 
+/** @param {RenameFlowArgs} args */
 export function renameFlowByName({ name, new_name: newName }) {
   const flow = flowOf(name);
   setFlowText(flow.id, 'name', freeName('flow', newName, flow));
   return {};
 }
 
+/** @param {NodeArgs} args */
 export function removeNodeByName({ kind, name }) {
   removeNode(NODE_KINDS[kind], nodeOf(kind, name).id);
   return {};
 }
 
-/** Prop records from {name, type} rows, the reader's way. */
+/**
+ * Prop records from {name, type} rows, the reader's way.
+ * @param {PropsArgs['props']} rows
+ */
 function propsFrom(rows) {
   const byName = nameTables(state);
   return rows.map((row, i) => {
     const name = oneLineName(row.name, `the name of prop ${i + 1}`);
     const refusal = nameRefusal('prop', name);
     if (refusal) fail(refusal);
+    /** @type {Prop} */
     const prop = { name, type: '', refId: null, refKind: null, elem: null };
     const refName = readPropType(prop, oneLineName(row.type, `the type of ${name}`));
     resolveProp(prop, refName, byName);
@@ -133,24 +192,28 @@ function propsFrom(rows) {
   });
 }
 
+/** @param {PropsArgs} args */
 export function setPropsByName({ block, props }) {
   const node = nodeOf('block', block);
   setProps(node.id, propsFrom(props));
   return {};
 }
 
+/** @param {MethodsArgs} args */
 export function setMethodsByName({ capability, methods }) {
   const node = nodeOf('capability', capability);
   setMethods(node.id, methods.map((sig, i) => oneLineName(sig, `method ${i + 1}`)));
   return {};
 }
 
+/** @param {ExtendsArgs} args */
 export function setExtends({ block, parent }) {
   const child = nodeOf('block', block);
   setParent(child.id, parent == null ? null : nodeOf('block', parent).id);
   return {};
 }
 
+/** @param {ImplementsArgs} args */
 export function setImplements({ block, capabilities }) {
   const node = nodeOf('block', block);
   const wanted = capabilities.map((name) => nodeOf('capability', name));
@@ -161,17 +224,20 @@ export function setImplements({ block, capabilities }) {
   return {};
 }
 
+/** @param {BucketArgs} args */
 export function setBucket({ kind, name, bucket }) {
   if (kind === 'bucket') fail('a bucket is in no bucket');
   assignPackage(NODE_KINDS[kind], nodeOf(kind, name).id, nodeOf('bucket', bucket).id);
   return {};
 }
 
+/** @param {PositionArgs} args */
 export function setPosition({ kind, name, x, y }) {
   moveNode(NODE_KINDS[kind], nodeOf(kind, name).id, coord(x), coord(y));
   return {};
 }
 
+/** @param {AddFlowArgs} args */
 export function addFlowByName({ name, color, description }) {
   const flow = addFlow(freeName('flow', name));
   if (color != null) setFlowText(flow.id, 'color', oneLineName(color, 'the colour'));
@@ -179,6 +245,7 @@ export function addFlowByName({ name, color, description }) {
   return {};
 }
 
+/** @param {FlowArgs} args */
 export function removeFlowByName({ name }) {
   removeFlow(flowOf(name).id);
   return {};
@@ -187,26 +254,39 @@ export function removeFlowByName({ name }) {
 // The step a reference names: a step's id (see StepHandles), else its label.
 // WHY: a label names a place in the chain, which another edit may give to
 // another step; the id stays with the step.
-/** @param {Flow} flow */
+/**
+ * @param {Flow} flow
+ * @param {string} ref
+ * @param {StepHandles} handles
+ * @returns {Step}
+ */
 function stepOf(flow, ref, handles) {
   const byId = handles.stepOf(flow, ref);
   if (byId) return byId;
+  /** @type {string[]} */
   const labelled = [];
   for (const [id, l] of flowLabels(flow)) if (l === ref) labelled.push(id);
   if (labelled.length > 1) fail(`the label ${ref} names ${labelled.length} steps of flow ${flow.name}: give the step's id`);
-  if (labelled.length === 1) return flow.steps.find((s) => s.id === labelled[0]);
+  // ASSUMES: flowLabels labels the flow's own steps only.
+  if (labelled.length === 1) return /** @type {Step} */ (flow.steps.find((s) => s.id === labelled[0]));
   return fail(`no step ${ref} in flow ${flow.name} (neither an id nor a label)`);
 }
 
 // The step an update or removal is about: `step`, or the older `label`.
-/** @param {Flow} flow */
+/**
+ * @param {Flow} flow
+ * @param {StepRef} ref
+ * @param {StepHandles} handles
+ */
 function stepArg(flow, { step, label }, handles) {
   if (step != null && label != null) fail('give the step or its label, not both');
-  if (step == null && label == null) fail('arguments.step is missing');
-  return stepOf(flow, step ?? label, handles);
+  return stepOf(flow, step ?? label ?? fail('arguments.step is missing'), handles);
 }
 
-/** Call records from call texts ("Capability.method" or "Capability"), the reader's way. */
+/**
+ * Call records from call texts ("Capability.method" or "Capability"), the reader's way.
+ * @param {string[]} texts
+ */
 function callsFrom(texts) {
   const byName = nameTables(state);
   return texts.map((text) => {
@@ -223,6 +303,7 @@ function callsFrom(texts) {
 /**
  * @param {Flow} flow
  * @param {Step} step
+ * @param {StepParts} parts
  */
 function setStepParts(flow, step, { calls, action, note }) {
   if (calls != null) setStepCalls(flow.id, step.id, callsFrom(calls));
@@ -234,11 +315,16 @@ function setStepParts(flow, step, { calls, action, note }) {
 /**
  * @param {Flow} flow
  * @param {Step} step
+ * @param {StepHandles} handles
  */
 function stepAnswer(flow, step, handles) {
   return { id: handles.handleOf(step), label: flowLabels(flow).get(step.id) };
 }
 
+/**
+ * @param {AddStepArgs} args
+ * @param {StepSession} session
+ */
 export function addStepByName({ flow, block, after, action, calls, note }, { steps: handles }) {
   const f = flowOf(flow);
   const b = nodeOf('block', block);
@@ -249,7 +335,11 @@ export function addStepByName({ flow, block, after, action, calls, note }, { ste
   return stepAnswer(f, step, handles);
 }
 
-/** `after`: a step, null to start the flow, or absent to keep the link. */
+/**
+ * `after`: a step, null to start the flow, or absent to keep the link.
+ * @param {UpdateStepArgs} args
+ * @param {StepSession} session
+ */
 export function updateStep({ flow, step, label, after, action, calls, note }, { steps: handles }) {
   const f = flowOf(flow);
   const s = stepArg(f, { step, label }, handles);
@@ -258,6 +348,10 @@ export function updateStep({ flow, step, label, after, action, calls, note }, { 
   return stepAnswer(f, s, handles);
 }
 
+/**
+ * @param {RemoveStepArgs} args
+ * @param {StepSession} session
+ */
 export function removeStepByName({ flow, step, label }, { steps: handles }) {
   const f = flowOf(flow);
   removeStep(f.id, stepArg(f, { step, label }, handles).id);

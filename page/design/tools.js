@@ -18,14 +18,33 @@ import { diffDocuments } from '../model/diff.js';
 import { changeLines, changesToJson } from '../model/diff-text.js';
 import * as edits from './edits.js';
 
+/** @import { Doc } from '../model/records.js' */
+/** @import { NodeKind, NodeOfKind } from './views.js' */
+/** @import { NodeArgs, FlowArgs } from './edits.js' */
+
 // ---- schemas ----
 
-const text = (description) => ({ type: 'string', description });
-const name = (description) => ({ type: 'string', minLength: 1, description });
-const number = (description) => ({ type: 'number', description });
-const texts = (description) => ({ type: 'array', items: { type: 'string' }, description });
-const object = (properties, required = []) => ({ type: 'object', properties, required, additionalProperties: false });
-const openObject = (properties, required = []) => ({ type: 'object', properties, required });
+/**
+ * A JSON schema, of the subset the tools use and schemaProblem checks.
+ * @typedef {object} Schema
+ * @property {string | string[]} [type]
+ * @property {string} [description]
+ * @property {unknown[]} [enum]
+ * @property {number} [minLength]
+ * @property {Schema} [items]
+ * @property {Record<string, Schema>} [properties]
+ * @property {string[]} [required]
+ * @property {boolean} [additionalProperties]
+ */
+
+const text = (/** @type {string} */ description) => ({ type: 'string', description });
+const name = (/** @type {string} */ description) => ({ type: 'string', minLength: 1, description });
+const number = (/** @type {string} */ description) => ({ type: 'number', description });
+const texts = (/** @type {string} */ description) => ({ type: 'array', items: { type: 'string' }, description });
+const object = (/** @type {Record<string, Schema>} */ properties, /** @type {string[]} */ required = []) => (
+  { type: 'object', properties, required, additionalProperties: false });
+const openObject = (/** @type {Record<string, Schema>} */ properties, /** @type {string[]} */ required = []) => (
+  { type: 'object', properties, required });
 
 const KIND = { type: 'string', enum: ['bucket', 'block', 'capability'], description: 'bucket, block or capability' };
 const NODE = (what = 'its name in the file') => ({ kind: KIND, name: name(what) });
@@ -59,29 +78,46 @@ const READ = { readOnlyHint: true, destructiveHint: false, idempotentHint: true,
 const EDIT = { readOnlyHint: false, destructiveHint: false, idempotentHint: false, openWorldHint: false };
 const REMOVE = { ...EDIT, destructiveHint: true };
 
+/**
+ * @template {NodeKind} K
+ * @param {K} kind
+ * @param {string} nodeName
+ * @returns {NodeOfKind[K]}
+ */
 function found(kind, nodeName) {
   return nodeNamed(kind, nodeName) ?? failWith(`no ${kind} named ${nodeName}`);
 }
 
+/**
+ * @param {string} message
+ * @returns {never}
+ */
 function failWith(message) {
   throw new edits.DesignEditError(message);
 }
 
 /**
+ * What a tool tells a client of its effects.
+ * @typedef {{readOnlyHint: boolean, destructiveHint: boolean, idempotentHint: boolean, openWorldHint: boolean}} ToolHints
+ * A tool's arguments: a JSON object an agent sent, which the tool's input
+ * schema has checked.
+ * @typedef {Record<string, unknown>} ToolArgs
+ */
+
+/**
  * A tool by name, as agents call it: `run(args, session)` answers the result;
  * an editing tool's answer follows `outputSchema` (its own fields `outputAnswer`),
  * a reading tool's result is its `text` or else its JSON.
- * @typedef {object} Tool
- * @property {string} name
- * @property {string} title
- * @property {string} description
- * @property {object} inputSchema
- * @property {object} [outputSchema]
- * @property {object} [outputAnswer]
- * @property {object} [annotations]
- * @property {boolean} [edits]
- * @property {(args: any, session: DesignSession) => any} run
- * @property {(result: any) => string} [text]
+ * WHY `run` and `text` as methods: the checker compares a method's
+ * parameters both ways, so each tool's run can take the arguments its own
+ * input schema lets through (and `text` the result of its own run); a
+ * function type would have every run take any JSON object.
+ * @typedef {{
+ *   name: string, title: string, description: string, inputSchema: Schema,
+ *   outputSchema?: Schema, outputAnswer?: Record<string, Schema>, annotations: ToolHints, edits?: boolean,
+ *   run(args: ToolArgs, session: DesignSession): object,
+ *   text?(result: object): string,
+ * }} Tool
  */
 
 /** @type {Tool[]} */
@@ -92,7 +128,7 @@ export const TOOLS = [
     inputSchema: object({}),
     outputSchema: openObject({ brief: { type: 'string' } }, ['brief']),
     run: () => ({ brief: serializeBrief() }),
-    text: (result) => result.brief,
+    text: (/** @type {{brief: string}} */ result) => result.brief,
   },
   {
     name: 'check', title: 'Check the design', annotations: READ,
@@ -108,21 +144,21 @@ export const TOOLS = [
     outputSchema: openObject({
       nodes: { type: 'array', items: openObject({ kind: KIND, name: { type: 'string' }, bucket: { type: ['string', 'null'] } }) },
     }, ['nodes']),
-    run: ({ kind }) => ({ nodes: listNodes(kind ?? null) }),
+    run: (/** @type {{kind?: NodeKind}} */ { kind }) => ({ nodes: listNodes(kind ?? null) }),
   },
   {
     name: 'get_node', title: 'Read a node', annotations: READ,
     description: 'One bucket, block or capability: a block with its resolved props and methods, what it extends and implements; every node with what references it.',
     inputSchema: object(NODE(), ['kind', 'name']),
     outputSchema: openObject({ kind: KIND, name: { type: 'string' } }, ['kind', 'name']),
-    run: ({ kind, name: nodeName }) => describeNode(kind, found(kind, nodeName)),
+    run: (/** @type {NodeArgs} */ { kind, name: nodeName }) => describeNode(kind, found(kind, nodeName)),
   },
   {
     name: 'get_flow', title: 'Read a flow', annotations: READ,
     description: 'One flow with its steps in file order: id (which the step tools take; it stays with the step while the server runs), label, the label and id of the step it follows, block, calls, action, note and the calls that do not fit the model.',
     inputSchema: object({ name: name('the flow name') }, ['name']),
     outputSchema: openObject({ name: { type: 'string' }, steps: { type: 'array' } }, ['name', 'steps']),
-    run: ({ name: flowName }, session) => describeFlow(
+    run: (/** @type {FlowArgs} */ { name: flowName }, session) => describeFlow(
       flowNamed(flowName) ?? failWith(`no flow named ${flowName}`), (step) => session.steps.handleOf(step),
     ),
   },
@@ -138,8 +174,8 @@ export const TOOLS = [
       lines: texts('one line per change, as `tarvio diff` prints them'),
       changes: { type: 'array', items: { type: 'object' }, description: 'the changes, as `tarvio diff --format json` gives them' },
     }, ['against', 'count', 'lines', 'changes']),
-    run: ({ against = 'saved' }, session) => session.diffResult(against),
-    text: (result) => (result.count ? result.lines.join('\n') : 'No change since the server first read the file.'),
+    run: (/** @type {{against?: 'saved'}} */ { against = 'saved' }, session) => session.diffResult(against),
+    text: (/** @type {DiffResult} */ result) => (result.count ? result.lines.join('\n') : 'No change since the server first read the file.'),
   },
   {
     name: 'add_node', title: 'Add a node', annotations: EDIT, edits: true,
@@ -276,9 +312,15 @@ export function toolList() {
 
 // ---- arguments ----
 
-/** The first way `value` breaks `schema` (the subset of JSON Schema above), or null. */
+/**
+ * The first way `value` breaks `schema` (the subset of JSON Schema above), or null.
+ * @param {Schema} schema
+ * @param {unknown} value
+ * @param {string} [where]
+ * @returns {string | null}
+ */
 export function schemaProblem(schema, value, where = 'arguments') {
-  const types = [].concat(schema.type ?? []);
+  const types = /** @type {string[]} */ ([]).concat(schema.type ?? []);
   if (types.length && !types.some((t) => isType(t, value))) return `${where} must be ${types.join(' or ')}`;
   if (schema.enum && !schema.enum.includes(value)) return `${where} must be one of ${schema.enum.join(', ')}`;
   if (typeof value === 'string' && schema.minLength && value.length < schema.minLength) return `${where} is empty`;
@@ -289,8 +331,9 @@ export function schemaProblem(schema, value, where = 'arguments') {
     }
   }
   if (isType('object', value) && schema.properties) {
-    for (const key of schema.required ?? []) if (!(key in value)) return `${where}.${key} is missing`;
-    for (const [key, v] of Object.entries(value)) {
+    const fields = /** @type {Record<string, unknown>} */ (value);
+    for (const key of schema.required ?? []) if (!(key in fields)) return `${where}.${key} is missing`;
+    for (const [key, v] of Object.entries(fields)) {
       const sub = schema.properties[key];
       if (!sub) {
         if (schema.additionalProperties === false) return `${where}.${key} is not known`;
@@ -303,6 +346,10 @@ export function schemaProblem(schema, value, where = 'arguments') {
   return null;
 }
 
+/**
+ * @param {string} type
+ * @param {unknown} v
+ */
 function isType(type, v) {
   switch (type) {
     case 'object': return v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -319,6 +366,13 @@ function isType(type, v) {
 // ---- the session ----
 
 /**
+ * What `diff` answers.
+ * @typedef {{against: string, count: number, lines: string[], changes: object[]}} DiffResult
+ * What a call of a tool answers (see DesignSession).
+ * @typedef {{isError: boolean, text: string, structured: object | null, changed: boolean}} CallAnswer
+ */
+
+/**
  * One design for one agent: open(text) makes it current; call(name, args)
  * runs a tool and answers {isError, text, structured, changed}, where
  * `changed` says that an edit changed the text, which `text` then holds.
@@ -329,13 +383,17 @@ export class DesignSession {
     // WHY: `diff` compares with the file as the server first read it; the
     // reads after that (the file changed on disk, a write that failed) are
     // part of the session.
+    /** @type {string | null} */
     this.firstText = null;
+    /** @type {Doc | null} */
     this.firstDocument = null;
+    /** @type {string[]} */
     this.messages = [];
     this.steps = new StepHandles();
     installHooks({ toast: (message) => this.messages.push(String(message)) });
   }
 
+  /** @param {string} text */
   open(text) {
     this.text = String(text);
     if (this.firstText === null) this.firstText = this.text;
@@ -345,7 +403,11 @@ export class DesignSession {
     this.steps.rebind(said);
   }
 
-  /** The changes from the first text opened to the current one: {against, count, lines, changes}. */
+  /**
+   * The changes from the first text opened to the current one: {against, count, lines, changes}.
+   * @param {string} against
+   * @returns {DiffResult}
+   */
   diffResult(against) {
     this.firstDocument ??= parseMarkdown(this.firstText ?? '');
     const changes = diffDocuments(this.firstDocument, parseMarkdown(this.text));
@@ -357,15 +419,25 @@ export class DesignSession {
     return { ...countDiagnostics(diagnostics), diagnostics };
   }
 
+  /**
+   * @param {string} toolName
+   * @param {unknown} args the arguments as the agent's JSON gave them; none counts as {}
+   * @returns {CallAnswer}
+   */
   call(toolName, args) {
     const tool = TOOLS.find((t) => t.name === toolName);
     if (!tool) return failure(`unknown tool ${toolName}`);
-    const problem = schemaProblem(tool.inputSchema, args ?? {}) ?? (tool.edits ? unwritableText(args ?? {}) : null);
+    // WHY: no arguments are none given; a tool's run reads them as {}.
+    const given = args ?? {};
+    const problem = schemaProblem(tool.inputSchema, given) ?? (tool.edits ? unwritableText(given) : null);
     if (problem) return failure(problem);
+    // ASSUMES: every tool's input schema is an object's, so what passed it is one.
+    const checked = /** @type {ToolArgs} */ (given);
     this.messages = [];
+    /** @type {object} */
     let result;
     try {
-      result = refusalsThrown(() => (tool.edits ? transact(tool.title, () => this.edit(tool, args)) : tool.run(args, this)));
+      result = refusalsThrown(() => (tool.edits ? transact(tool.title, () => this.edit(tool, checked)) : tool.run(checked, this)));
     } catch (err) {
       // WHY: a brief past its limit is the tool's refusal, as an edit's and the model's are.
       if (!(err instanceof edits.DesignEditError) && !(err instanceof RefusalError) && !(err instanceof LimitError)) throw err;
@@ -388,6 +460,10 @@ export class DesignSession {
   // as it does for the page's undo.
   // The file is then written and read back: a design it does not read back
   // as is refused as well.
+  /**
+   * @param {Tool} tool
+   * @param {ToolArgs} args
+   */
   edit(tool, args) {
     const result = tool.run(args, this);
     const lost = unreadFact(serializeMarkdown());
@@ -401,6 +477,7 @@ export class DesignSession {
 // WHY: each tool checks what it is given, and this is the net under all of
 // them: a reference that a name, a type or a text would lose on the next
 // read never reaches the file.
+/** @param {string} written */
 function unreadFact(written) {
   const held = designFacts();
   const read = designFacts(parseMarkdown(written));
@@ -414,6 +491,9 @@ function unreadFact(written) {
  * The first string of the arguments that no file can hold, as a problem,
  * or null: NUL (the editor refuses a file holding it as no text) and a
  * lone UTF-16 surrogate (no Unicode text, so no UTF-8 file).
+ * @param {unknown} value
+ * @param {string} [where]
+ * @returns {string | null}
  */
 export function unwritableText(value, where = 'arguments') {
   if (typeof value === 'string') {
@@ -431,6 +511,10 @@ export function unwritableText(value, where = 'arguments') {
   return null;
 }
 
+/**
+ * @param {string} message
+ * @returns {CallAnswer}
+ */
 function failure(message) {
   return { isError: true, text: message, structured: null, changed: false };
 }

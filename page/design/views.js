@@ -9,59 +9,102 @@ import {
 } from '../model/index.js';
 import { identifiersOf } from '../format/text.js';
 
-/** @import { Block, Package, Capability, Step, Flow } from '../model/records.js' */
+/** @import { Block, Package, Capability, Card, Step, Flow } from '../model/records.js' */
 
 /** The file's word for a node kind, and the model's. */
 export const NODE_KINDS = Object.freeze({ bucket: 'package', block: 'block', capability: 'capability' });
 
+/**
+ * A node kind as the file and the tools say it.
+ * @typedef {keyof typeof NODE_KINDS} NodeKind
+ * The record of each kind.
+ * @typedef {{bucket: Package, block: Block, capability: Capability}} NodeOfKind
+ */
+
+/** @type {{[K in NodeKind]: 'packages' | 'blocks' | 'capabilities'}} */
 const LISTS = { bucket: 'packages', block: 'blocks', capability: 'capabilities' };
+/** @type {Record<string, NodeKind>} */
 const KIND_OF_MODEL = { package: 'bucket', block: 'block', capability: 'capability' };
 
-/** The last node of a kind ("bucket", "block", "capability") with the name, as a file reference finds it. */
+/**
+ * The last node of a kind ("bucket", "block", "capability") with the name, as a file reference finds it.
+ * @template {NodeKind} K
+ * @param {K} kind
+ * @param {string} name
+ * @returns {NodeOfKind[K] | null}
+ */
 export function nodeNamed(kind, name) {
-  return lastNamed(state[LISTS[kind]], name);
+  return lastNamed(/** @type {NodeOfKind[K][]} */ (state[LISTS[kind]]), name);
 }
 
-/** The last flow with the name. */
+/**
+ * The last flow with the name.
+ * @param {string} name
+ */
 export function flowNamed(name) {
   return lastNamed(state.flows, name);
 }
 
+/**
+ * @template {{name: string}} T
+ * @param {T[]} list
+ * @param {string} name
+ * @returns {T | null}
+ */
 function lastNamed(list, name) {
   for (let i = list.length - 1; i >= 0; i -= 1) if (list[i].name === name) return list[i];
   return null;
 }
 
-const bucketName = (node) => findPackage(node.packageId)?.name ?? null;
-const position = (node) => ({ x: node.x, y: node.y });
-const sortedNames = (names) => [...new Set(names)].sort();
+const bucketName = (/** @type {Block | Capability} */ node) => findPackage(node.packageId)?.name ?? null;
+const position = (/** @type {Card} */ node) => ({ x: node.x, y: node.y });
+const sortedNames = (/** @type {string[]} */ names) => [...new Set(names)].sort();
 
-/** Every node, or those of one kind: {kind, name, bucket} in file order. */
+/**
+ * Every node, or those of one kind: {kind, name, bucket} in file order.
+ * @param {NodeKind | null} [kind]
+ */
 export function listNodes(kind = null) {
+  /** @type {{kind: NodeKind, name: string, bucket: string | null}[]} */
   const nodes = [];
-  for (const k of ['bucket', 'capability', 'block']) {
+  for (const k of /** @type {NodeKind[]} */ (['bucket', 'capability', 'block'])) {
     if (kind && kind !== k) continue;
     for (const node of state[LISTS[k]]) {
-      nodes.push({ kind: k, name: node.name, bucket: k === 'bucket' ? null : bucketName(node) });
+      // WHY the cast: `k` says which list `node` is of, which the checker cannot follow.
+      nodes.push({ kind: k, name: node.name, bucket: k === 'bucket' ? null : bucketName(/** @type {Block | Capability} */ (node)) });
     }
   }
   return nodes;
 }
 
-/** One node with its resolved views and the references to it. */
+/**
+ * One node with its resolved views and the references to it.
+ * @template {NodeKind} K
+ * @param {K} kind
+ * @param {NodeOfKind[K]} node
+ */
 export function describeNode(kind, node) {
   const base = {
     kind, name: node.name, description: node.description ?? '', notes: node.notes ?? '',
     position: position(node), extras: Object.fromEntries(node.extras ?? []),
   };
-  if (kind === 'bucket') return { ...base, ...bucketView(node) };
-  if (kind === 'capability') return { ...base, bucket: bucketName(node), ...capabilityView(node) };
-  return { ...base, bucket: bucketName(node), ...blockView(node) };
+  // WHY the casts: `kind` says which record `node` is, which the checker cannot follow.
+  if (kind === 'bucket') return { ...base, ...bucketView(/** @type {Package} */ (node)) };
+  if (kind === 'capability') {
+    const cap = /** @type {Capability} */ (node);
+    return { ...base, bucket: bucketName(cap), ...capabilityView(cap) };
+  }
+  const block = /** @type {Block} */ (node);
+  return { ...base, bucket: bucketName(block), ...blockView(block) };
 }
 
 /** @param {Package} pkg */
 function bucketView(pkg) {
   const deps = packageDepEdges();
+  /**
+   * @param {ReturnType<typeof packageDepEdges>[number]} d
+   * @param {'from' | 'to'} end
+   */
   const dep = (d, end) => ({ bucket: findPackage(d[end])?.name ?? '?', circular: d.circular, reasons: d.reasons });
   return {
     members: packageMembers(pkg.id).map((m) => ({ kind: KIND_OF_MODEL[m.kind], name: m.record.name })),
@@ -85,7 +128,7 @@ function capabilityView(cap) {
 
 /** @param {Block} block */
 function blockView(block) {
-  const nameOf = (id) => findBlock(id)?.name ?? '?';
+  const nameOf = (/** @type {string} */ id) => findBlock(id)?.name ?? '?';
   const parent = block.parentId ? findBlock(block.parentId) : null;
   const implemented = state.implementations
     .filter((p) => p.blockId === block.id)
@@ -108,8 +151,10 @@ function blockView(block) {
 }
 
 // "Block.prop" for every own prop of every block that references the node.
+/** @param {Block | Capability} node */
 function propsReferencing(node) {
-  const capability = state.capabilities.includes(node);
+  const capability = state.capabilities.includes(/** @type {Capability} */ (node));
+  /** @type {string[]} */
   const refs = [];
   for (const b of state.blocks) {
     for (const p of b.props) {
@@ -123,8 +168,8 @@ function propsReferencing(node) {
 /**
  * A flow with its steps in file order, each with its label and what it
  * names; `idOf(step)`, when given, gives each step an `id` first.
- * @param {((step: any) => string) | null} [idOf]
  * @param {Flow} flow
+ * @param {((step: Step) => string) | null} [idOf]
  */
 export function describeFlow(flow, idOf = null) {
   const labels = flowLabels(flow);
@@ -151,6 +196,8 @@ export function describeFlow(flow, idOf = null) {
 /**
  * @param {Flow} flow
  * @param {Step} step
+ * @param {Map<string, string>} labels
+ * @param {(step: Step) => string} idOf
  */
 function afterStep(flow, step, labels, idOf) {
   if (!step.fromId || !labels.has(step.fromId)) return null;

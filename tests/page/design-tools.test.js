@@ -159,3 +159,13 @@ test('names: one name space for blocks and capabilities, one per buckets and flo
   session.open(SKETCH);
   assert.equal(session.call('add_node', { kind: 'bucket', name: 'Order Repo' }).isError, false, 'a bucket name may hold blanks');
 });
+
+test('a call without arguments answers as one with {}', () => {
+  const session = new DesignSession();
+  session.open(SKETCH);
+  for (const { name } of TOOLS) {
+    const empty = session.call(name, {});
+    for (const none of [undefined, null]) assert.deepEqual(session.call(name, none), empty, `${name} with ${none}`);
+  }
+  assert.equal(session.text, SKETCH);
+});
