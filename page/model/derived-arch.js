@@ -43,8 +43,9 @@ const DERIVED = {
  * @typedef {Block | Implementation | Capability} Owner
  */
 /**
- * What the edge functions of dependencies.js call per edge they find.
- * @typedef {(kind: string, aKind: string, a: EdgeEnd, bKind: string, b: EdgeEnd) => void} Visit
+ * What the edge functions of dependencies.js call per edge they find, with
+ * what archEdgeRecord makes the edge of.
+ * @typedef {(...edge: Parameters<typeof archEdgeRecord>) => void} Visit
  */
 
 /**
