@@ -329,7 +329,8 @@ export function addStepByName({ flow, block, after, action, calls, note }, { ste
   const f = flowOf(flow);
   const b = nodeOf('block', block);
   const from = after == null ? null : stepOf(f, after, handles);
-  const step = addStep(f.id, b.id);
+  // WHY: the flow and the block were both found above, so a step is made.
+  const step = /** @type {Step} */ (addStep(f.id, b.id));
   if (from) setStepFrom(f.id, step.id, from.id);
   setStepParts(f, step, { calls, action, note });
   return stepAnswer(f, step, handles);

@@ -14,6 +14,8 @@ import {
 } from './dependencies.js';
 import { implementationsByBlock } from './inheritance.js';
 
+/** @import { AnyNode, Block, Capability, Card, Implementation, Package } from './records.js' */
+
 /** Fields of a card record that no architecture derivation reads. */
 export const FREE_FIELDS = new Set(['x', 'y', 'description', 'notes', 'extras']);
 /** Fields each kind of card record is derived from; a field in neither set counts as all of them. */
@@ -23,17 +25,142 @@ const DERIVED = {
   package: new Set(['name']),
 };
 
+/** @typedef {keyof typeof DERIVED} CardKind */
+/**
+ * The document's tables one derivation pass shares (dependencies.js), kept up to date.
+ * @typedef {ReturnType<typeof derivationTables>} Tables
+ */
+/**
+ * An architecture edge, as archEdges lists it.
+ * @typedef {ReturnType<typeof archEdgeRecord>} ArchEdge
+ */
+/**
+ * A record at one end of an architecture edge.
+ * @typedef {Block | Capability} EdgeEnd
+ */
+/**
+ * A record that starts edges: a block, a pair or a capability.
+ * @typedef {Block | Implementation | Capability} Owner
+ */
+/**
+ * What the edge functions of dependencies.js call per edge they find, with
+ * what archEdgeRecord makes the edge of.
+ * @typedef {(...edge: Parameters<typeof archEdgeRecord>) => void} Visit
+ */
+
+/**
+ * An edge as the segment of the record that starts it keeps it: the edge, its
+ * end records, the key of the bucket dependency it makes (null: none), the
+ * record that starts it, its section (0 blocks, 1 pairs, 2 capabilities) and
+ * its number within that record's edges of the section.
+ * @typedef {object} Entry
+ * @property {ArchEdge} edge
+ * @property {EdgeEnd} a
+ * @property {EdgeEnd} b
+ * @property {string | null} dep
+ * @property {Owner} owner
+ * @property {number} section
+ * @property {number} sub
+ */
+
+/**
+ * The entries of the edges one record starts, in order.
+ * @typedef {readonly Entry[]} Segment
+ */
+
+/**
+ * A bucket dependency as the derived lists hold it.
+ * @typedef {{from: string, to: string, circular: boolean}} DepRecord
+ */
+
+/**
+ * A bucket dependency with the entries that make it: `rec` is its record in
+ * the list (null until it has one), `first` its entry met first in discovery
+ * order (null until worked out).
+ * @typedef {object} Dep
+ * @property {string} key
+ * @property {DepRecord | null} rec
+ * @property {Entry[]} owners
+ * @property {Entry | null} first
+ * @property {string} from
+ * @property {string} to
+ */
+
+/**
+ * What a card record was registered under: its kind, name and bucket, the
+ * ids its props refer to and its parent's (blocks), the words of its
+ * signatures (capabilities).
+ * @typedef {{kind: CardKind, name: string, pkg: string | null, refs: string[], parent: string | null, words: string[]}} Registered
+ */
+
+/**
+ * The edge list and the records at the ends of each edge (those of edge i at 2i and 2i + 1).
+ * @typedef {{arch: ArchEdge[], archEnds: EdgeEnd[]}} EdgeList
+ */
+
+/**
+ * The lists views draw from, kept in step with the document: edgeLists() of dependencies.js.
+ * @typedef {EdgeList & {packageDeps: DepRecord[], blocksById: Map<string, Block>, capsById: Map<string, Capability>}} ArchLists
+ */
+
+/**
+ * The derived state for the document: its results (lists, impls,
+ * packagesById) and what it takes to update them.
+ * @typedef {object} Arch
+ * @property {Block[]} blocks the document's lists as last followed
+ * @property {Capability[]} caps
+ * @property {Implementation[]} pairs
+ * @property {Package[]} packages
+ * @property {Tables} t
+ * @property {Map<string, Package>} packagesById id -> first bucket with that id
+ * @property {Map<Block, Segment>} parentSeg the edges each record starts
+ * @property {Map<Block, Segment>} propSeg
+ * @property {Map<Implementation, Segment>} pairSeg
+ * @property {Map<Capability, Segment>} sigSeg
+ * @property {Map<object, Registered>} known what each card record was registered under
+ * @property {Map<string, Block[]>} refUsers id -> the blocks whose props refer to it
+ * @property {Map<string, Block[]>} children id -> the blocks that name it their parent
+ * @property {Map<string, Capability[]>} wordUsers word -> the capabilities whose signatures hold it
+ * @property {Map<string, Implementation[]>} pairsOf block or capability id -> its pairs
+ * @property {Map<string, Dep>} deps bucket dependencies by key
+ * @property {Map<DepRecord, Dep>} depOf the same by record
+ * @property {Map<string, string[]>} next bucket id -> the buckets it depends on
+ * @property {Map<string, number>} component bucket id -> its strongly connected component
+ * @property {ArchLists} lists
+ * @property {Map<string, string[]>} impls implementationsByBlock()
+ */
+
+/**
+ * What the change notices since the last update named: the lists changed,
+ * and each record changed with its changed fields (null: all).
+ * @typedef {{lists: Set<string>, records: Map<object, Set<string> | null>}} ArchChange
+ */
+
+/**
+ * What one update changed in the derived results: cards (blocks,
+ * capabilities, buckets) whose look, position or presence changed, edges
+ * come and gone, whether the dependency list changed, whether a bucket's
+ * members may have, and whether anything but positions and free texts did.
+ * @typedef {object} DerivedChanges
+ * @property {Set<Card>} cards
+ * @property {Set<Card>} moved
+ * @property {Set<Card>} added
+ * @property {Set<Card>} removed
+ * @property {Set<ArchEdge>} edgesAdded
+ * @property {Set<ArchEdge>} edgesRemoved
+ * @property {boolean} packageDeps
+ * @property {boolean} members
+ * @property {boolean} derived
+ */
+
 /**
  * The derived state for the document as it is now: results (lists, impls) and
  * what it takes to update them. Costs one pass over the document.
+ * @returns {Arch}
  */
-/**
- * The lists views draw from, kept in step with the document.
- * @typedef {{arch: any[], archEnds: any[], packageDeps: any[], blocksById: Map<string, any>, capsById: Map<string, any>}} ArchLists
- */
-
 export function buildArch() {
   const t = derivationTables();
+  /** @type {Arch} */
   const k = {
     blocks: state.blocks.slice(),
     caps: state.capabilities.slice(),
@@ -58,8 +185,8 @@ export function buildArch() {
     depOf: new Map(),
     // Bucket id -> the buckets it depends on; -> its strongly connected component.
     next: new Map(),
-    component: /** @type {Map<string, number> | null} */ (null),
-    // WHY: filled in before buildArch returns; the cast tells the checker so.
+    // WHY: these two are filled in before buildArch returns; the casts tell the checker so.
+    component: /** @type {Map<string, number>} */ (/** @type {unknown} */ (null)),
     lists: /** @type {ArchLists} */ (/** @type {unknown} */ (null)),
     impls: implementationsByBlock(),
   };
@@ -77,29 +204,31 @@ export function buildArch() {
     register(k, 'capability', c);
     k.sigSeg.set(c, segment((v) => signatureEdgesOf(c, t, v), null, c, 2, 0));
   }
+  /** @type {DepRecord[]} */
   const records = [];
-  const note = (e) => {
+  const note = (/** @type {Entry} */ e) => {
     if (!e.dep) return;
     let d = k.deps.get(e.dep);
     if (!d) {
       // WHY: an entry has a `dep` only when its edge makes a dependency.
       const [from, to] = /** @type {[string, string]} */ (edgeDependency(e.edge));
-      d = { key: e.dep, rec: { from, to, circular: false }, owners: [], first: e, from, to };
+      const rec = { from, to, circular: false };
+      d = { key: e.dep, rec, owners: [], first: e, from, to };
       k.deps.set(e.dep, d);
       addTo(k.next, from, to);
-      k.depOf.set(d.rec, d);
-      records.push(d.rec);
+      k.depOf.set(rec, d);
+      records.push(rec);
     }
     d.owners.push(e);
   };
   // In the order dependencies are discovered: block by block its inherit
   // edge, then its prop edges; then the pairs; then the signatures.
   for (const b of state.blocks) {
-    for (const e of k.parentSeg.get(b)) note(e);
-    for (const e of k.propSeg.get(b)) note(e);
+    for (const e of segmentOf(k.parentSeg, b)) note(e);
+    for (const e of segmentOf(k.propSeg, b)) note(e);
   }
-  for (const pair of state.implementations) for (const e of k.pairSeg.get(pair)) note(e);
-  for (const c of state.capabilities) for (const e of k.sigSeg.get(c)) note(e);
+  for (const pair of state.implementations) for (const e of segmentOf(k.pairSeg, pair)) note(e);
+  for (const c of state.capabilities) for (const e of segmentOf(k.sigSeg, c)) note(e);
   const component = bucketComponents(records);
   for (const rec of records) rec.circular = component.get(rec.from) === component.get(rec.to);
   k.component = component;
@@ -111,11 +240,23 @@ export function buildArch() {
 
 // Index entries are short lists: a record is listed once under a key.
 // WHY: a set per key made building the indexes of a large design slow.
+/**
+ * @template K, V
+ * @param {Map<K, V[]>} index
+ * @param {K} key
+ * @param {V} value
+ */
 function addTo(index, key, value) {
   const list = index.get(key);
   if (list) list.push(value); else index.set(key, [value]);
 }
 
+/**
+ * @template K, V
+ * @param {Map<K, V[]>} index
+ * @param {K} key
+ * @param {V} value
+ */
 function removeFrom(index, key, value) {
   const list = index.get(key);
   if (!list) return;
@@ -124,26 +265,38 @@ function removeFrom(index, key, value) {
   if (list.length === 0) index.delete(key);
 }
 
+/**
+ * @param {Arch} k
+ * @param {CardKind} kind
+ * @param {AnyNode} rec a record of that kind
+ */
 function register(k, kind, rec) {
-  /** @type {{kind: string, name: string, pkg: string | null, refs: string[], parent: string | null, words: string[]}} */
+  /** @type {Registered} */
   const info = { kind, name: rec.name, pkg: rec.packageId ?? null, refs: [], parent: null, words: [] };
   if (kind === 'block') {
-    info.parent = rec.parentId || null;
-    if (info.parent) addTo(k.children, info.parent, rec);
-    for (const p of rec.props) {
+    const b = /** @type {Block} */ (rec);
+    info.parent = b.parentId || null;
+    if (info.parent) addTo(k.children, info.parent, b);
+    for (const p of b.props) {
       if (!p.refId || info.refs.includes(p.refId)) continue;
       info.refs.push(p.refId);
-      addTo(k.refUsers, p.refId, rec);
+      addTo(k.refUsers, p.refId, b);
     }
   } else if (kind === 'capability') {
+    const c = /** @type {Capability} */ (rec);
+    /** @type {Set<string>} */
     const words = new Set();
-    eachSignatureWord(rec.methods, (w) => words.add(w));
+    eachSignatureWord(c.methods, (/** @type {string} */ w) => words.add(w));
     info.words = [...words];
-    for (const w of info.words) addTo(k.wordUsers, w, rec);
+    for (const w of info.words) addTo(k.wordUsers, w, c);
   }
   k.known.set(rec, info);
 }
 
+/**
+ * @param {Arch} k
+ * @param {object} rec
+ */
 function unregister(k, rec) {
   const info = k.known.get(rec);
   if (!info) return;
@@ -153,11 +306,19 @@ function unregister(k, rec) {
   k.known.delete(rec);
 }
 
+/**
+ * @param {Arch} k
+ * @param {Implementation} pair
+ */
 function registerPair(k, pair) {
   addTo(k.pairsOf, pair.blockId, pair);
   addTo(k.pairsOf, pair.capabilityId, pair);
 }
 
+/**
+ * @param {Arch} k
+ * @param {Implementation} pair
+ */
 function unregisterPair(k, pair) {
   removeFrom(k.pairsOf, pair.blockId, pair);
   removeFrom(k.pairsOf, pair.capabilityId, pair);
@@ -166,13 +327,31 @@ function unregisterPair(k, pair) {
 // ---- segments: the edges one record starts ----
 
 /**
+ * The segment kept for `owner`.
+ * ASSUMES: `owner` is in the document as last followed: its segments were
+ * made when it was registered.
+ * @template {Owner} O
+ * @param {Map<O, Segment>} seg
+ * @param {O} owner
+ */
+function segmentOf(seg, owner) {
+  return /** @type {Segment} */ (seg.get(owner));
+}
+
+/**
  * The entries of the edges that `run(visit)` reports, started by `owner` in
  * `section` (0 blocks, 1 pairs, 2 capabilities), numbered from `sub` within
  * it. An entry of `old` equal to a new edge is taken over, as long as the
  * order of those taken stays, so that an unchanged edge keeps its identity
  * (and the canvas its pixels).
+ * @param {(visit: Visit) => void} run
+ * @param {Segment | null} old
+ * @param {Owner} owner
+ * @param {number} section
+ * @param {number} sub
  */
 function segment(run, old, owner, section, sub) {
+  /** @type {Entry[]} */
   const out = [];
   let from = 0;
   run((kind, aKind, a, bKind, b) => {
@@ -194,30 +373,46 @@ function segment(run, old, owner, section, sub) {
   return out;
 }
 
+/**
+ * @param {Entry} e
+ * @param {ArchEdge} edge
+ * @param {EdgeEnd} a
+ * @param {EdgeEnd} b
+ */
 function sameEntry(e, edge, a, b) {
   const o = e.edge;
   return e.a === a && e.b === b && o.kind === edge.kind && o.aKind === edge.aKind && o.bKind === edge.bKind
     && o.aId === edge.aId && o.bId === edge.bId && o.aPkg === edge.aPkg && o.bPkg === edge.bPkg;
 }
 
-/** The edge list and its end records from the segments, in archEdges order (inherit, impl, prop uses, signature uses). */
+/**
+ * The edge list and its end records from the segments, in archEdges order (inherit, impl, prop uses, signature uses).
+ * @param {Arch} k
+ * @returns {EdgeList}
+ */
 function flatten(k) {
+  /** @type {ArchEdge[]} */
   const arch = [];
+  /** @type {EdgeEnd[]} */
   const archEnds = [];
-  const take = (seg) => {
+  const take = (/** @type {Segment} */ seg) => {
     for (const e of seg) {
       arch.push(e.edge);
       archEnds.push(e.a, e.b);
     }
   };
-  for (const b of state.blocks) take(k.parentSeg.get(b));
-  for (const pair of state.implementations) take(k.pairSeg.get(pair));
-  for (const b of state.blocks) take(k.propSeg.get(b));
-  for (const c of state.capabilities) take(k.sigSeg.get(c));
+  for (const b of state.blocks) take(segmentOf(k.parentSeg, b));
+  for (const pair of state.implementations) take(segmentOf(k.pairSeg, pair));
+  for (const b of state.blocks) take(segmentOf(k.propSeg, b));
+  for (const c of state.capabilities) take(segmentOf(k.sigSeg, c));
   return { arch, archEnds };
 }
 
-/** The groups of the edge list in order: each list of owners, and where their segments are kept. */
+/**
+ * The groups of the edge list in order: each list of owners, and where their segments are kept.
+ * @param {Arch} k
+ * @returns {[readonly Owner[], Map<Owner, Segment>][]}
+ */
 function groups(k) {
   return [
     [state.blocks, k.parentSeg], [state.implementations, k.pairSeg], [state.blocks, k.propSeg], [state.capabilities, k.sigSeg],
@@ -227,18 +422,31 @@ function groups(k) {
 /**
  * Puts `now` in place of `old` as the segment of `owner` in `seg`, in the
  * segment map and in the edge list `lists` alike.
+ * @param {Arch} k
+ * @param {EdgeList} lists
+ * @param {Map<Owner, Segment>} seg
+ * @param {Owner} owner
+ * @param {Segment} old
+ * @param {Segment} now
  */
 function spliceSegment(k, lists, seg, owner, old, now) {
   if (now === NONE) seg.delete(owner); else seg.set(owner, now);
   if (old.length === 0 && now.length === 0) return;
   const at = old.length > 0 ? lists.arch.indexOf(old[0].edge) : insertionPoint(k, lists, seg, owner);
+  /** @type {EdgeEnd[]} */
   const ends = [];
   for (const e of now) ends.push(e.a, e.b);
   lists.arch.splice(at, old.length, ...now.map((e) => e.edge));
   lists.archEnds.splice(2 * at, 2 * old.length, ...ends);
 }
 
-/** Where the edges of `owner` (in the segments `seg`) go in the edge list: before the next owner's that has any. */
+/**
+ * Where the edges of `owner` (in the segments `seg`) go in the edge list: before the next owner's that has any.
+ * @param {Arch} k
+ * @param {EdgeList} lists
+ * @param {Map<Owner, Segment>} seg
+ * @param {Owner} owner
+ */
 function insertionPoint(k, lists, seg, owner) {
   const order = groups(k);
   let g = order.findIndex(([, s]) => s === seg);
@@ -256,6 +464,37 @@ function insertionPoint(k, lists, seg, owner) {
 // ---- one change ----
 
 /**
+ * The records added to a list and removed from it, and the removed ones as a
+ * set (null when none are).
+ * @template T
+ * @typedef {{added: readonly T[], removed: readonly T[], removedSet: ReadonlySet<object> | null}} ListDiff
+ */
+
+/**
+ * How each derived list differs from the document's, by its key in the derived state.
+ * @typedef {{blocks: ListDiff<Block>, caps: ListDiff<Capability>, pairs: ListDiff<Implementation>, packages: ListDiff<Package>}} Diffs
+ */
+
+/**
+ * What one change reaches, gathered before anything is derived again: the
+ * records whose edges to derive again, the blocks (or block ids) whose rows
+ * changed (with every heir), the ids whose type labels show elsewhere, the
+ * names, ids and buckets that came, went or changed, the records that moved
+ * to another bucket, and whether a bucket's members may have changed.
+ * @typedef {object} Reach
+ * @property {Set<Block>} segBlocks
+ * @property {Set<Capability>} segCaps
+ * @property {Set<Implementation>} segPairs
+ * @property {Set<Block | string>} rowRoots
+ * @property {Set<string>} labelIds
+ * @property {Set<string | undefined>} names
+ * @property {Set<string>} ids
+ * @property {Set<string | null>} buckets
+ * @property {AnyNode[]} incoming
+ * @property {boolean} members
+ */
+
+/**
  * Brings the derived state `k` up to date with the document after the change
  * {lists: Set of list fields, records: Map record -> Set of fields or null
  * (all)}, as the history's notices describe it. Answers what changed:
@@ -267,14 +506,19 @@ function insertionPoint(k, lists, seg, owner) {
  * or null when the change is better met by building everything again (a
  * reordered list, a bucket list that changed other than at its end, a change
  * of many records).
+ * @param {Arch} k
+ * @param {ArchChange} change
+ * @returns {DerivedChanges | null}
  */
 export function updateArch(k, change) {
   const diff = listDiffs(k, change);
   if (!diff) return null;
+  /** @type {DerivedChanges} */
   const eff = {
     cards: new Set(), moved: new Set(), added: new Set(), removed: new Set(),
     edgesAdded: new Set(), edgesRemoved: new Set(), packageDeps: false, members: false, derived: false,
   };
+  /** @type {Reach} */
   const touched = {
     segBlocks: new Set(), segCaps: new Set(), segPairs: new Set(), rowRoots: new Set(), labelIds: new Set(),
     names: new Set(), ids: new Set(), buckets: new Set(), incoming: [], members: false,
@@ -304,9 +548,15 @@ export function updateArch(k, change) {
   return eff;
 }
 
-// How each derived list differs from the document's, by its key in `k`; null
-// when the change is better met by building everything again.
+/**
+ * How each derived list differs from the document's, by its key in `k`; null
+ * when the change is better met by building everything again.
+ * @param {Arch} k
+ * @param {ArchChange} change
+ * @returns {Diffs | null}
+ */
 function listDiffs(k, change) {
+  /** @type {Partial<Record<DiffKey, ListDiff<object>>>} */
   const diff = {};
   for (const [field, key] of LISTS) {
     if (!change.lists.has(field)) {
@@ -318,66 +568,89 @@ function listDiffs(k, change) {
     if (!d) return null;
     diff[key] = d;
   }
-  if (!tailOnly(k.packages, diff.packages)) return null;
+  // WHY: the loop above gave every list its difference, each of its own list's records.
+  const diffs = /** @type {Diffs} */ (diff);
+  if (!tailOnly(k.packages, diffs.packages)) return null;
   const size = state.blocks.length + state.capabilities.length;
   let count = 0;
   for (const rec of change.records.keys()) if (k.known.has(rec)) count++;
-  for (const key of Object.keys(diff)) count += diff[key].added.length + diff[key].removed.length;
+  for (const d of Object.values(diffs)) count += d.added.length + d.removed.length;
   if (count > 64 + size / 4) return null;
-  return diff;
+  return diffs;
 }
 
-// Records whose fields changed: what of them to derive again.
+/**
+ * Records whose fields changed: what of them to derive again.
+ * @param {Arch} k
+ * @param {ArchChange} change
+ * @param {Diffs} diff
+ * @param {Reach} touched
+ * @param {DerivedChanges} eff
+ */
 function noteChangedRecords(k, change, diff, touched, eff) {
   const { segBlocks, segCaps, rowRoots, labelIds, names, buckets, incoming } = touched;
   for (const [rec, fields] of change.records) {
     const info = k.known.get(rec);
     if (!info || diff.blocks.removedSet?.has(rec) || diff.caps.removedSet?.has(rec)
       || diff.packages.removedSet?.has(rec)) continue;
+    // WHY: `known` holds card records only, each under the kind it has; the
+    // casts below name that kind for the checker.
+    const card = /** @type {Card} */ (rec);
     const all = fields === null || [...fields].some((f) => !FREE_FIELDS.has(f) && !DERIVED[info.kind].has(f));
-    const has = (f) => all || fields.has(f);
-    if (has('x') || has('y')) eff.moved.add(rec);
+    // (`fields` is null only when `all` holds.)
+    const has = (/** @type {string} */ f) => all || !!fields?.has(f);
+    if (has('x') || has('y')) eff.moved.add(card);
     if (info.kind === 'package') {
       if (has('name')) {
-        eff.cards.add(rec);
-        buckets.add(rec.id);
+        eff.cards.add(card);
+        buckets.add(card.id);
         touched.members = touched.members || all;
       }
       continue;
     }
+    const node = /** @type {Block | Capability} */ (card);
     if (has('name')) {
-      names.add(info.name).add(rec.name);
-      labelIds.add(rec.id);
-      buckets.add(info.pkg).add(rec.packageId);
-      eff.cards.add(rec);
+      names.add(info.name).add(node.name);
+      labelIds.add(node.id);
+      buckets.add(info.pkg).add(node.packageId);
+      eff.cards.add(node);
     }
     if (has('packageId')) {
-      buckets.add(info.pkg).add(rec.packageId);
+      buckets.add(info.pkg).add(node.packageId);
       touched.members = true;
-      incoming.push(rec);
-      eff.cards.add(rec);
+      incoming.push(node);
+      eff.cards.add(node);
     }
     if (info.kind === 'block') {
-      if (has('props') || has('parentId') || has('packageId')) segBlocks.add(rec);
+      const b = /** @type {Block} */ (node);
+      if (has('props') || has('parentId') || has('packageId')) segBlocks.add(b);
       if (has('props') || has('parentId')) {
-        rowRoots.add(rec);
-        eff.cards.add(rec);
+        rowRoots.add(b);
+        eff.cards.add(b);
       }
     } else {
-      if (has('methods') || has('packageId')) segCaps.add(rec);
-      if (has('methods')) eff.cards.add(rec);
+      const c = /** @type {Capability} */ (node);
+      if (has('methods') || has('packageId')) segCaps.add(c);
+      if (has('methods')) eff.cards.add(c);
       // A capability's signatures and name show in the rows of its implementers.
-      if (has('methods') || has('name')) for (const pair of k.pairsOf.get(rec.id) ?? []) rowRoots.add(pair.blockId);
+      if (has('methods') || has('name')) for (const pair of k.pairsOf.get(c.id) ?? []) rowRoots.add(pair.blockId);
     }
   }
 }
 
-// Records that came or went.
+/**
+ * Records that came or went.
+ * @param {Arch} k
+ * @param {Diffs} diff
+ * @param {Reach} touched
+ * @param {DerivedChanges} eff
+ */
 function noteCameAndWent(k, diff, touched, eff) {
   const { segBlocks, segCaps, segPairs, rowRoots, names, ids, buckets } = touched;
-  for (const [key, kind] of [['blocks', 'block'], ['caps', 'capability']]) {
+  for (const [key, kind] of /** @type {const} */ ([['blocks', 'block'], ['caps', 'capability']])) {
     for (const rec of diff[key].removed) {
-      const info = k.known.get(rec);
+      // WHY: a record removed was in the lists last followed, so registered.
+      const info = /** @type {Registered} */ (k.known.get(rec));
       names.add(info.name);
       ids.add(rec.id);
       buckets.add(info.pkg);
@@ -389,10 +662,10 @@ function noteCameAndWent(k, diff, touched, eff) {
       buckets.add(rec.packageId ?? null);
       eff.added.add(rec);
       if (kind === 'block') {
-        segBlocks.add(rec);
-        rowRoots.add(rec);
+        segBlocks.add(/** @type {Block} */ (rec));
+        rowRoots.add(/** @type {Block} */ (rec));
       } else {
-        segCaps.add(rec);
+        segCaps.add(/** @type {Capability} */ (rec));
       }
     }
     if (diff[key].added.length + diff[key].removed.length > 0) touched.members = true;
@@ -406,7 +679,11 @@ function noteCameAndWent(k, diff, touched, eff) {
   for (const p of diff.packages.added) { eff.added.add(p); buckets.add(p.id); }
 }
 
-// Who refers to what came, went, or moved to another bucket.
+/**
+ * Who refers to what came, went, or moved to another bucket.
+ * @param {Arch} k
+ * @param {Reach} touched
+ */
 function reachUsers(k, touched) {
   const { segBlocks, segPairs, rowRoots, labelIds, names, ids, incoming } = touched;
   for (const id of ids) {
@@ -422,9 +699,16 @@ function reachUsers(k, touched) {
   }
 }
 
-// The registers follow the document.
+/**
+ * The registers follow the document.
+ * @param {Arch} k
+ * @param {ArchChange} change
+ * @param {Diffs} diff
+ * @param {Reach} touched
+ * @param {DerivedChanges} eff
+ */
 function followDocument(k, change, diff, touched, eff) {
-  for (const [key, kind] of [['blocks', 'block'], ['caps', 'capability'], ['packages', 'package']]) {
+  for (const [key, kind] of /** @type {const} */ ([['blocks', 'block'], ['caps', 'capability'], ['packages', 'package']])) {
     for (const rec of diff[key].removed) unregister(k, rec);
     for (const rec of diff[key].added) register(k, kind, rec);
   }
@@ -432,35 +716,53 @@ function followDocument(k, change, diff, touched, eff) {
   for (const pair of diff.pairs.added) registerPair(k, pair);
   for (const [rec, fields] of change.records) {
     const info = k.known.get(rec);
-    if (!info || eff.added.has(rec)) continue;
+    // WHY: `known` holds card records only.
+    if (!info || eff.added.has(/** @type {Card} */ (rec))) continue;
     if (fields === null || [...fields].some((f) => !FREE_FIELDS.has(f))) {
       unregister(k, rec);
-      register(k, info.kind, rec);
+      register(k, info.kind, /** @type {Card} */ (rec));
     }
   }
 }
 
-// The derived lists, lookups and names follow the document.
+/**
+ * The derived lists, lookups and names follow the document.
+ * @param {Arch} k
+ * @param {Diffs} diff
+ * @param {Reach} touched
+ */
 function refreshLists(k, diff, touched) {
   const { segCaps, names } = touched;
-  for (const key of ['blocks', 'caps', 'pairs', 'packages']) k[key] = state[LIST_OF[key]].slice();
+  k.blocks = state.blocks.slice();
+  k.caps = state.capabilities.slice();
+  k.pairs = state.implementations.slice();
+  k.packages = state.packages.slice();
   patchIds(k.t.blocks, diff.blocks);
   patchIds(k.t.caps, diff.caps);
   patchIds(k.packagesById, diff.packages);
   if (diff.pairs !== NO_DIFF) k.impls = implementationsByBlock();
   names.delete(undefined);
-  if (names.size > 0) {
-    refreshNames(k, names);
-    for (const name of names) for (const c of k.wordUsers.get(name) ?? []) segCaps.add(c);
+  // WHY: the one value that is no name was just taken out.
+  const named = /** @type {Set<string>} */ (names);
+  if (named.size > 0) {
+    refreshNames(k, named);
+    for (const name of named) for (const c of k.wordUsers.get(name) ?? []) segCaps.add(c);
   }
 }
 
-// The cards whose look changed.
+/**
+ * The cards whose look changed.
+ * @param {Arch} k
+ * @param {ArchChange} change
+ * @param {Reach} touched
+ * @param {DerivedChanges} eff
+ */
 function markCards(k, change, touched, eff) {
   // Rows: the blocks reached, and everything that inherits from them.
   const rowBlocks = descendants(k, [...touched.rowRoots].map((b) => (typeof b === 'string' ? k.t.blocks.get(b) : b)));
   for (const b of rowBlocks) eff.cards.add(b);
   // Type labels name the nodes props point at: their holders and heirs show them.
+  /** @type {Block[]} */
   const holders = [];
   for (const id of touched.labelIds) for (const b of k.refUsers.get(id) ?? []) holders.push(b);
   for (const b of descendants(k, holders)) eff.cards.add(b);
@@ -471,21 +773,39 @@ function markCards(k, change, touched, eff) {
   }
   for (const [rec, fields] of change.records) {
     if (k.known.get(rec)?.kind !== 'package' || !(fields === null || fields.has('name'))) continue;
-    for (const b of state.blocks) if (b.packageId === rec.id) eff.cards.add(b);
-    for (const c of state.capabilities) if (c.packageId === rec.id) eff.cards.add(c);
+    // WHY: a record registered as a bucket is one.
+    const p = /** @type {Package} */ (rec);
+    for (const b of state.blocks) if (b.packageId === p.id) eff.cards.add(b);
+    for (const c of state.capabilities) if (c.packageId === p.id) eff.cards.add(c);
   }
   for (const rec of eff.removed) eff.cards.delete(rec);
 }
 
-// The edges: each segment recomputed in place in a copy of the edge list
-// (null when none changed); the edge entries gone and come.
+/**
+ * The edges: each segment recomputed in place in a copy of the edge list
+ * (null when none changed); the edge entries gone and come.
+ * @param {Arch} k
+ * @param {Diffs} diff
+ * @param {Reach} touched
+ * @returns {{gone: Entry[], came: Entry[], lists: EdgeList | null}}
+ */
 function updateEdges(k, diff, touched) {
+  /** @type {Entry[]} */
   const gone = [];
+  /** @type {Entry[]} */
   const came = [];
-  /** @type {{arch: any[], archEnds: any[]} | null} */
+  /** @type {EdgeList | null} */
   let lists = null;
-  const replace = (seg, owner, run, section, sub) => {
+  // (`section` and `sub` matter only when `run` is given.)
+  /**
+   * @param {Map<Owner, Segment>} seg
+   * @param {Owner} owner
+   * @param {((visit: Visit) => void) | null} run
+   */
+  const replace = (seg, owner, run, section = 0, sub = 0) => {
+    /** @type {Segment} */
     const old = seg.get(owner) ?? NONE;
+    /** @type {Segment} */
     const now = run ? segment(run, old, owner, section, sub) : NONE;
     if (old.length === now.length && old.every((e, i) => e === now[i])) {
       if (now === NONE) seg.delete(owner); else seg.set(owner, now);
@@ -512,17 +832,27 @@ function updateEdges(k, diff, touched) {
   return { gone, came, lists };
 }
 
-/** @type {readonly any[]} */
-const NONE = Object.freeze([]);
+/** An empty list, of any kind of record. */
+const NONE = /** @type {readonly never[]} */ (Object.freeze([]));
+/** @type {ListDiff<never>} */
 const NO_DIFF = Object.freeze({ added: NONE, removed: NONE, removedSet: null });
+/**
+ * @typedef {keyof Diffs} DiffKey
+ */
+/**
+ * Each document list whose records the derived state keeps, and its key there.
+ * @type {readonly ['blocks' | 'capabilities' | 'implementations' | 'packages', DiffKey][]}
+ */
 const LISTS = [['blocks', 'blocks'], ['capabilities', 'caps'], ['implementations', 'pairs'], ['packages', 'packages']];
-const LIST_OF = { blocks: 'blocks', caps: 'capabilities', pairs: 'implementations', packages: 'packages' };
 
 /**
  * The records added to and removed from a list, or null when the records in
  * both keep a different order (or a record is listed twice).
  * WHY: an edit adds or removes a few records in one place; the unchanged
  * start and end of the list are passed over without a lookup.
+ * @param {readonly object[]} before
+ * @param {readonly object[]} after
+ * @returns {ListDiff<object> | null}
  */
 function listDiff(before, after) {
   let start = 0;
@@ -554,6 +884,8 @@ function listDiff(before, after) {
  * Whether buckets came and went only at the end of the list.
  * WHY: a bucket's colour follows its place; a bucket removed or added
  * anywhere else recolours every bucket after it and its members' tags.
+ * @param {readonly Package[]} before
+ * @param {ListDiff<Package>} d
  */
 function tailOnly(before, d) {
   if (d === NO_DIFF) return true;
@@ -562,19 +894,33 @@ function tailOnly(before, d) {
   return true;
 }
 
+/**
+ * @template {{id: string}} T
+ * @param {readonly T[]} list
+ */
 function firstById(list) {
+  /** @type {Map<string, T>} */
   const byId = new Map();
   for (const rec of list) if (!byId.has(rec.id)) byId.set(rec.id, rec);
   return byId;
 }
 
-/** Takes the records that came and went into the id table `byId`. */
+/**
+ * Takes the records that came and went into the id table `byId`.
+ * @template {{id: string}} T
+ * @param {Map<string, T>} byId
+ * @param {ListDiff<T>} d
+ */
 function patchIds(byId, d) {
   for (const rec of d.removed) if (byId.get(rec.id) === rec) byId.delete(rec.id);
   for (const rec of d.added) if (!byId.has(rec.id)) byId.set(rec.id, rec);
 }
 
-/** Makes the name tables right again for the names given. */
+/**
+ * Makes the name tables right again for the names given.
+ * @param {Arch} k
+ * @param {ReadonlySet<string>} names
+ */
 function refreshNames(k, names) {
   const { blockByName, capsByName } = k.t;
   for (const n of names) {
@@ -589,13 +935,19 @@ function refreshNames(k, names) {
   }
 }
 
-/** The blocks given (records; missing ones skipped) and every block that inherits from them. */
+/**
+ * The blocks given (records; missing ones skipped) and every block that inherits from them.
+ * @param {Arch} k
+ * @param {Iterable<Block | undefined>} roots
+ */
 function descendants(k, roots) {
+  /** @type {Set<Block>} */
   const out = new Set();
+  /** @type {Block[]} */
   const queue = [];
   for (const b of roots) if (b && k.known.has(b) && !out.has(b)) { out.add(b); queue.push(b); }
   while (queue.length > 0) {
-    const b = queue.pop();
+    const b = /** @type {Block} */ (queue.pop());
     for (const child of k.children.get(b.id) ?? []) {
       if (!out.has(child)) { out.add(child); queue.push(child); }
     }
@@ -607,13 +959,16 @@ function descendants(k, roots) {
  * A comparison of entries by the order in which bucket dependencies are
  * discovered: block by block (inherit edge, then prop edges), then pairs,
  * then capabilities, each in document order.
+ * @returns {(e1: Entry, e2: Entry) => number}
  */
 function discoveryOrder() {
+  /** @type {(readonly Owner[])[]} */
   const lists = [state.blocks, state.implementations, state.capabilities];
   // WHY: a change compares few entries; their owners are found by a scan
   // each, which is quicker than numbering every record of the design.
+  /** @type {Map<Owner, number>} */
   const known = new Map();
-  const pos = (section, owner) => {
+  const pos = (/** @type {number} */ section, /** @type {Owner} */ owner) => {
     let at = known.get(owner);
     if (at === undefined) known.set(owner, (at = lists[section].indexOf(owner)));
     return at;
@@ -626,12 +981,18 @@ function discoveryOrder() {
  * The bucket dependencies after the entries `gone` left and `came` joined:
  * the derived list itself when no dependency came, went or moved, else a new
  * list in which those that did are new records.
+ * @param {Arch} k
+ * @param {readonly Entry[]} gone
+ * @param {readonly Entry[]} came
+ * @returns {DepRecord[]}
  */
 function updateDeps(k, gone, came) {
+  /** @type {Set<Dep>} */
   const touched = new Set();
   for (const e of gone) {
     if (!e.dep) continue;
-    const d = k.deps.get(e.dep);
+    // WHY: an entry with a `dep` is among the owners of that dependency.
+    const d = /** @type {Dep} */ (k.deps.get(e.dep));
     const at = d.owners.indexOf(e);
     if (at >= 0) d.owners.splice(at, 1);
     touched.add(d);
@@ -651,8 +1012,11 @@ function updateDeps(k, gone, came) {
   }
   if (touched.size === 0) return k.lists.packageDeps;
   const before = discoveryOrder();
+  /** @type {Dep[]} */
   const moved = [];
+  /** @type {Dep[]} */
   const gained = [];
+  /** @type {Dep[]} */
   const lost = [];
   for (const d of touched) {
     if (d.owners.length === 0) {
@@ -680,16 +1044,21 @@ function updateDeps(k, gone, came) {
   for (const d of moved) {
     if (!k.deps.has(d.key)) continue;
     const was = d.rec;
-    d.rec = { from: was?.from ?? d.from, to: was?.to ?? d.to, circular: was?.circular ?? false };
-    k.depOf.set(d.rec, d);
+    const rec = { from: was?.from ?? d.from, to: was?.to ?? d.to, circular: was?.circular ?? false };
+    d.rec = rec;
+    k.depOf.set(rec, d);
+    // WHY: a dependency listed has its first entry, and so has one that moved
+    // and stays (set above); the casts tell the checker so.
+    const first = /** @type {Entry} */ (d.first);
     // Before the first dependency whose first entry comes later.
     let lo = 0;
     let hi = list.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (before(k.depOf.get(list[mid]).first, d.first) < 0) lo = mid + 1; else hi = mid;
+      const at = /** @type {Dep} */ (k.depOf.get(list[mid]));
+      if (before(/** @type {Entry} */ (at.first), first) < 0) lo = mid + 1; else hi = mid;
     }
-    list.splice(lo, 0, d.rec);
+    list.splice(lo, 0, rec);
   }
   if (componentsChange(k, gained, lost)) {
     const component = bucketComponents(list);
@@ -698,17 +1067,21 @@ function updateDeps(k, gone, came) {
       const rec = list[i];
       const circular = component.get(rec.from) === component.get(rec.to);
       if (circular === rec.circular) continue;
-      const d = k.depOf.get(rec);
+      // WHY: every record listed has its dependency in depOf.
+      const d = /** @type {Dep} */ (k.depOf.get(rec));
       k.depOf.delete(rec);
-      d.rec = { from: rec.from, to: rec.to, circular };
-      k.depOf.set(d.rec, d);
-      list[i] = d.rec;
+      const now = { from: rec.from, to: rec.to, circular };
+      d.rec = now;
+      k.depOf.set(now, d);
+      list[i] = now;
     }
   } else {
     // The components stand: a new dependency is circular when it lies inside one.
     for (const d of gained) {
+      // WHY: a dependency gained has moved into the list above, so it has its record.
+      const rec = /** @type {DepRecord} */ (d.rec);
       const circular = k.component.get(d.from) === k.component.get(d.to) && k.component.has(d.from);
-      if (circular !== d.rec.circular) d.rec.circular = circular;
+      if (circular !== rec.circular) rec.circular = circular;
     }
   }
   return list;
@@ -720,10 +1093,14 @@ function updateDeps(k, gone, came) {
  * WHY: working the components out again walks every dependency; most edits
  * add a dependency inside a component, or take one away whose buckets stay
  * joined by another way, which changes none.
+ * @param {Arch} k
+ * @param {readonly Dep[]} gained
+ * @param {readonly Dep[]} lost
  */
 function componentsChange(k, gained, lost) {
   for (const d of lost) {
-    if (!d.rec.circular) continue;
+    // WHY: a dependency is lost only when it was listed, so it has its record.
+    if (!/** @type {DepRecord} */ (d.rec).circular) continue;
     // The component holds together while `from` still reaches `to`.
     if (!reaches(k, d.from, d.to)) return true;
   }
@@ -736,13 +1113,18 @@ function componentsChange(k, gained, lost) {
   return false;
 }
 
-/** Whether bucket `to` can be reached from bucket `from` along the derived dependencies. */
+/**
+ * Whether bucket `to` can be reached from bucket `from` along the derived dependencies.
+ * @param {Arch} k
+ * @param {string} from
+ * @param {string} to
+ */
 function reaches(k, from, to) {
   const next = k.next;
   const seen = new Set([from]);
   const queue = [from];
   while (queue.length > 0) {
-    const b = queue.pop();
+    const b = /** @type {string} */ (queue.pop());
     for (const c of next.get(b) ?? []) {
       if (c === to) return true;
       if (!seen.has(c)) { seen.add(c); queue.push(c); }

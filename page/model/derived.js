@@ -32,6 +32,7 @@ import { flowLabels } from './flows.js';
 import { buildArch, updateArch } from './derived-arch.js';
 
 /** @import { Block, Capability, Flow } from './records.js' */
+/** @import { Arch, ArchChange, DerivedChanges } from './derived-arch.js' */
 
 /** @type {('packages' | 'blocks' | 'capabilities' | 'implementations' | 'flows')[]} */
 const LIST_FIELDS = ['packages', 'blocks', 'capabilities', 'implementations', 'flows'];
@@ -43,13 +44,13 @@ let seenRevision = -1;
 let seenLists = null;
 /**
  * What the notices since the last sync changed: {lists: Set, records: Map rec -> Set|null}, or null: unknown.
- * @type {{lists: Set<string>, records: Map<object, Set<string> | null>} | null}
+ * @type {ArchChange | null}
  */
 let pending = freshPending();
 
 /**
  * The derived architecture state (derived-arch.js), or null until first asked for.
- * @type {ReturnType<typeof buildArch> | null}
+ * @type {Arch | null}
  */
 let arch = null;
 /** Results worked out from `arch` on demand, dropped when it changes. */
@@ -59,11 +60,6 @@ let labels = new WeakMap();
 /** Counts the times the architecture's results were built from scratch. */
 let archVersion = 0;
 /**
- * What one sync changed in the derived results, as updateArch (derived-arch.js) tells it.
- * @typedef {{cards: Set<object>, moved: Set<object>, added: Set<object>, removed: Set<object>,
- *   edgesAdded: Set<object>, edgesRemoved: Set<object>, packageDeps: boolean, members: boolean, derived: boolean}} DerivedChanges
- */
-/**
  * What each sync changed, oldest first (null: built from scratch); the last is that of `stamp`.
  * @type {(DerivedChanges | null)[]}
  */
@@ -71,6 +67,7 @@ const log = [];
 /** Counts the syncs. */
 let stamp = 0;
 
+/** @returns {ArchChange} */
 function freshPending() {
   return { lists: new Set(), records: new Map() };
 }
@@ -133,7 +130,7 @@ function listsChangedUnnoted(now) {
 function sync() {
   if (revision === seenRevision && seenLists && sameListsNow()) return;
   const now = listsNow();
-  /** @type {ReturnType<typeof updateArch> | null} */
+  /** @type {DerivedChanges | null} */
   let eff = null;
   if (arch && pending && seenLists && revision >= seenRevision && !listsChangedUnnoted(now)) {
     eff = updateArch(arch, pending);
@@ -172,6 +169,7 @@ export function derivedArchVersion() {
   return archVersion;
 }
 
+/** @type {Readonly<DerivedChanges>} */
 const NOTHING = Object.freeze({
   cards: new Set(), moved: new Set(), added: new Set(), removed: new Set(),
   edgesAdded: new Set(), edgesRemoved: new Set(), packageDeps: false, members: false, derived: false,
@@ -204,7 +202,10 @@ export function derivedChangesSince(since) {
   for (let i = since - first + 1; i < log.length; i++) {
     const eff = log[i];
     if (!eff) return null;
-    for (const key of /** @type {const} */ (['cards', 'moved', 'added', 'removed', 'edgesAdded', 'edgesRemoved'])) {
+    for (const key of /** @type {const} */ (['cards', 'moved', 'added', 'removed'])) {
+      for (const x of eff[key]) out[key].add(x);
+    }
+    for (const key of /** @type {const} */ (['edgesAdded', 'edgesRemoved'])) {
       for (const x of eff[key]) out[key].add(x);
     }
     out.packageDeps ||= eff.packageDeps;

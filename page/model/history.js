@@ -19,6 +19,17 @@ import {
 } from './state.js';
 import { notify } from './notices.js';
 
+/** @import { Doc, Project } from './records.js' */
+/** @import { Sel } from './state.js' */
+/** @import { Changes } from './notices.js' */
+
+/**
+ * A record as the history sees it: plain data by field name (see ASSUMES above).
+ * @typedef {Record<string, unknown>} PlainRecord
+ */
+
+/** @typedef {keyof Doc} DocField */
+
 /** Steps kept for undo at most; older ones are forgotten. */
 export const HISTORY_STEPS = 300;
 /**
@@ -38,6 +49,11 @@ export function documentRevision() {
 
 // ---- copies of plain data ----
 
+/**
+ * A deep copy of plain data.
+ * @param {unknown} v
+ * @returns {unknown}
+ */
 function clone(v) {
   if (v === null || typeof v !== 'object') return v;
   if (Array.isArray(v)) {
@@ -50,11 +66,19 @@ function clone(v) {
     for (const [k, x] of v) out.set(k, clone(x));
     return out;
   }
+  const rec = /** @type {PlainRecord} */ (v);
+  /** @type {PlainRecord} */
   const out = {};
-  for (const k in v) if (Object.hasOwn(v, k)) out[k] = clone(v[k]);
+  for (const k in rec) if (Object.hasOwn(rec, k)) out[k] = clone(rec[k]);
   return out;
 }
 
+/**
+ * Whether two pieces of plain data hold the same.
+ * @param {unknown} a
+ * @param {unknown} b
+ * @returns {boolean}
+ */
 function same(a, b) {
   if (a === b) return true;
   if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') {
@@ -76,13 +100,15 @@ function same(a, b) {
     return true;
   }
   if (Array.isArray(b) || b instanceof Map) return false;
+  const ra = /** @type {PlainRecord} */ (a);
+  const rb = /** @type {PlainRecord} */ (b);
   let count = 0;
-  for (const k in a) {
-    if (!Object.hasOwn(a, k)) continue;
+  for (const k in ra) {
+    if (!Object.hasOwn(ra, k)) continue;
     count++;
-    if (!Object.hasOwn(b, k) || !same(a[k], b[k])) return false;
+    if (!Object.hasOwn(rb, k) || !same(ra[k], rb[k])) return false;
   }
-  for (const k in b) if (Object.hasOwn(b, k)) count--;
+  for (const k in rb) if (Object.hasOwn(rb, k)) count--;
   return count === 0;
 }
 
@@ -91,14 +117,24 @@ function same(a, b) {
 // and each member is a record with a copy of its own.
 // WHY: an edit of one step then copies that step, not the whole flow; a
 // flow grown step by step stays linear in its length.
+/**
+ * @param {unknown} v
+ * @returns {v is PlainRecord[]}
+ */
 const isRecordList = (v) => Array.isArray(v) && v.length > 0 && v[0] !== null && typeof v[0] === 'object'
   && Object.hasOwn(v[0], 'id');
 
-/** Calls fn(child) for each child of a record (the members of its child lists). */
+/**
+ * Calls fn(child) for each child of a record (the members of its child lists).
+ * @param {PlainRecord} rec
+ * @param {(child: PlainRecord) => void} fn
+ */
 function eachChild(rec, fn) {
   for (const k in rec) {
-    if (!Object.hasOwn(rec, k) || !isRecordList(rec[k])) continue;
-    for (const child of rec[k]) fn(child);
+    if (!Object.hasOwn(rec, k)) continue;
+    const list = rec[k];
+    if (!isRecordList(list)) continue;
+    for (const child of list) fn(child);
   }
 }
 
@@ -107,12 +143,18 @@ function eachChild(rec, fn) {
  * the members between the unchanged start and end of each child list.
  * WHY: adding or removing one step of a long flow then costs a walk over
  * the list, not a lookup per step.
+ * @param {PlainRecord} rec
+ * @param {PlainRecord | undefined} copy
+ * @param {(child: PlainRecord) => void} fn
  */
 function eachNewChild(rec, copy, fn) {
   for (const k in rec) {
-    if (!Object.hasOwn(rec, k) || !isRecordList(rec[k])) continue;
+    if (!Object.hasOwn(rec, k)) continue;
     const now = rec[k];
-    const was = copy && Array.isArray(copy[k]) ? copy[k] : [];
+    if (!isRecordList(now)) continue;
+    const old = copy?.[k];
+    /** @type {readonly unknown[]} */
+    const was = Array.isArray(old) ? old : [];
     let start = 0;
     while (start < now.length && start < was.length && now[start] === was[start]) start++;
     let end = now.length;
@@ -122,8 +164,12 @@ function eachNewChild(rec, copy, fn) {
   }
 }
 
-/** An immutable copy of a record: child lists by reference, everything else by value. */
+/**
+ * An immutable copy of a record: child lists by reference, everything else by value.
+ * @param {PlainRecord} rec
+ */
 function snapshot(rec) {
+  /** @type {PlainRecord} */
   const out = {};
   for (const k in rec) {
     if (!Object.hasOwn(rec, k)) continue;
@@ -133,11 +179,19 @@ function snapshot(rec) {
   return out;
 }
 
+/**
+ * @param {unknown} v
+ * @param {unknown} c
+ */
 function sameField(v, c) {
   return isRecordList(v) || isRecordList(c) ? Array.isArray(c) && Array.isArray(v) && sameMembers(v, c) : same(v, c);
 }
 
-/** Whether the record still holds what its copy holds. */
+/**
+ * Whether the record still holds what its copy holds.
+ * @param {PlainRecord} rec
+ * @param {PlainRecord} copy
+ */
 function sameRecord(rec, copy) {
   let count = 0;
   for (const k in rec) {
@@ -149,7 +203,11 @@ function sameRecord(rec, copy) {
   return count === 0;
 }
 
-/** Makes the live record hold exactly the copy's fields again (fresh values, the same children). */
+/**
+ * Makes the live record hold exactly the copy's fields again (fresh values, the same children).
+ * @param {PlainRecord} rec
+ * @param {PlainRecord} copy
+ */
 function restore(rec, copy) {
   for (const k in rec) if (Object.hasOwn(rec, k) && !Object.hasOwn(copy, k)) delete rec[k];
   for (const k in copy) {
@@ -163,22 +221,38 @@ function restore(rec, copy) {
 
 // WHY: the project is one record, not a list; held as a list of one, every
 // field of the document is compared and restored alike.
+/**
+ * @param {DocField} field
+ * @returns {PlainRecord[]}
+ */
 const listOf = (field) => (field === 'project' ? [state.project] : state[field]);
 
+/**
+ * Makes the document's field hold the records of `list` (the project: its one record).
+ * ASSUMES: `list` holds what the field held at some time (the history's copies of its lists).
+ * @param {DocField} field
+ * @param {readonly PlainRecord[]} list
+ */
 function setList(field, list) {
-  if (field === 'project') state.project = list[0];
-  else state[field] = list.slice();
+  if (field === 'project') state.project = /** @type {Project} */ (list[0]);
+  else /** @type {Record<DocField, unknown>} */ (state)[field] = list.slice();
 }
 
-/** Record -> its copy as last recorded. */
+/**
+ * Record -> its copy as last recorded.
+ * @type {WeakMap<object, PlainRecord>}
+ */
 let copies = new WeakMap();
-/** Field -> the list (of records) as last recorded. */
-let kept = {};
+/**
+ * Field -> the list (of records) as last recorded.
+ * WHY: filled for every field by recordAll, which runs as the module loads.
+ */
+let kept = /** @type {Record<DocField, PlainRecord[]>} */ ({});
 
 function recordAll() {
   copies = new WeakMap();
-  kept = {};
-  const copyTree = (rec) => {
+  kept = /** @type {Record<DocField, PlainRecord[]>} */ ({});
+  const copyTree = (/** @type {PlainRecord} */ rec) => {
     copies.set(rec, snapshot(rec));
     eachChild(rec, copyTree);
   };
@@ -189,14 +263,25 @@ function recordAll() {
   }
 }
 
-/** Records the running transaction's operations marked as changed. */
+/**
+ * Records the running transaction's operations marked as changed.
+ * @type {Set<object>}
+ */
 let touched = new Set();
 
-/** Marks a record (a node, a flow, the project) as changed by the running transaction. */
+/**
+ * Marks a record (a node, a flow, the project) as changed by the running transaction.
+ * @param {object | null | undefined} rec
+ */
 export function touch(rec) {
   if (rec) touched.add(rec);
 }
 
+/**
+ * Whether two lists hold the same members in the same order.
+ * @param {readonly unknown[]} live
+ * @param {readonly unknown[]} old
+ */
 function sameMembers(live, old) {
   if (live.length !== old.length) return false;
   for (let i = 0; i < live.length; i++) if (live[i] !== old[i]) return false;
@@ -204,14 +289,28 @@ function sameMembers(live, old) {
 }
 
 /**
+ * A list that changed: its field, the list as last recorded, and as it is now.
+ * @typedef {[DocField, PlainRecord[], PlainRecord[]]} ListChange
+ */
+/**
+ * A record that changed, and its copy as last recorded (undefined: the record is new).
+ * @typedef {[PlainRecord, PlainRecord | undefined]} RecordChange
+ */
+
+/**
  * What changed since the last record, without recording it:
  * {lists: [[field, before, after]], records: [[rec, before|undefined]]}.
  * Compares the touched and the new records, or with `everything` all of them.
+ * @returns {{lists: ListChange[], records: RecordChange[]}}
  */
 function compare(everything = false) {
+  /** @type {ListChange[]} */
   const lists = [];
+  /** @type {RecordChange[]} */
   const records = [];
+  /** @type {Set<PlainRecord>} */
   const seen = new Set();
+  /** @param {PlainRecord} rec */
   const check = (rec) => {
     if (seen.has(rec)) return;
     seen.add(rec);
@@ -237,7 +336,8 @@ function compare(everything = false) {
   // WHY: a touched record may have been taken out after its change (a step
   // re-linked before its removal); undo must bring it back as it was.
   // (New records are in a changed list and were compared there.)
-  for (const rec of touched) if (copies.has(rec)) check(rec);
+  // WHY: only records are touched (see touch).
+  for (const rec of touched) if (copies.has(rec)) check(/** @type {PlainRecord} */ (rec));
   return { lists, records };
 }
 
@@ -250,40 +350,78 @@ export function hasUnrecordedChanges() {
 // ---- steps ----
 
 /**
- * step: {label, merge, lists: Map(field -> [before, after]),
- *        records: Map(rec -> [before|undefined, after]), values: Map(name -> [before, after]),
- *        selBefore, selAfter, id}
+ * An undo step: the lists, records and tracked values it changed, each as
+ * [before, after] (a record new in the step has no before), the selection
+ * before and after it, and the key by which later transactions grow it
+ * (null: none).
+ * @typedef {object} HistoryStep
+ * @property {number} id
+ * @property {string} label
+ * @property {string | null} merge
+ * @property {Map<DocField, [PlainRecord[], PlainRecord[]]>} lists
+ * @property {Map<PlainRecord, [PlainRecord | undefined, PlainRecord]>} records
+ * @property {Map<string, [unknown, unknown]>} values
+ * @property {Sel[]} selBefore
+ * @property {Sel[]} selAfter
  */
+
+/** @type {HistoryStep[]} */
 let undoStack = [];
+/** @type {HistoryStep[]} */
 let redoStack = [];
 let heldRecords = 0;
 let nextStepId = 1;
 /** The step the last transaction may still grow (typing in one field, one drag). */
 let mergeOpen = false;
-/** The step that was on top when the document was last saved or opened; undefined: never. */
+/**
+ * The step that was on top when the document was last saved or opened (null: none was).
+ * @type {HistoryStep | null}
+ */
 let savedStep = null;
 let savedKnown = true;
 
-const stepSize = (step) => step.records.size * 2 + step.lists.size;
+const stepSize = (/** @type {HistoryStep} */ step) => step.records.size * 2 + step.lists.size;
 
-/** Values that live outside the document but belong to its steps (the current file). */
+/**
+ * A value tracked with the document: how to read it and how to put it back.
+ * @typedef {{get: () => unknown, set: (value: unknown) => void}} TrackedValue
+ */
+
+/**
+ * Values that live outside the document but belong to its steps (the current file).
+ * @type {Map<string, TrackedValue>}
+ */
 const tracked = new Map();
 
 /**
  * Registers a value that New, Open and similar steps change together with
  * the document, so that undo puts it back: get() reads it, set(v) restores it.
+ * @template T
+ * @param {string} name
+ * @param {() => T} get
+ * @param {(value: T) => void} set
  */
 export function trackValue(name, get, set) {
-  tracked.set(name, { get, set });
+  // WHY: set() is only ever given back a value get() gave.
+  tracked.set(name, /** @type {TrackedValue} */ ({ get, set }));
 }
 
 function readValues() {
+  /** @type {Map<string, unknown>} */
   const values = new Map();
   for (const [name, { get }] of tracked) values.set(name, get());
   return values;
 }
 
 // ---- transactions ----
+
+/**
+ * How a transaction joins the history (see transact).
+ * @typedef {object} TransactOptions
+ * @property {string | null} [merge]
+ * @property {number | null} [amend]
+ * @property {unknown} [origin]
+ */
 
 let depth = 0;
 
@@ -299,6 +437,11 @@ let depth = 0;
  *   to, such as placing the cards of a document just opened).
  * options.origin: who made the change (a field, say), handed on in the notice.
  * If `fn` throws, whatever it changed is put back and the error goes on.
+ * @template T
+ * @param {string} label
+ * @param {() => T} fn
+ * @param {TransactOptions} [options]
+ * @returns {T}
  */
 export function transact(label, fn, options = {}) {
   if (depth > 0) return fn();
@@ -326,17 +469,26 @@ export function inTransaction() {
   return depth > 0;
 }
 
+/** @param {Map<string, unknown>} valuesBefore */
 function rollBack(valuesBefore) {
   const { lists, records } = compare();
   for (const [rec, before] of records) if (before !== undefined) restore(rec, before);
   for (const [field, before] of lists) setList(field, before);
-  for (const [name, value] of valuesBefore) tracked.get(name).set(value);
+  // WHY: the names were read from `tracked`, which forgets none.
+  for (const [name, value] of valuesBefore) /** @type {TrackedValue} */ (tracked.get(name)).set(value);
 }
 
+/**
+ * @param {string} label
+ * @param {TransactOptions} options
+ * @param {Sel[]} selBefore
+ * @param {Map<string, unknown>} valuesBefore
+ */
 function commit(label, options, selBefore, valuesBefore) {
   const { lists, records } = compare();
   if (lists.length === 0 && records.length === 0) return;
 
+  /** @type {HistoryStep} */
   const step = {
     id: nextStepId++, label, merge: options.merge ?? null,
     lists: new Map(), records: new Map(), values: new Map(),
@@ -381,9 +533,12 @@ function commit(label, options, selBefore, valuesBefore) {
  * WHY: a move changes only positions, which no model derivation reads, and
  * an edit of one block reaches few others, so a view can keep most of what
  * it derived and recompute only what the named records reach.
+ * @param {string[]} lists
+ * @param {[PlainRecord, PlainRecord | undefined, PlainRecord | undefined][]} records
+ * @returns {Changes}
  */
 function changesOf(lists, records) {
-  /** @type {{lists: string[], records: {rec: object, fields: string[] | null}[]}} */
+  /** @type {Changes} */
   const out = { lists, records: [] };
   for (const [rec, before, after] of records) {
     out.records.push({ rec, fields: before === undefined || after === undefined ? null : fieldsBetween(before, after) });
@@ -391,23 +546,36 @@ function changesOf(lists, records) {
   return out;
 }
 
+/**
+ * The names of the fields that differ between two copies of a record.
+ * @param {PlainRecord} a
+ * @param {PlainRecord} b
+ */
 function fieldsBetween(a, b) {
+  /** @type {string[]} */
   const fields = [];
   for (const k in a) if (Object.hasOwn(a, k) && !(Object.hasOwn(b, k) && same(a[k], b[k]))) fields.push(k);
   for (const k in b) if (Object.hasOwn(b, k) && !Object.hasOwn(a, k)) fields.push(k);
   return fields;
 }
 
+/** @param {HistoryStep} step */
 function push(step) {
   undoStack.push(step);
   heldRecords += stepSize(step);
   while (undoStack.length > 1 && (undoStack.length > HISTORY_STEPS || heldRecords > HISTORY_RECORDS)) {
-    const old = undoStack.shift();
+    // WHY: the loop runs while more than one step is held.
+    const old = /** @type {HistoryStep} */ (undoStack.shift());
     heldRecords -= stepSize(old);
     if (old === savedStep) savedKnown = false;
   }
 }
 
+/**
+ * Grows the step `top` by `step`: `top`'s befores, `step`'s afters.
+ * @param {HistoryStep} top
+ * @param {HistoryStep} step
+ */
 function mergeInto(top, step) {
   heldRecords -= stepSize(top);
   for (const [rec, [before, after]] of step.records) {
@@ -426,7 +594,10 @@ function mergeInto(top, step) {
   heldRecords += stepSize(top);
 }
 
-/** Whether a step puts back what it found: every record, list and value as before. */
+/**
+ * Whether a step puts back what it found: every record, list and value as before.
+ * @param {HistoryStep} step
+ */
 function isVoid(step) {
   for (const [, [before, after]] of step.records) if (before === undefined || !same(before, after)) return false;
   for (const [, [before, after]] of step.lists) if (!sameMembers(before, after)) return false;
@@ -437,8 +608,10 @@ function isVoid(step) {
 /**
  * The names of the fields a step changes: record fields ('name', 'x', ...),
  * and for lists that gained, lost or reordered records, the list's name.
+ * @param {HistoryStep} step
  */
 function changedFields(step) {
+  /** @type {Set<string>} */
   const fields = new Set(step.lists.keys());
   for (const [, [before, after]] of step.records) {
     if (before === undefined) continue;
@@ -447,6 +620,13 @@ function changedFields(step) {
   return fields;
 }
 
+/**
+ * A new revision, and the notice that tells of it.
+ * @param {string} label
+ * @param {unknown} origin
+ * @param {Set<string>} fields
+ * @param {Changes} changes
+ */
 function changed(label, origin, fields, changes) {
   revision += 1;
   // WHY: before the notice, so that every view hears of a document whose
@@ -455,14 +635,20 @@ function changed(label, origin, fields, changes) {
   notify({ type: 'document', revision, label, origin, fields, changes });
 }
 
-/** What undoing or redoing a step changes, in the form of changesOf. */
+/**
+ * What undoing or redoing a step changes, in the form of changesOf.
+ * @param {HistoryStep} step
+ */
 function stepChanges(step) {
   return changesOf([...step.lists.keys()], [...step.records].map(([rec, [before, after]]) => [rec, before, after]));
 }
 
 // ---- undo and redo ----
 
-/** Whether a selected thing still exists. */
+/**
+ * Whether a selected thing still exists.
+ * @param {Sel} sel
+ */
 function exists(sel) {
   if (sel.kind === 'step') {
     return state.flows.some((f) => findStep(f.id, sel.id));
@@ -470,6 +656,11 @@ function exists(sel) {
   return !!findNode(sel.kind, sel.id);
 }
 
+/**
+ * Puts the document (and the tracked values and the selection) as they were before or after a step.
+ * @param {HistoryStep} step
+ * @param {'before' | 'after'} side
+ */
 function apply(step, side) {
   const at = side === 'before' ? 0 : 1;
   for (const [rec, pair] of step.records) {
@@ -490,7 +681,7 @@ function apply(step, side) {
 /** Undoes the last step; false when there is none (or a transaction runs). */
 export function undo() {
   if (depth > 0 || undoStack.length === 0) return false;
-  const step = undoStack.pop();
+  const step = /** @type {HistoryStep} */ (undoStack.pop());
   heldRecords -= stepSize(step);
   redoStack.push(step);
   mergeOpen = false;
@@ -502,7 +693,7 @@ export function undo() {
 /** Redoes the last undone step; false when there is none. */
 export function redo() {
   if (depth > 0 || redoStack.length === 0) return false;
-  const step = redoStack.pop();
+  const step = /** @type {HistoryStep} */ (redoStack.pop());
   undoStack.push(step);
   heldRecords += stepSize(step);
   mergeOpen = false;

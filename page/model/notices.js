@@ -3,7 +3,9 @@
 // (selection, mode, active flow, collapsed buckets, search).
 //
 // A notice is {type: 'document', revision, label, origin, fields, changes}
-//          (changes: {lists: [field], records: [{rec, fields}]}, see history.js)
+//          (origin: who made the change, as the transaction named it, say a
+//          field, or null; fields: a Set of the changed field names;
+//          changes: {lists: [field], records: [{rec, fields}]}, see history.js)
 //          or {type: 'view', what} with what one of
 //          'selection', 'mode', 'flow', 'collapsed', 'search', 'viewport'
 //          (pan and zoom), 'hover' (the step badge under the pointer).
@@ -12,12 +14,12 @@
 /**
  * What one transaction changed: the lists replaced or reordered, and the
  * records changed with their changed fields (null: the record is new or gone).
- * @typedef {{lists: string[], records: {rec: any, fields: string[] | null}[]}} Changes
+ * @typedef {{lists: string[], records: {rec: object, fields: string[] | null}[]}} Changes
  */
 
 /**
- * @typedef {{type: 'document', revision: number, label: string, origin: string | null,
- *   fields: string[], changes: Changes | null}} DocumentNotice
+ * @typedef {{type: 'document', revision: number, label: string, origin: unknown,
+ *   fields: Set<string>, changes: Changes | null}} DocumentNotice
  * @typedef {{type: 'view', what?: string}} ViewNotice
  * @typedef {DocumentNotice | ViewNotice} Notice
  */
