@@ -9,17 +9,27 @@ import * as model from '../model/index.js';
 import { sortByName, compareCodeUnits, identifiersOf } from './text.js';
 import { withDocument, indexNodes } from './scope.js';
 
-/** @import { Doc } from '../model/records.js' */
+/** @import { Block, Capability, Doc, Flow, Package, Prop, Step } from '../model/records.js' */
+/** @import { ResolvedProp } from '../model/inheritance.js' */
+/** @import { BucketDependency } from '../model/dependencies.js' */
+/** @import { NodeIndex } from './scope.js' */
 
+/** @type {(text: string) => string} */
 const code = (text) => `\`${text}\``;
+/** @type {(names: readonly string[]) => string[]} */
 const sorted = (names) => names.slice().sort(compareCodeUnits);
+/** @type {(names: readonly string[]) => string[]} */
 const distinctSorted = (names) => sorted([...new Set(names)]);
 
-/** A prop or resolved prop as a markdown code span, e.g. `tags: string[]`. */
+/**
+ * A prop or resolved prop as a markdown code span, e.g. `tags: string[]`.
+ * @param {Prop | ResolvedProp} p
+ */
 export function formatBriefProp(p) {
   return code(briefPropText(p));
 }
 
+/** @param {Prop | ResolvedProp} p */
 function briefPropText(p) {
   const name = p.name ?? '';
   if (p.elem) return p.type === 'array' ? `${name}: ${p.elem}[]` : `${name}: map<${p.elem}>`;
@@ -46,10 +56,12 @@ export function serializeBrief(doc) {
 // it stops at the limit rather than after the machine's memory.
 class BriefLines {
   constructor() {
+    /** @type {string[]} */
     this.list = [];
     this.size = 0;
   }
 
+  /** @param {...string} lines */
   push(...lines) {
     for (const line of lines) {
       this.size += line.length + 1;
@@ -58,6 +70,7 @@ class BriefLines {
     }
   }
 
+  /** @param {string} separator */
   join(separator) {
     return this.list.join(separator);
   }
@@ -75,7 +88,7 @@ function writeBrief() {
   if (project.notes) lines.push(project.notes, '');
 
   lines.push('## Contents', '');
-  const names = (list) => list.map((r) => r.name ?? '').join(', ');
+  const names = (/** @type {readonly {name?: string | null}[]} */ list) => list.map((r) => r.name ?? '').join(', ');
   if (state.packages.length) lines.push(`- **Buckets:** ${names(state.packages)}`);
   if (caps.length) lines.push(`- **Capabilities:** ${names(caps)}`);
   if (blocks.length) lines.push(`- **Blocks:** ${names(blocks)}`);
@@ -103,17 +116,22 @@ function writeBrief() {
 }
 
 // Who implements, references or uses each node, gathered in one pass.
+/** @param {NodeIndex} idx */
 function reverseReferences(idx) {
-  const implementedBy = new Map(); // capability id -> block names, one per pair
-  const implementsOf = new Map(); // block id -> capability names, one per pair
+  /** @type {Map<string, string[]>} capability id -> block names, one per pair */
+  const implementedBy = new Map();
+  /** @type {Map<string, string[]>} block id -> capability names, one per pair */
+  const implementsOf = new Map();
   for (const pair of state.implementations) {
     const block = idx.blocks.get(pair.blockId);
     const cap = idx.caps.get(pair.capabilityId);
     if (block && cap) push(implementedBy, cap.id, block.name ?? '');
     if (cap) push(implementsOf, pair.blockId, cap.name ?? '');
   }
-  const referencedBy = new Map(); // capability id -> "Block.prop"
-  const usedBy = new Map(); // block id -> "Block.prop" and "Capability.method"
+  /** @type {Map<string, string[]>} capability id -> "Block.prop" */
+  const referencedBy = new Map();
+  /** @type {Map<string, string[]>} block id -> "Block.prop" and "Capability.method" */
+  const usedBy = new Map();
   for (const b of state.blocks) {
     for (const p of b.props ?? []) {
       if (!REF_TYPES.has(p.type) || !p.refId) continue;
@@ -122,6 +140,7 @@ function reverseReferences(idx) {
     }
   }
   // Signatures that mention a name as a whole identifier, by that name.
+  /** @type {Map<string, string[]>} */
   const mentions = new Map();
   for (const c of state.capabilities) {
     for (const sig of c.methods ?? []) {
@@ -132,6 +151,7 @@ function reverseReferences(idx) {
   // The nodes each capability's signatures name (its methodTypeRefs), taken
   // from the signature edges. WHY: one pass over all capabilities instead
   // of a name table rebuilt for every capability.
+  /** @type {Map<string, (Block | Capability)[]>} */
   const signatureRefs = new Map();
   for (const e of archEdges()) {
     if (e.kind !== 'uses' || e.aKind !== 'capability') continue;
@@ -145,17 +165,32 @@ function reverseReferences(idx) {
   // costs one step per link instead of its whole depth per block.
   const resolver = model.inheritanceResolver?.(byBlock ?? undefined) ?? {
     props: resolveProps,
-    capabilities: (id) => resolveCapabilities(id, byBlock),
+    capabilities: (/** @type {string} */ id) => resolveCapabilities(id, byBlock),
   };
   return { implementedBy, implementsOf, referencedBy, usedBy, mentions, signatureRefs, byBlock, resolver };
 }
 
+/** @typedef {ReturnType<typeof reverseReferences>} ReverseReferences */
+
+/**
+ * Adds value to the list of key.
+ * @template K, V
+ * @param {Map<K, V[]>} map
+ * @param {K} key
+ * @param {V} value
+ */
 function push(map, key, value) {
   const list = map.get(key);
   if (list) list.push(value);
   else map.set(key, [value]);
 }
 
+/**
+ * @param {BriefLines} lines
+ * @param {NodeIndex} idx
+ * @param {Package} p
+ * @param {BucketDependency[]} deps
+ */
 function bucketEntry(lines, idx, p, deps) {
   lines.push(`### ${p.name ?? ''}`);
   if (p.description) lines.push(p.description, '');
@@ -170,6 +205,12 @@ function bucketEntry(lines, idx, p, deps) {
   lines.push('');
 }
 
+/**
+ * @param {BriefLines} lines
+ * @param {NodeIndex} idx
+ * @param {ReverseReferences} rev
+ * @param {Capability} c
+ */
 function capabilityEntry(lines, idx, rev, c) {
   lines.push(`### ${c.name ?? ''}`);
   if (c.description) lines.push(c.description, '');
@@ -183,6 +224,12 @@ function capabilityEntry(lines, idx, rev, c) {
   lines.push('');
 }
 
+/**
+ * @param {BriefLines} lines
+ * @param {NodeIndex} idx
+ * @param {ReverseReferences} rev
+ * @param {Block} b
+ */
 function blockEntry(lines, idx, rev, b) {
   const parent = b.parentId ? idx.blocks.get(b.parentId) : null;
   const adornments = [];
@@ -196,6 +243,7 @@ function blockEntry(lines, idx, rev, b) {
   const own = resolved.filter((p) => p.owner === b.id).map((p) => code(briefPropText(p)));
   if (b.parentId) {
     if (own.length) lines.push(`- own props: ${own.join(', ')}`);
+    /** @type {Map<string, string[]>} */
     const groups = new Map();
     for (const p of resolved) if (p.owner !== b.id) push(groups, p.owner, code(briefPropText(p)));
     if (groups.size) {
@@ -220,18 +268,26 @@ function blockEntry(lines, idx, rev, b) {
   lines.push('');
 }
 
+/**
+ * @param {BriefLines} lines
+ * @param {NodeIndex} idx
+ * @param {Flow} f
+ */
 function flowEntry(lines, idx, f) {
   lines.push(`### ${f.name ?? ''}`);
   if (f.description) lines.push(f.description, '');
   const labels = flowLabels(f);
+  /** @type {Map<string, Step>} */
   const stepById = new Map();
+  /** @type {Map<string, Step[]>} */
   const children = new Map();
   for (const s of f.steps ?? []) {
     if (!stepById.has(s.id)) stepById.set(s.id, s);
     if (s.fromId) push(children, s.fromId, s);
   }
   for (const [id, label] of labels) {
-    const s = stepById.get(id);
+    // ASSUMES: flowLabels labels steps of the flow only, by their ids.
+    const s = /** @type {Step} */ (stepById.get(id));
     let line = `${label}. [${idx.blocks.get(s.blockId)?.name ?? '?'}]`;
     if (s.action) line += ` ${s.action}`;
     const calls = (s.calls ?? []).map(flowCallLabel).filter((t) => t != null && t !== '');

@@ -13,12 +13,28 @@ import { parseMarkdown } from './reader.js';
 import { ReadReport } from './read-report.js';
 import { withDocument } from './scope.js';
 
-/** @import { Block, Doc, Step } from '../model/records.js' */
+/** @import { Block, Call, Capability, Doc, Flow, Package, Step } from '../model/records.js' */
+/** @import { BucketDependency } from '../model/dependencies.js' */
+/** @import { Diagnostic, LineRecord } from './read-report.js' */
+
+/**
+ * A diagnostic as plain data, without the records it concerns.
+ * @typedef {Pick<Diagnostic, 'line' | 'severity' | 'message' | 'dropped'>} PlainDiagnostic
+ */
+
+/**
+ * Derived results of the current document a caller may already hold.
+ * @typedef {object} DerivedResults
+ * @property {() => Map<string, string[]>} [implementationsByBlock]
+ * @property {() => BucketDependency[]} [packageDepEdges]
+ */
 
 /**
  * Reads a text and checks it. Answers {doc, diagnostics}: the document as
  * the reader makes it, and the diagnostics ({line, severity, message,
  * dropped}) by line.
+ * @param {string} text
+ * @returns {{doc: Doc, diagnostics: PlainDiagnostic[]}}
  */
 export function checkText(text) {
   const report = new ReadReport();
@@ -34,6 +50,8 @@ export function checkText(text) {
  * current document, into `report`. `derived` may hand in derived results
  * ({implementationsByBlock, packageDepEdges}) instead of computing them.
  * @param {Doc} doc
+ * @param {ReadReport} report
+ * @param {DerivedResults} [derived]
  */
 export function checkDocument(doc, report, derived = {}) {
   checkKeptNames(doc, report);
@@ -45,7 +63,10 @@ export function checkDocument(doc, report, derived = {}) {
   checkPropTypes(doc, report);
 }
 
-/** {errors, warnings}: how many diagnostics of each severity. */
+/**
+ * {errors, warnings}: how many diagnostics of each severity.
+ * @param {readonly Pick<Diagnostic, 'severity'>[]} diagnostics
+ */
 export function countDiagnostics(diagnostics) {
   let errors = 0;
   for (const d of diagnostics) if (d.severity === 'error') errors += 1;
@@ -55,6 +76,8 @@ export function countDiagnostics(diagnostics) {
 /**
  * One line for a person who just got a document: "⚠ ", the count of errors
  * and the first few of them; null when there is no error.
+ * @param {readonly Pick<Diagnostic, 'line' | 'severity' | 'message'>[]} diagnostics
+ * @param {number} [shown]
  */
 export function errorSummary(diagnostics, shown = 3) {
   const errors = diagnostics.filter((d) => d.severity === 'error');
@@ -66,7 +89,10 @@ export function errorSummary(diagnostics, shown = 3) {
 
 // Names kept as written that name nothing: a bucket, what a block extends
 // and implements, a prop's target.
-/** @param {Doc} doc */
+/**
+ * @param {Doc} doc
+ * @param {ReadReport} report
+ */
 function checkKeptNames(doc, report) {
   for (const node of doc.capabilities) keptBucket(node, report);
   for (const b of doc.blocks) {
@@ -84,6 +110,10 @@ function checkKeptNames(doc, report) {
   }
 }
 
+/**
+ * @param {Block | Capability} node
+ * @param {ReadReport} report
+ */
 function keptBucket(node, report) {
   if (node.keptBucket == null) return;
   const home = findPackage(node.packageId)?.name ?? '';
@@ -91,7 +121,10 @@ function keptBucket(node, report) {
 }
 
 // Keys the format does not know that look like a known key misspelt.
-/** @param {Doc} doc */
+/**
+ * @param {Doc} doc
+ * @param {ReadReport} report
+ */
 function checkExtras(doc, report) {
   for (const list of [doc.packages, doc.capabilities, doc.blocks]) {
     for (const node of list) {
@@ -106,8 +139,13 @@ function checkExtras(doc, report) {
 
 // Calls that do not fit the model: names that resolve to nothing (raw
 // calls), and capabilities the step's block does not implement.
-/** @param {Doc} doc */
+/**
+ * @param {Doc} doc
+ * @param {ReadReport} report
+ * @param {() => Map<string, string[]>} implementations
+ */
 function checkCalls(doc, report, implementations) {
+  /** @type {Map<string, Capability>} */
   const capsByName = new Map();
   for (const c of doc.capabilities) capsByName.set(c.name, c);
   const byBlock = implementations();
@@ -120,7 +158,11 @@ function checkCalls(doc, report, implementations) {
   }
 }
 
-/** @param {Step} step */
+/**
+ * @param {Call} call
+ * @param {Step} step
+ * @param {Map<string, Capability>} capsByName
+ */
 function callProblem(call, step, capsByName) {
   if (call.raw || !call.capabilityId) {
     const text = call.raw ?? '';
@@ -140,17 +182,22 @@ function callProblem(call, step, capsByName) {
 
 // Nodes of one kind, and flows, that share a name: a lookup by that name
 // finds the last of them.
-/** @param {Doc} doc */
+/**
+ * @param {Doc} doc
+ * @param {ReadReport} report
+ */
 function checkNamesGivenTwice(doc, report) {
-  /** @type {[string, {name: string}[]][]} */
+  /** @type {[string, readonly (Package | Capability | Block | Flow)[]][]} */
   const lists = [
     ['bucket', doc.packages], ['capability', doc.capabilities], ['block', doc.blocks], ['flow', doc.flows],
   ];
   for (const [kind, list] of lists) {
+    /** @type {Map<string, LineRecord>} */
     const last = new Map();
     for (const rec of list) last.set(rec.name, rec);
     for (const rec of list) {
-      const winner = last.get(rec.name);
+      // ASSUMES: every name of the list has its last record in `last`.
+      const winner = /** @type {LineRecord} */ (last.get(rec.name));
       if (winner === rec) continue;
       report.warning(report.lineOf(rec), `another ${kind} named ${rec.name} follows on line ${report.lineOf(winner)}, and every reference to the name means that one`, { record: rec });
     }
@@ -159,10 +206,15 @@ function checkNamesGivenTwice(doc, report) {
 
 // Blocks that extend each other in a loop: one warning per loop, on the
 // loop's first block in the text, with the chain.
-/** @param {Doc} doc */
+/**
+ * @param {Doc} doc
+ * @param {ReadReport} report
+ */
 function checkInheritanceLoops(doc, report) {
-  const state = new Map(); // block -> 1 on the current walk, 2 done
+  /** @type {Map<Block, number>} block -> 1 on the current walk, 2 done */
+  const state = new Map();
   for (const start of doc.blocks) {
+    /** @type {Block[]} */
     const path = [];
     /** @type {Block | null} */
     let b = start;
@@ -185,22 +237,29 @@ function checkInheritanceLoops(doc, report) {
 // Buckets that depend on each other in a circle: one warning per group of
 // buckets that reach each other, on its first bucket, with a shortest loop
 // through it and the first reason of each step.
-/** @param {Doc} doc */
+/**
+ * @param {Doc} doc
+ * @param {ReadReport} report
+ * @param {() => BucketDependency[]} depEdges
+ */
 function checkBucketCycles(doc, report, depEdges) {
+  /** @type {Map<string, BucketDependency[]>} bucket id -> its circular dependencies */
   const next = new Map();
   for (const dep of depEdges()) {
     if (!dep.circular) continue;
-    if (!next.has(dep.from)) next.set(dep.from, []);
-    next.get(dep.from).push(dep);
+    let out = next.get(dep.from);
+    if (!out) next.set(dep.from, out = []);
+    out.push(dep);
   }
   const covered = new Set();
   const byId = new Map(doc.packages.map((p) => [p.id, p]));
   for (const pkg of doc.packages) {
     if (covered.has(pkg.id) || !next.has(pkg.id)) continue;
-    const via = new Map(); // bucket id -> the dependency that reached it first
+    /** @type {Map<string, BucketDependency>} bucket id -> the dependency that reached it first */
+    const via = new Map();
     const queue = [pkg.id];
     covered.add(pkg.id);
-    /** @type {{from: string, to: string, reasons: string[]} | null} */
+    /** @type {BucketDependency | null} */
     let closing = null;
     for (let i = 0; i < queue.length; i += 1) {
       for (const dep of next.get(queue[i]) ?? []) {
@@ -215,15 +274,23 @@ function checkBucketCycles(doc, report, depEdges) {
     // the guard only tells the type checker so.
     if (!closing) continue;
     const hops = [closing];
-    for (let id = closing.from; id !== pkg.id; id = via.get(id).from) hops.unshift(via.get(id));
-    const name = (id) => byId.get(id)?.name ?? '?';
+    for (let id = closing.from; id !== pkg.id;) {
+      // ASSUMES: every bucket the walk reached, but the first, has the dependency that reached it.
+      const hop = /** @type {BucketDependency} */ (via.get(id));
+      hops.unshift(hop);
+      id = hop.from;
+    }
+    const name = (/** @type {string} */ id) => byId.get(id)?.name ?? '?';
     const chain = [name(pkg.id), ...hops.map((d) => name(d.to))].join(' → ');
     const reasons = hops.map((d) => `${name(d.from)} → ${name(d.to)}: ${d.reasons[0]}`).join('; ');
     report.warning(report.lineOf(pkg), `circular bucket dependency: ${chain} (${reasons})`, { record: pkg });
   }
 }
 
-/** @param {Doc} doc */
+/**
+ * @param {Doc} doc
+ * @param {ReadReport} report
+ */
 function checkPropTypes(doc, report) {
   for (const b of doc.blocks) {
     for (const p of b.props) {

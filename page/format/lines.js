@@ -10,12 +10,29 @@ import {
 // The base types, which most props name: the texts read as them are shared.
 const TYPE_WORDS = [...NATIVE_TYPES];
 
+/**
+ * The kind of a section: its header's kind word, a bucket's as 'package'.
+ * @typedef {'flow' | 'block' | 'capability' | 'package'} SectionKind
+ */
+
+/**
+ * A section header: its kind and its name, trimmed.
+ * @typedef {object} SectionHeader
+ * @property {SectionKind} kind
+ * @property {string} name
+ */
+
+/** @type {[string, SectionKind][]} */
 const SECTION_WORDS = [['Flow', 'flow'], ['Block', 'block'], ['Capability', 'capability'], ['Package', 'package'], ['Bucket', 'package']];
 
 /**
  * A section header ("##", blanks, a kind word directly followed by ":", the
  * name), held in text from `from` up to `to`, as {kind, name}, or null.
  * Buckets and the older "Package" give kind package.
+ * @param {string} text
+ * @param {number} [from]
+ * @param {number} [to]
+ * @returns {SectionHeader | null}
  */
 export function sectionHeader(text, from = 0, to = text.length) {
   if (to - from < 3 || text.charCodeAt(from) !== 35 || text.charCodeAt(from + 1) !== 35) return null;
@@ -42,6 +59,9 @@ export function sectionHeader(text, from = 0, to = text.length) {
  * (two or more after the "-") keeps its last blank as its text.
  * WHY: the item is found where it stands in the text, so reading a line of
  * a large design cuts out only the parts it keeps.
+ * @param {string} text
+ * @param {number} from
+ * @param {number} to
  */
 export function itemStart(text, from, to) {
   if (text.charCodeAt(from) !== 45 || from + 1 >= to || !isWs(text, from + 1)) return -1;
@@ -50,7 +70,12 @@ export function itemStart(text, from, to) {
   return to - from - 1 >= 2 ? to - 1 : -1;
 }
 
-/** The end of the list item text that starts at `start`, in a line ending at `to`. */
+/**
+ * The end of the list item text that starts at `start`, in a line ending at `to`.
+ * @param {string} text
+ * @param {number} start
+ * @param {number} to
+ */
 export function itemEnd(text, start, to) {
   // The item's first character is never trimmed: it is no blank, or it is
   // the one blank an item of blanks keeps.
@@ -62,6 +87,9 @@ export function itemEnd(text, start, to) {
  * (at its ":"), or -1 when that line is no key line. A key line is a key
  * (an ASCII letter or "_", then letters, digits, "_" and "-") and a colon;
  * its value follows after any blanks, trailing blanks kept.
+ * @param {string} text
+ * @param {number} from
+ * @param {number} to
  */
 export function keyEndAt(text, from, to) {
   if (from >= to || !isIdentStartCode(text.charCodeAt(from))) return -1;
@@ -79,6 +107,26 @@ export function keyEndAt(text, from, to) {
  * and type split at the first colon; the item ": type" is a prop with an
  * empty name (a row just added in the page). `make`, when given, builds the
  * result from the name and the type instead (the reader's own prop record).
+ * @overload
+ * @param {string} text
+ * @param {number} [from]
+ * @param {number} [to]
+ * @returns {PlainProp}
+ */
+/**
+ * @template T
+ * @overload
+ * @param {string} text
+ * @param {number} from
+ * @param {number} to
+ * @param {(name: string, type: string) => T} make
+ * @returns {T}
+ */
+/**
+ * @param {string} text
+ * @param {number} [from]
+ * @param {number} [to]
+ * @param {(name: string, type: string) => unknown} [make]
  */
 export function propItem(text, from = 0, to = text.length, make = plainProp) {
   // WHY: the colon is looked for only up to the item's end; the text may be
@@ -95,6 +143,16 @@ export function propItem(text, from = 0, to = text.length, make = plainProp) {
   return make(text.slice(from, to), 'string');
 }
 
+/**
+ * A prop item's name and type.
+ * @typedef {{name: string, type: string}} PlainProp
+ */
+
+/**
+ * @param {string} name
+ * @param {string} type
+ * @returns {PlainProp}
+ */
 function plainProp(name, type) {
   return { name, type };
 }
@@ -104,6 +162,7 @@ const REF_WORDS = ['struct', 'array', 'map'];
 /**
  * A reference type text "struct(Name)", "array( Name )" … as {type, ident},
  * or null for any other type text.
+ * @param {string} text
  */
 export function refTypeText(text) {
   /** @type {string | null} */
@@ -128,6 +187,7 @@ export function refTypeText(text) {
  *   token [< parent] @ block [ [calls] ] [: action]
  * Where several splits fit, the token is the longest, then the parent token
  * the longest, and the block name the shortest.
+ * @param {string} text
  */
 export function stepItem(text) {
   const at = stepAt(text);
@@ -151,6 +211,8 @@ export function stepItem(text) {
  * WHY: a reader that keeps the parts of thousands of steps until their flow
  * is built keeps numbers instead of texts, and cuts out each part when it
  * looks it up.
+ * @param {string} text
+ * @returns {StepParts | null}
  */
 export function stepAt(text) {
   const found = splitStep(text);
@@ -159,11 +221,26 @@ export function stepAt(text) {
   return found ? PARTS : null;
 }
 
+/**
+ * Where the parts of a step item lie in its text (see stepAt).
+ * @typedef {object} StepParts
+ * @property {number} tokenEnd
+ * @property {number} parentFrom
+ * @property {number} parentTo
+ * @property {number} blockFrom
+ * @property {number} blockTo
+ * @property {number} callsFrom
+ * @property {number} callsTo
+ * @property {number} actionAt
+ */
+
+/** @type {StepParts} */
 const PARTS = {
   tokenEnd: 0, parentFrom: -1, parentTo: -1, blockFrom: 0, blockTo: 0, callsFrom: -1, callsTo: -1, actionAt: 0,
 };
 
 // Whether the text splits into a step; when it does, PARTS says where.
+/** @param {string} text */
 function splitStep(text) {
   // WHY: the preferred split is found by trying candidates in order of
   // preference; each candidate asks whether the text after its "@" fits,
@@ -197,6 +274,10 @@ function splitStep(text) {
 }
 
 // The end of the run of non-blank characters starting at i.
+/**
+ * @param {string} text
+ * @param {number} i
+ */
 function runEnd(text, i) {
   while (i < text.length && !isWs(text, i)) i += 1;
   return i;
@@ -204,6 +285,13 @@ function runEnd(text, i) {
 
 // Notes the split with the token ending at tokenEnd, the "<" of the parent
 // clause at lt (-1 for none) and the block name starting at `at`.
+/**
+ * @param {string} text
+ * @param {StepSuffix} suffix
+ * @param {number} tokenEnd
+ * @param {number} lt
+ * @param {number} at
+ */
 function stepParts(text, suffix, tokenEnd, lt, at) {
   const c = suffix.nextSpecial(at);
   suffix.tail(c);
@@ -228,11 +316,29 @@ function stepParts(text, suffix, tokenEnd, lt, at) {
  * step's brackets hold; from -1 for none): split at every ",", trimmed,
  * empty ones dropped. Each is the call's text, or what
  * `make(text, from, to, context)` makes of the call from `from` to `to`.
+ * @overload
  * @param {string} text
  * @param {number} from
  * @param {number} to
- * @param {(text: string, from: number, to: number, context: any) => any} [make]
- * @param {any} [context]
+ * @returns {string[]}
+ */
+/**
+ * @template T, C
+ * @overload
+ * @param {string} text
+ * @param {number} from
+ * @param {number} to
+ * @param {(text: string, from: number, to: number, context: C) => T} make
+ * @param {C} context
+ * @returns {T[]}
+ */
+/**
+ * @param {string} text
+ * @param {number} from
+ * @param {number} to
+ * @param {(text: string, from: number, to: number, context: unknown) => unknown} [make]
+ * @param {unknown} [context]
+ * @returns {unknown[]}
  */
 export function callList(text, from, to, make = cutCall, context = null) {
   if (from < 0) return [];
@@ -258,12 +364,22 @@ export function callList(text, from, to, make = cutCall, context = null) {
 }
 
 // Where the call starting at i ends: at the next "," or at `to`.
+/**
+ * @param {string} text
+ * @param {number} i
+ * @param {number} to
+ */
 function callEnd(text, i, to) {
   let j = i;
   while (j < to && text.charCodeAt(j) !== 44) j += 1;
   return j;
 }
 
+/**
+ * @param {string} text
+ * @param {number} from
+ * @param {number} to
+ */
 function cutCall(text, from, to) {
   return text.slice(from, to);
 }
@@ -271,6 +387,11 @@ function cutCall(text, from, to) {
 // A parent clause whose "<" is at p: where the block name of its best split
 // starts (just after its "@"), or -1. The parent token is what lies between
 // the "<" and the "@", trimmed.
+/**
+ * @param {string} text
+ * @param {StepSuffix} suffix
+ * @param {number} p
+ */
 function parentAt(text, suffix, p) {
   const n = text.length;
   const u = skipWs(text, p + 1);
@@ -290,18 +411,30 @@ function parentAt(text, suffix, p) {
 // the text directly; only a text that makes the caller try several places
 // pays for tables that answer every later check in constant time.
 class StepSuffix {
+  // WHY: the fields are set here as reset('') sets them, so that the type
+  // checker sees them declared.
   constructor() {
-    this.reset('');
+    this.text = '';
+    this.checks = 0;
+    // Lookup tables built by buildTables(), for the third check of a text on.
+    /** @type {Int32Array | null} */
+    this.special = null;
+    /** @type {Int32Array | null} */
+    this.closeAt = null;
+    /** @type {Int32Array | null} */
+    this.solid = null;
+    // Results of the last tail(): the "]" of the calls (or -1), where the action starts.
+    this.close = -1;
+    this.actionAt = 0;
   }
 
+  /** @param {string} text */
   reset(text) {
     this.text = text;
-    /** @type {number} */
     this.checks = 0;
     this.special = null;
     this.closeAt = null;
     this.solid = null;
-    // Results of the last tail(): the "]" of the calls (or -1), where the action starts.
     this.close = -1;
     this.actionAt = 0;
     return this;
@@ -326,6 +459,7 @@ class StepSuffix {
     this.solid = solid;
   }
 
+  /** @param {number} i */
   nextSpecial(i) {
     if (this.special) return this.special[i];
     const { text } = this;
@@ -333,6 +467,7 @@ class StepSuffix {
     return i;
   }
 
+  /** @param {number} i */
   nextClose(i) {
     if (this.closeAt) return this.closeAt[i];
     const { text } = this;
@@ -340,12 +475,14 @@ class StepSuffix {
     return i;
   }
 
+  /** @param {number} i */
   nextSolid(i) {
     return this.solid ? this.solid[i] : skipWs(this.text, i);
   }
 
   // Whether the text after the block name, starting at c, continues a step;
   // when it does, sets close and actionAt.
+  /** @param {number} c */
   tail(c) {
     const n = this.text.length;
     if (c === n) {
@@ -367,6 +504,7 @@ class StepSuffix {
     return true;
   }
 
+  /** @param {number} a */
   fits(a) {
     this.checks += 1;
     if (this.checks === 3) this.buildTables();

@@ -11,95 +11,164 @@
 // ASSUMES: nothing tells these records from literals by their constructor
 // function (instanceof one of these is true of every object).
 
-/** A bucket record.
- * @this {Record<string, unknown>}
+/** @import { Block, Call, Capability, Extras, Implementation, Package, Prop, Step } from '../model/records.js' */
+
+/**
+ * A field the reader fills in once every section is read (a node's bucket,
+ * a step's block and calls): null until then.
+ * WHY: typed as the value it will hold, so that a record is one of the
+ * document's from the start and goes into its lists as it is made.
+ * ASSUMES: the reader fills every such field before it hands the document out.
  */
-export function PackageRecord(id, name, x, y, color, description, notes, extras) {
-  this.id = id;
-  this.name = name;
-  this.x = x;
-  this.y = y;
-  this.color = color;
-  this.description = description;
-  this.notes = notes;
-  this.extras = extras;
+const UNSET = /** @type {never} */ (null);
+
+/**
+ * The constructor that makes records with `init`, whose prototype is
+ * Object.prototype.
+ * WHY: the checker takes no plain function for a constructor; the one cast
+ * here names what `new` makes from the type of `init`'s `this`.
+ * @template {unknown[]} A
+ * @template R
+ * @param {(this: R, ...args: A) => void} init
+ * @returns {new (...args: A) => R}
+ */
+function recordMaker(init) {
+  init.prototype = Object.prototype;
+  return /** @type {new (...args: A) => R} */ (/** @type {unknown} */ (init));
 }
 
-/** A capability record, in no bucket yet.
- * @this {Record<string, unknown>}
- */
-export function CapabilityRecord(id, name, x, y, methods, description, notes, extras) {
-  this.id = id;
-  this.name = name;
-  this.x = x;
-  this.y = y;
-  this.packageId = null;
-  this.methods = methods;
-  this.description = description;
-  this.notes = notes;
-  this.extras = extras;
-}
+/** A bucket record. */
+export const PackageRecord = recordMaker(
+  /**
+   * @this {Package}
+   * @param {string} id
+   * @param {string} name
+   * @param {number} x
+   * @param {number} y
+   * @param {string | null} color
+   * @param {string | null} description
+   * @param {string | null} notes
+   * @param {Extras} extras
+   */
+  function PackageRecord(id, name, x, y, color, description, notes, extras) {
+    this.id = id;
+    this.name = name;
+    this.x = x;
+    this.y = y;
+    this.color = color;
+    this.description = description;
+    this.notes = notes;
+    this.extras = extras;
+  },
+);
 
-/** A block record, with no parent and in no bucket yet.
- * @this {Record<string, unknown>}
- */
-export function BlockRecord(id, name, x, y, props, description, notes, extras) {
-  this.id = id;
-  this.name = name;
-  this.x = x;
-  this.y = y;
-  this.parentId = null;
-  this.packageId = null;
-  this.props = props;
-  this.description = description;
-  this.notes = notes;
-  this.extras = extras;
-}
+/** A capability record, in no bucket yet. */
+export const CapabilityRecord = recordMaker(
+  /**
+   * @this {Capability}
+   * @param {string} id
+   * @param {string} name
+   * @param {number} x
+   * @param {number} y
+   * @param {string[]} methods
+   * @param {string | null} description
+   * @param {string | null} notes
+   * @param {Extras} extras
+   */
+  function CapabilityRecord(id, name, x, y, methods, description, notes, extras) {
+    this.id = id;
+    this.name = name;
+    this.x = x;
+    this.y = y;
+    this.packageId = UNSET;
+    this.methods = methods;
+    this.description = description;
+    this.notes = notes;
+    this.extras = extras;
+  },
+);
 
-/** A prop record with no reference or element type yet.
- * @this {Record<string, unknown>}
- */
-export function PropRecord(name, type) {
-  this.name = name;
-  this.type = type;
-  this.refId = null;
-  this.refKind = null;
-  this.elem = null;
-}
+/** A block record, with no parent and in no bucket yet. */
+export const BlockRecord = recordMaker(
+  /**
+   * @this {Block}
+   * @param {string} id
+   * @param {string} name
+   * @param {number} x
+   * @param {number} y
+   * @param {Prop[]} props
+   * @param {string | null} description
+   * @param {string | null} notes
+   * @param {Extras} extras
+   */
+  function BlockRecord(id, name, x, y, props, description, notes, extras) {
+    this.id = id;
+    this.name = name;
+    this.x = x;
+    this.y = y;
+    this.parentId = null;
+    this.packageId = UNSET;
+    this.props = props;
+    this.description = description;
+    this.notes = notes;
+    this.extras = extras;
+  },
+);
 
-/** A step record with its action; its id, block, parent, calls and note come later.
- * @this {Record<string, unknown>}
- */
-export function StepRecord(action) {
-  this.id = '';
-  this.blockId = null;
-  this.fromId = null;
-  this.calls = null;
-  this.action = action;
-  this.notes = '';
-}
+/** A prop record with no reference or element type yet. */
+export const PropRecord = recordMaker(
+  /**
+   * @this {Prop}
+   * @param {string} name
+   * @param {string} type
+   */
+  function PropRecord(name, type) {
+    this.name = name;
+    this.type = type;
+    this.refId = null;
+    this.refKind = null;
+    this.elem = null;
+  },
+);
 
-/** A call resolved to a capability, and to one of its methods or none (null).
- * @this {Record<string, unknown>}
- * @param {string} capabilityId
- */
-export function CallRecord(capabilityId, method) {
-  this.capabilityId = capabilityId;
-  this.method = method;
-}
+/** A step record with its action; its id, block, parent, calls and note come later. */
+export const StepRecord = recordMaker(
+  /**
+   * @this {Step}
+   * @param {string | null} action
+   */
+  function StepRecord(action) {
+    this.id = '';
+    this.blockId = UNSET;
+    this.fromId = null;
+    this.calls = UNSET;
+    this.action = action;
+    this.notes = '';
+  },
+);
 
-/** A block implementing a capability.
- * @this {Record<string, unknown>}
- * @param {string} blockId
- * @param {string} capabilityId
- */
-export function ImplementationRecord(blockId, capabilityId) {
-  this.blockId = blockId;
-  this.capabilityId = capabilityId;
-}
+/** A call resolved to a capability, and to one of its methods or none (null). */
+export const CallRecord = recordMaker(
+  /**
+   * @this {Call}
+   * @param {string} capabilityId
+   * @param {string | null} method
+   */
+  function CallRecord(capabilityId, method) {
+    this.capabilityId = capabilityId;
+    this.method = method;
+  },
+);
 
-for (const record of [
-  PackageRecord, CapabilityRecord, BlockRecord, PropRecord, StepRecord, CallRecord, ImplementationRecord,
-]) {
-  record.prototype = Object.prototype;
-}
+/** A block implementing a capability. */
+export const ImplementationRecord = recordMaker(
+  /**
+   * @this {Implementation}
+   * @param {string} blockId
+   * @param {string} capabilityId
+   */
+  function ImplementationRecord(blockId, capabilityId) {
+    this.blockId = blockId;
+    this.capabilityId = capabilityId;
+  },
+);

@@ -13,24 +13,32 @@ import { conflictBlockText, conflictsByOwner } from './conflict-blocks.js';
 
 /** @typedef {Map<string, ConflictEntry> | null} Conflicts the unresolved conflicts by owner id, or null */
 
-/** All blocks, each once: name order, every block after its ancestors. */
+/**
+ * All blocks, each once: name order, every block after its ancestors.
+ * @returns {Block[]}
+ */
 export function topoSortBlocks() {
+  /** @type {Map<string, Block>} */
   const byId = new Map();
   for (const b of state.blocks) if (!byId.has(b.id)) byId.set(b.id, b);
+  /** @type {Set<Block>} */
   const visited = new Set();
+  /** @type {Block[]} */
   const out = [];
   for (const start of sortByName(state.blocks)) {
     // WHY: an explicit stack instead of recursion, so a chain of thousands
     // of ancestors cannot overflow the call stack. A block is marked before
     // its parent is visited, which ends a loop of parent links.
+    /** @type {Block[]} */
     const stack = [];
+    /** @type {Block | undefined} */
     let b = start;
     while (b && !visited.has(b)) {
       visited.add(b);
       stack.push(b);
       b = b.parentId ? byId.get(b.parentId) : undefined;
     }
-    while (stack.length) out.push(stack.pop());
+    for (let i = stack.length - 1; i >= 0; i -= 1) out.push(stack[i]);
   }
   return out;
 }

@@ -7,6 +7,16 @@ import { REF_TYPES } from './types.js';
 /** @import { Capability } from './records.js' */
 
 /**
+ * A bucket dependency: the bucket that depends (from), the one it depends
+ * on (to), what makes it depend, and whether the two reach each other.
+ * @typedef {object} BucketDependency
+ * @property {string} from
+ * @property {string} to
+ * @property {string[]} reasons
+ * @property {boolean} circular
+ */
+
+/**
  * True when the bucket is collapsed and the focus view applies (not in flow mode).
  * @param {string} pkgId
  */
@@ -391,7 +401,10 @@ export function bucketComponents(records) {
   return out;
 }
 
-/** Bucket dependencies with reasons, in order of first discovery, circular ones marked. */
+/**
+ * Bucket dependencies with reasons, in order of first discovery, circular ones marked.
+ * @returns {BucketDependency[]}
+ */
 export function packageDepEdges() {
   return packageDepEdgesWith(derivationTables());
 }

@@ -37,6 +37,19 @@ test('the worked example reads back into the design it describes', () => {
   assert.deepEqual(s2a.calls, [{ capabilityId: doc.capabilities[0].id, method: 'bounds' }]);
 });
 
+test('every record read is a plain object, as its literal would be', () => {
+  const doc = parseMarkdown(fixture('sketch-pad.md'));
+  const steps = doc.flows.flatMap((f) => f.steps);
+  const records = {
+    packages: doc.packages, capabilities: doc.capabilities, blocks: doc.blocks, implementations: doc.implementations,
+    props: doc.blocks.flatMap((b) => b.props), steps, calls: steps.flatMap((s) => s.calls),
+  };
+  for (const [kind, list] of Object.entries(records)) {
+    assert.ok(list.length, kind);
+    for (const rec of list) assert.equal(Object.getPrototypeOf(rec), Object.prototype, kind);
+  }
+});
+
 test('an empty text, and nodes without buckets, get the bucket Zero after the nodes', () => {
   const empty = parseMarkdown('');
   assert.deepEqual(empty.project, { title: '', description: '', notes: '' });
