@@ -29,7 +29,7 @@
  * @property {string} theirs
  * @property {number} line
  * @property {string} [name]
- * @property {any[]} [fields]
+ * @property {Omit<import('./merge.js').MergeConflict, 'key'>[]} [fields]
  */
 
 /**
