@@ -4,7 +4,57 @@
 import { state, ui } from './state.js';
 import { REF_TYPES } from './types.js';
 
-/** @import { Capability } from './records.js' */
+/** @import { Block, Capability, Implementation, Prop } from './records.js' */
+
+/**
+ * The kinds of card an architecture edge joins, and the kinds of edge.
+ * @typedef {'block' | 'capability'} EndKind
+ * @typedef {'inherit' | 'uses' | 'impl'} EdgeKind
+ * A record at one end of an architecture edge.
+ * @typedef {Block | Capability} EndRecord
+ * Called once per architecture edge, from a (of kind aKind) to b.
+ * @typedef {(kind: EdgeKind, aKind: EndKind, a: EndRecord, bKind: EndKind, b: EndRecord) => void} Visit
+ * A node a capability's signatures name.
+ * @typedef {{kind: EndKind, node: EndRecord}} SignatureRef
+ */
+
+/**
+ * The document tables of one derivation pass (see derivationTables).
+ * @typedef {object} Tables
+ * @property {Map<string, Block>} blocks id -> first block
+ * @property {Map<string, Capability>} caps id -> first capability
+ * @property {Map<string, Block>} blockByName name -> last block
+ * @property {Map<string, Capability[]>} capsByName name -> capabilities, in document order
+ * @property {SignatureRef[][]} sigRefs by a capability's position, once worked out
+ */
+
+/**
+ * An architecture edge, as archEdges lists it.
+ * @typedef {object} ArchEdge
+ * @property {EndKind} aKind
+ * @property {string} aId
+ * @property {string | null} aPkg
+ * @property {EndKind} bKind
+ * @property {string} bId
+ * @property {string | null} bPkg
+ * @property {EdgeKind} kind
+ */
+
+/**
+ * A bucket dependency: bucket `from` depends on bucket `to`; `circular` when
+ * `to` reaches `from` again.
+ * @typedef {{from: string, to: string, circular: boolean}} Dependency
+ * The same with the member relations that make it, as people read them.
+ * @typedef {Dependency & {reasons: string[]}} ReasonedDependency
+ */
+
+/**
+ * @template {Dependency} R
+ * @typedef {object} DependencyTable
+ * @property {R[]} records
+ * @property {Map<string, Map<string, R>>} byPair
+ * @property {(from: string | null, to: string | null) => R | null} recordOf
+ */
 
 /**
  * A bucket dependency: the bucket that depends (from), the one it depends
@@ -24,14 +74,23 @@ export function isCollapsed(pkgId) {
   return ui.collapsed.has(pkgId) && ui.mode !== 'flow';
 }
 
-/** Key of a card in the focus view's node map, e.g. block:b_3. */
+/**
+ * Key of a card in the focus view's node map, e.g. block:b_3.
+ * @param {string} kind
+ * @param {string} id
+ */
 export function nodeKey(kind, id) {
   return `${kind}:${id}`;
 }
 
 // WHY: one id table per derivation instead of a lookup per reference keeps a
 // whole-design pass linear; built afresh on every call, so never stale.
+/**
+ * @template {{id: string}} T
+ * @param {readonly T[]} list
+ */
 function firstById(list) {
+  /** @type {Map<string, T>} */
   const byId = new Map();
   for (const rec of list) if (!byId.has(rec.id)) byId.set(rec.id, rec);
   return byId;
@@ -41,14 +100,17 @@ function firstById(list) {
  * Document tables shared by one derivation pass: {blocks, caps} (id -> first
  * record), {blockByName, capsByName} (the names signatures may reference)
  * and `sigRefs`, the signature references worked out so far by position.
+ * @returns {Tables}
  */
 export function derivationTables() {
   const blocks = firstById(state.blocks);
   const caps = firstById(state.capabilities);
   // Names for signature references: every block by name (last wins), and every
   // capability by name in document order, so one capability can skip itself.
+  /** @type {Map<string, Block>} */
   const blockByName = new Map();
   for (const b of state.blocks) blockByName.set(b.name, b);
+  /** @type {Map<string, Capability[]>} */
   const capsByName = new Map();
   for (const c of state.capabilities) {
     const same = capsByName.get(c.name);
@@ -57,33 +119,57 @@ export function derivationTables() {
   return { blocks, caps, blockByName, capsByName, sigRefs: [] };
 }
 
-/** Signature references of the capability at position i, worked out once per pass. */
+/**
+ * Signature references of the capability at position i, worked out once per pass.
+ * @param {Tables} t
+ * @param {Capability} c
+ * @param {number} i
+ */
 function sigRefsAt(t, c, i) {
   return (t.sigRefs[i] ??= signatureRefs(c, t));
 }
 
-/** The node a prop references, or undefined; propRefTarget over the pass's tables. */
+/**
+ * The node a prop references, or undefined; propRefTarget over the pass's tables.
+ * @param {Prop} p
+ * @param {Tables} t
+ * @returns {EndRecord | undefined}
+ */
 function refNode(p, t) {
   if (!p.refId) return undefined;
   return p.refKind === 'capability' ? t.caps.get(p.refId) : t.blocks.get(p.refId);
 }
 
+/**
+ * @param {Prop} p
+ * @returns {EndKind}
+ */
 const refKindOf = (p) => (p.refKind === 'capability' ? 'capability' : 'block');
 
+/** @param {number} c a UTF-16 code unit */
 function isIdentStart(c) {
   return (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
 }
 
+/** @param {number} c a UTF-16 code unit */
 function isIdentPart(c) {
   return isIdentStart(c) || (c >= 48 && c <= 57);
 }
 
-/** @param {Capability} cap */
+/**
+ * @param {Capability} cap
+ * @param {Tables} t
+ */
 function signatureRefs(cap, t) {
+  /** @type {SignatureRef[]} */
   const refs = [];
+  /** @type {Set<EndRecord>} */
   const seen = new Set();
+  /** @param {string} word */
   const take = (word) => {
+    /** @type {EndKind} */
     let kind = 'block';
+    /** @type {EndRecord | undefined} */
     let node = t.blockByName.get(word);
     if (!node) {
       kind = 'capability';
@@ -110,6 +196,8 @@ function signatureRefs(cap, t) {
  * Calls fn(word) for every identifier in the signatures, in order, repeats
  * included: an ASCII letter or underscore, then letters, digits and
  * underscores; anything else (a leading digit too) is skipped.
+ * @param {Iterable<unknown>} signatures texts; anything else is read as its String() (null and undefined as '')
+ * @param {(word: string) => void} fn
  */
 export function eachSignatureWord(signatures, fn) {
   for (const raw of signatures) {
@@ -139,15 +227,25 @@ export function methodTypeRefs(cap) {
 // The edges each record starts, by kind of record; each calls
 // visit(kind, aKind, a, bKind, b) per edge, `t` being the pass's tables.
 
-/** The inherit edge of block b, when its parent exists. */
+/**
+ * The inherit edge of block b, when its parent exists.
+ * @param {Block} b
+ * @param {Tables} t
+ * @param {Visit} visit
+ */
 export function parentEdgeOf(b, t, visit) {
   const parent = b.parentId ? t.blocks.get(b.parentId) : undefined;
   if (parent) visit('inherit', 'block', b, 'block', parent);
 }
 
-/** The uses edges of block b's reference props: one per target, in prop order, none to itself. */
+/**
+ * The uses edges of block b's reference props: one per target, in prop order, none to itself.
+ * @param {Block} b
+ * @param {Tables} t
+ * @param {Visit} visit
+ */
 export function propEdgesOf(b, t, visit) {
-  /** @type {object[] | null} */
+  /** @type {EndRecord[] | null} */
   let targets = null;
   for (const p of b.props) {
     if (!p.refId || !REF_TYPES.has(p.type)) continue;
@@ -162,14 +260,25 @@ export function propEdgesOf(b, t, visit) {
   }
 }
 
-/** The impl edge of an implementation pair, from the capability to the block, when both exist. */
+/**
+ * The impl edge of an implementation pair, from the capability to the block, when both exist.
+ * @param {Implementation} pair
+ * @param {Tables} t
+ * @param {Visit} visit
+ */
 export function pairEdgeOf(pair, t, visit) {
   const b = t.blocks.get(pair.blockId);
   const c = t.caps.get(pair.capabilityId);
   if (b && c) visit('impl', 'capability', c, 'block', b);
 }
 
-/** The uses edges of capability c's signatures, once per node named, in order of mention. */
+/**
+ * The uses edges of capability c's signatures, once per node named, in order of mention.
+ * @param {Capability} c
+ * @param {Tables} t
+ * @param {Visit} visit
+ * @param {SignatureRef[]} [refs] c's references, when worked out already
+ */
 export function signatureEdgesOf(c, t, visit, refs = signatureRefs(c, t)) {
   for (const ref of refs) visit('uses', 'capability', c, ref.kind, ref.node);
 }
@@ -177,6 +286,8 @@ export function signatureEdgesOf(c, t, visit, refs = signatureRefs(c, t)) {
 /**
  * Calls visit(kind, aKind, a, bKind, b) for every architecture edge, in the
  * order of the edge list: inherit, impl, prop uses, signature uses.
+ * @param {Tables} t
+ * @param {Visit} visit
  */
 function eachArchEdge(t, visit) {
   for (const b of state.blocks) parentEdgeOf(b, t, visit);
@@ -185,7 +296,10 @@ function eachArchEdge(t, visit) {
   state.capabilities.forEach((c, i) => signatureEdgesOf(c, t, visit, sigRefsAt(t, c, i)));
 }
 
-/** The edge record of an architecture edge, as archEdges lists it. */
+/**
+ * The edge record of an architecture edge, as archEdges lists it.
+ * @type {(...edge: Parameters<Visit>) => ArchEdge}
+ */
 export function archEdgeRecord(kind, aKind, a, bKind, b) {
   return { aKind, aId: a.id, aPkg: a.packageId ?? null, bKind, bId: b.id, bPkg: b.packageId ?? null, kind };
 }
@@ -195,6 +309,8 @@ export function archEdgeRecord(kind, aKind, a, bKind, b) {
  * ids, or null when it stays inside one bucket or lacks one. An impl edge
  * runs from the capability to the block, but makes the block's bucket
  * depend on the capability's.
+ * @param {ArchEdge} e
+ * @returns {[string, string] | null}
  */
 export function edgeDependency(e) {
   const [from, to] = e.kind === 'impl' ? [e.bPkg, e.aPkg] : [e.aPkg, e.bPkg];
@@ -203,10 +319,11 @@ export function edgeDependency(e) {
 
 // `ends`, when given, receives the two records of every edge in turn.
 /**
- * @param {any} t
- * @param {object[] | null} [ends]
+ * @param {Tables} t
+ * @param {EndRecord[] | null} [ends]
  */
 function archEdgesWith(t, ends = null) {
+  /** @type {ArchEdge[]} */
   const edges = [];
   eachArchEdge(t, (kind, aKind, a, bKind, b) => {
     edges.push(archEdgeRecord(kind, aKind, a, bKind, b));
@@ -224,14 +341,33 @@ export function archEdges() {
  * A table of dependency records: recordOf(from, to) answers the record of
  * (from, to), made on first use, or null when the relation stays inside one
  * bucket or lacks a bucket; `records` lists them in order of first use.
+ * @overload
+ * @param {true} withReasons
+ * @returns {DependencyTable<ReasonedDependency>}
+ */
+/**
+ * @overload
+ * @param {false} withReasons
+ * @returns {DependencyTable<Dependency>}
+ */
+/**
+ * @param {boolean} withReasons
+ * @returns {DependencyTable<Dependency>}
  */
 function dependencyTable(withReasons) {
+  /** @type {Dependency[]} */
   const records = [];
+  /** @type {Map<string, Map<string, Dependency>>} */
   const byPair = new Map();
+  /**
+   * @param {string | null} from
+   * @param {string | null} to
+   */
   const recordOf = (from, to) => {
     if (!from || !to || from === to) return null;
     let row = byPair.get(from);
     if (!row) byPair.set(from, (row = new Map()));
+    /** @type {Dependency | ReasonedDependency | undefined} */
     let rec = row.get(to);
     if (!rec) {
       rec = withReasons ? { from, to, reasons: [], circular: false } : { from, to, circular: false };
@@ -243,6 +379,7 @@ function dependencyTable(withReasons) {
   return { records, byPair, recordOf };
 }
 
+/** @param {Tables} t */
 function packageDepEdgesWith(t) {
   const { records, recordOf } = dependencyTable(true);
   for (const b of state.blocks) {
@@ -278,6 +415,8 @@ function packageDepEdgesWith(t) {
  * implementations (bucket of the block to bucket of the capability), then
  * signatures. The edges list extends and prop uses in two separate groups,
  * each in block order, so the two are walked side by side.
+ * @param {ArchEdge[]} arch
+ * @param {EndRecord[]} ends
  */
 function packageDepsFromArch(arch, ends) {
   const { records, recordOf } = dependencyTable(false);
@@ -310,6 +449,7 @@ function packageDepsFromArch(arch, ends) {
 // A dependency is circular when its target reaches its source again, that is
 // exactly when both buckets lie in one strongly connected component (from and
 // to always differ).
+/** @param {Dependency[]} records */
 function markCircular(records) {
   const component = bucketComponents(records);
   for (const rec of records) rec.circular = component.get(rec.from) === component.get(rec.to);
@@ -320,10 +460,15 @@ function markCircular(records) {
  * records ({from, to}) make: Map bucket id -> a number naming its component.
  * WHY: components take one linear pass (Kosaraju, with explicit stacks over
  * numbered buckets) where a walk per dependency would be quadratic.
+ * @param {readonly {from: string, to: string}[]} records
+ * @returns {Map<string, number>}
  */
 export function bucketComponents(records) {
+  /** @type {Map<string, number>} */
   const number = new Map();
+  /** @type {string[]} */
   const ids = [];
+  /** @param {string} id */
   const numberOf = (id) => {
     let n = number.get(id);
     if (n === undefined) {
@@ -342,6 +487,10 @@ export function bucketComponents(records) {
   }
   const n = ids.length;
   // Adjacency both ways, each list in record order.
+  /**
+   * @param {Int32Array} src
+   * @param {Int32Array} dst
+   */
   const adjacency = (src, dst) => {
     const start = new Int32Array(n + 1);
     for (let i = 0; i < m; i++) start[src[i] + 1]++;
@@ -422,6 +571,7 @@ export function packageDepEdges() {
  */
 export function edgeLists() {
   const t = derivationTables();
+  /** @type {EndRecord[]} */
   const archEnds = [];
   const arch = archEdgesWith(t, archEnds);
   return {
@@ -438,6 +588,7 @@ export function edgeLists() {
  * edge calls link(a, aKind, b, bKind).
  * WHY: the focus view needs only adjacency; skipping the edge records and key
  * texts keeps a repaint cheap.
+ * @param {(a: EndRecord, aKind: EndKind, b: EndRecord, bKind: EndKind) => void} link
  */
 export function eachArchLink(link) {
   eachArchEdge(derivationTables(), (kind, aKind, a, bKind, b) => link(a, aKind, b, bKind));

@@ -930,6 +930,11 @@ function indexDoc(doc) {
   // WHY: the first record with an id wins, as the model's lookups find it:
   // filled from the end, a later record's entry is set over. One hash a
   // record, where asking first costs two; nothing walks these maps in order.
+  /**
+   * @template {{id: string}} T
+   * @param {Map<string, T>} map
+   * @param {readonly T[]} list
+   */
   const fill = (map, list) => {
     for (let i = list.length - 1; i >= 0; i--) map.set(list[i].id, list[i]);
   };
@@ -1232,7 +1237,7 @@ function rowsOfFields(fields) {
  * renamed, by the rules above); records added in `after` are absent.
  * @param {Doc} before
  * @param {Doc} after
- * @returns {Map<object, object>}
+ * @returns {Map<AnyNode | Flow, AnyNode | Flow>}
  */
 export function pairDocuments(before, after) {
   const ctx = new DiffContext(before, after);

@@ -4,12 +4,29 @@
 import { state, ui } from './state.js';
 import { eachArchLink, nodeKey } from './dependencies.js';
 
+/** @import { ArchEdge } from './dependencies.js' */
+
+/**
+ * What the focus view shows: each card's factor by nodeKey, each bucket's by
+ * id (1 shown, GHOST_ALPHA ghosted; absent means hidden), and whether the
+ * view applies at all.
+ * @typedef {{node: Map<string, number>, bucket: Map<string, number>, active: boolean}} CollapseView
+ */
+
 /** Opacity factor of ghosted cards and buckets. */
 export const GHOST_ALPHA = 0.4;
 
-/** Breadth-first distances from seeds over undirected links, recorded up to limit. */
+/**
+ * Breadth-first distances from seeds over undirected links, recorded up to limit.
+ * @template T
+ * @param {Iterable<T>} seeds
+ * @param {Map<T, T[]>} neighbours
+ * @param {number} limit
+ */
 function distances(seeds, neighbours, limit) {
+  /** @type {Map<T, number>} */
   const dist = new Map();
+  /** @type {T[]} */
   let frontier = [];
   for (const s of seeds) if (!dist.has(s)) { dist.set(s, 0); frontier.push(s); }
   for (let d = 1; d <= limit && frontier.length > 0; d++) {
@@ -27,12 +44,22 @@ function distances(seeds, neighbours, limit) {
 /**
  * The buckets met on links, each numbered once with whether it is open (not
  * in `collapsed`), and the undirected links between them, each pair kept once.
+ * @param {Set<string>} collapsed
  */
 function bucketGraph(collapsed) {
+  // WHY: an edge's end may lack a bucket (null); it is numbered like one, and open.
+  /** @type {Map<string | null, number>} */
   const number = new Map();
+  /** @type {boolean[]} */
   const open = [];
+  /** @type {Set<number>} */
   const seen = new Set();
+  /** @type {Map<string, string[]>} */
   const adj = new Map();
+  /**
+   * @param {string} a
+   * @param {string} b
+   */
   const add = (a, b) => {
     let list = adj.get(a);
     if (!list) adj.set(a, (list = []));
@@ -42,16 +69,23 @@ function bucketGraph(collapsed) {
     adj,
     open,
     // WHY: one lookup per edge end answers both its number and whether it is open.
+    /** @param {string | null} id */
     numberOf(id) {
       let n = number.get(id);
       if (n === undefined) {
         n = open.length;
         number.set(id, n);
-        open.push(!collapsed.has(id));
+        open.push(id === null || !collapsed.has(id));
       }
       return n;
     },
-    /** Links buckets a and b, numbered na and nb. */
+    /**
+     * Links buckets a and b, numbered na and nb.
+     * @param {string} a
+     * @param {number} na
+     * @param {string} b
+     * @param {number} nb
+     */
     link(a, na, b, nb) {
       // WHY: a numeric pair key; most edges repeat a pair already linked.
       const key = na < nb ? na * 0x100000 + nb : nb * 0x100000 + na;
@@ -68,10 +102,13 @@ function bucketGraph(collapsed) {
  * `edges`, when given, is archEdges() of the current document (a caller that
  * has it already saves a second pass over the document); else the links are
  * derived here.
- * @param {any[] | null} [edges]
+ * @param {readonly ArchEdge[] | null} [edges]
+ * @returns {CollapseView}
  */
 export function collapseView(edges = null) {
+  /** @type {Map<string, number>} */
   const node = new Map();
+  /** @type {Map<string, number>} */
   const bucket = new Map();
   if (ui.mode === 'flow' || ui.collapsed.size === 0) return { node, bucket, active: false };
 
@@ -85,9 +122,16 @@ export function collapseView(edges = null) {
   // The ids per kind whose node key is known to be in `node` already.
   // WHY: most cards end several edges; each is looked up by its id, and its
   // key text is made once.
+  /** @type {Set<string>} */
   const blockIds = new Set();
+  /** @type {Set<string>} */
   const capIds = new Set();
+  /** @type {Map<string, Set<string>>} */
   const otherIds = new Map();
+  /**
+   * @param {string} kind
+   * @param {string} id
+   */
   const ghost = (kind, id) => {
     let ids = kind === 'block' ? blockIds : kind === 'capability' ? capIds : otherIds.get(kind);
     if (!ids) otherIds.set(kind, (ids = new Set()));
@@ -96,6 +140,14 @@ export function collapseView(edges = null) {
     const key = nodeKey(kind, id);
     if (!node.has(key)) node.set(key, GHOST_ALPHA);
   };
+  /**
+   * @param {string | null} aPkg
+   * @param {string} aKind
+   * @param {string} aId
+   * @param {string | null} bPkg
+   * @param {string} bKind
+   * @param {string} bId
+   */
   const link = (aPkg, aKind, aId, bPkg, bKind, bId) => {
     const na = buckets.numberOf(aPkg);
     const nb = buckets.numberOf(bPkg);

@@ -84,15 +84,23 @@ export function resolveProps(blockId) {
   /** @type {Map<string, ResolvedProp>} */
   const byName = new Map();
   for (const block of resolutionChain(blockId)) {
-    for (const p of block.props) {
-      // WHY: Map.set keeps the first insertion position and replaces the value.
-      byName.set(p.name, {
-        name: p.name, type: p.type, refId: p.refId ?? null, refKind: p.refKind ?? null,
-        elem: p.elem ?? null, owner: block.id,
-      });
-    }
+    // WHY: Map.set keeps the first insertion position and replaces the value.
+    for (const p of block.props) byName.set(p.name, resolvedProp(p, block.id));
   }
   return [...byName.values()];
+}
+
+/**
+ * A prop as a block has it, declared by `owner`.
+ * @param {Prop} p
+ * @param {string} owner
+ * @returns {ResolvedProp}
+ */
+function resolvedProp(p, owner) {
+  return {
+    name: p.name, type: p.type, refId: p.refId ?? null, refKind: p.refKind ?? null,
+    elem: p.elem ?? null, owner,
+  };
 }
 
 /**
@@ -224,6 +232,114 @@ function singleList(loose, spend, kind, blockId, resolve) {
 }
 
 /**
+ * Counts the rows a resolver makes and the links it walks: spend(n) adds n
+ * and throws a LimitError once the count passes `maxRows`.
+ * @param {number} maxRows
+ */
+function rowBudget(maxRows) {
+  let rows = 0;
+  return (/** @type {number} */ n) => {
+    rows += n;
+    if (rows > maxRows) throw inheritanceLimitError();
+  };
+}
+
+/**
+ * One kind of list (`kind` names it among the single calls' lists in
+ * `loose`) resolved block by block from the parent's list: a block's list
+ * is `extend(parent's list, block)`, kept for the blocks below it. Answers
+ * the list of a block id.
+ * @template T
+ * @param {string} kind
+ * @param {(b: Block) => unknown[]} own what a block has of its own (see pendingChain)
+ * @param {(parent: T[], block: Block) => T[]} extend
+ * @param {(id: string) => T[]} resolveOne the single call, for blocks on a loop
+ * @param {Map<string, unknown[]>} loose
+ * @param {(n: number) => void} spend
+ * @returns {(blockId: string) => T[]}
+ */
+function chainLists(kind, own, extend, resolveOne, loose, spend) {
+  /** @type {Map<string, T[]>} */
+  const memo = new Map();
+  return (blockId) => {
+    const known = memo.get(blockId);
+    if (known) return known;
+    const done = loose.get(`${kind}\u0000${blockId}`);
+    if (done) return /** @type {T[]} */ (done);
+    const walk = pendingChain(blockId, memo, own, spend);
+    if (!walk) return singleList(loose, spend, kind, blockId, resolveOne);
+    let result = walk.base;
+    for (const block of walk.chain) {
+      result = extend(result, block);
+      memo.set(block.id, result);
+    }
+    return result;
+  };
+}
+
+/**
+ * A block's props from its parent's: its own override by name, in the
+ * name's first position.
+ * @param {ResolvedProp[]} parent
+ * @param {Block} block
+ * @param {(n: number) => void} spend
+ */
+function withOwnProps(parent, block, spend) {
+  // WHY: a block with no props of its own has its parent's; the list is
+  // shared, not copied, so a deep chain costs nothing per link.
+  if (block.props.length === 0) return parent;
+  spend(parent.length + block.props.length);
+  const byName = new Map(parent.map((p) => [p.name, p]));
+  for (const p of block.props) byName.set(p.name, resolvedProp(p, block.id));
+  return [...byName.values()];
+}
+
+/**
+ * A block's capabilities from its parent's: its own (`own`, capability
+ * ids) that the parent's lack are added after them, owned by the block.
+ * @param {ResolvedCap[]} parent
+ * @param {Block} block
+ * @param {string[]} own
+ * @param {(n: number) => void} spend
+ */
+function withOwnCapabilities(parent, block, own, spend) {
+  if (!own.length) return parent;
+  spend(parent.length + own.length);
+  const taken = new Set(parent.map((r) => r.cap.id));
+  const result = parent.slice();
+  for (const capId of own) {
+    if (taken.has(capId)) continue;
+    taken.add(capId);
+    const cap = findCap(capId);
+    if (cap) result.push({ cap, owner: block.id });
+  }
+  return result;
+}
+
+/**
+ * Every signature of the capabilities, with the capability's name and owner.
+ * @param {ResolvedCap[]} caps
+ */
+function methodsOf(caps) {
+  /** @type {ResolvedMethod[]} */
+  const out = [];
+  for (const { cap, owner } of caps) {
+    for (const signature of cap.methods) out.push({ signature, capName: cap.name, owner });
+  }
+  return out;
+}
+
+/**
+ * How many signatures methodsOf(caps) gives, without building them.
+ * @param {ResolvedCap[]} caps
+ */
+function methodCountOf(caps) {
+  let n = 0;
+  for (const { cap } of caps) n += cap.methods.length;
+  return n;
+}
+
+/**
  * Resolves many blocks of one moment of the document, each from its
  * parent's result: one pass per chain instead of one per ancestor, so that
  * resolving every block of a chain N deep costs N steps, not N²/2. Gives
@@ -233,112 +349,26 @@ function singleList(loose, spend, kind, blockId, resolve) {
  * ASSUMES: the document does not change while the resolver is used.
  */
 export function inheritanceResolver(byBlock = implementationsByBlock(), { maxRows = LIMITS.resolvedRows } = {}) {
-  /** @type {Map<string, ResolvedProp[]>} */
-  const propsMemo = new Map();
-  /** @type {Map<string, ResolvedCap[]>} */
-  const capsMemo = new Map();
-  let rows = 0;
-  const spend = (/** @type {number} */ n) => {
-    rows += n;
-    if (rows > maxRows) throw inheritanceLimitError();
-  };
-
-
-  // Lists as the single calls give them (see singleList).
+  const spend = rowBudget(maxRows);
+  // Lists as the single calls give them (see singleList), both kinds.
   /** @type {Map<string, unknown[]>} */
   const loose = new Map();
-  /**
-   * @template T
-   * @param {string} kind
-   * @param {string} blockId
-   * @param {(id: string) => T[]} resolve
-   */
-  const single = (kind, blockId, resolve) => singleList(loose, spend, kind, blockId, resolve);
-  const ownProps = (/** @type {Block} */ b) => b.props;
   const ownCaps = (/** @type {Block} */ b) => ownCapabilityIds(b.id, byBlock);
-
-  /**
-   * @param {string} blockId
-   * @returns {ResolvedProp[]}
-   */
-  function props(blockId) {
-    const memo = propsMemo.get(blockId);
-    if (memo) return memo;
-    const done = loose.get(`props\u0000${blockId}`);
-    if (done) return /** @type {ResolvedProp[]} */ (done);
-    const walk = pendingChain(blockId, propsMemo, ownProps, spend);
-    if (!walk) return single('props', blockId, resolveProps);
-    let result = walk.base;
-    for (const block of walk.chain) {
-      if (block.props.length === 0) {
-        // WHY: a block with no props of its own has its parent's; the list
-        // is shared, not copied, so a deep chain costs nothing per link.
-        propsMemo.set(block.id, result);
-        continue;
-      }
-      spend(result.length + block.props.length);
-      const byName = new Map(result.map((p) => [p.name, p]));
-      for (const p of block.props) {
-        byName.set(p.name, {
-          name: p.name, type: p.type, refId: p.refId ?? null, refKind: p.refKind ?? null,
-          elem: p.elem ?? null, owner: block.id,
-        });
-      }
-      result = [...byName.values()];
-      propsMemo.set(block.id, result);
-    }
-    return result;
-  }
-
-  /**
-   * @param {string} blockId
-   * @returns {ResolvedCap[]}
-   */
-  function capabilities(blockId) {
-    const memo = capsMemo.get(blockId);
-    if (memo) return memo;
-    const done = loose.get(`caps\u0000${blockId}`);
-    if (done) return /** @type {ResolvedCap[]} */ (done);
-    const walk = pendingChain(blockId, capsMemo, ownCaps, spend);
-    if (!walk) return single('caps', blockId, (/** @type {string} */ id) => resolveCapabilities(id, byBlock));
-    let result = walk.base;
-    for (const block of walk.chain) {
-      const own = ownCapabilityIds(block.id, byBlock);
-      if (own.length) {
-        spend(result.length + own.length);
-        const taken = new Set(result.map((/** @type {ResolvedCap} */ r) => r.cap.id));
-        result = result.slice();
-        for (const capId of own) {
-          if (taken.has(capId)) continue;
-          taken.add(capId);
-          const cap = findCap(capId);
-          if (cap) result.push({ cap, owner: block.id });
-        }
-      }
-      capsMemo.set(block.id, result);
-    }
-    return result;
-  }
-
-  /**
-   * How many signatures methods(blockId) gives, without building them.
-   * @param {string} blockId
-   */
-  function methodCount(blockId) {
-    let n = 0;
-    for (const { cap } of capabilities(blockId)) n += cap.methods.length;
-    return n;
-  }
-
-  /** @param {string} blockId */
-  function methods(blockId) {
-    /** @type {ResolvedMethod[]} */
-    const out = [];
-    for (const { cap, owner } of capabilities(blockId)) {
-      for (const signature of cap.methods) out.push({ signature, capName: cap.name, owner });
-    }
-    return out;
-  }
-
-  return { props, capabilities, methods, methodCount };
+  /** @type {(blockId: string) => ResolvedProp[]} */
+  const props = chainLists('props', (b) => b.props, (parent, block) => withOwnProps(parent, block, spend),
+    resolveProps, loose, spend);
+  /** @type {(blockId: string) => ResolvedCap[]} */
+  const capabilities = chainLists('caps', ownCaps, (parent, block) => withOwnCapabilities(parent, block, ownCaps(block), spend),
+    (id) => resolveCapabilities(id, byBlock), loose, spend);
+  return {
+    props,
+    capabilities,
+    /** @param {string} blockId */
+    methods: (blockId) => methodsOf(capabilities(blockId)),
+    /**
+     * How many signatures methods(blockId) gives, without building them.
+     * @param {string} blockId
+     */
+    methodCount: (blockId) => methodCountOf(capabilities(blockId)),
+  };
 }

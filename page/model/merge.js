@@ -467,6 +467,10 @@ function sameNode(a, b) {
 }
 
 // Whether two lists hold the same items in the same order.
+/**
+ * @param {readonly unknown[]} xs
+ * @param {readonly unknown[] | undefined} ys
+ */
 function sameList(xs, ys) {
   if (!ys || xs.length !== ys.length) return false;
   for (let i = 0; i < xs.length; i++) if (xs[i] !== ys[i]) return false;
@@ -474,6 +478,7 @@ function sameList(xs, ys) {
 }
 
 // Whether v is a plain object without keys (as the reader gives `extras`).
+/** @param {unknown} v */
 function emptyObject(v) {
   if (!v || typeof v !== 'object' || v instanceof Map || Array.isArray(v)) return false;
   for (const _key in v) return false;

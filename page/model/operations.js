@@ -11,6 +11,8 @@ import { wouldCycle } from './inheritance.js';
 import { removeStep } from './flows.js';
 import { countText } from './words.js';
 
+/** @import { AnyNode, Implementation } from './records.js' */
+
 /** Appends a new block to the current bucket and returns it. */
 export function addBlock(name = 'NewBlock', x = 0, y = 0) {
   return transact('Add block', () => {
@@ -71,7 +73,10 @@ export function packageMembers(pkgId) {
   return members;
 }
 
-/** Removes a bucket, moving its members to the home bucket; the last bucket is kept. */
+/**
+ * Removes a bucket, moving its members to the home bucket; the last bucket is kept.
+ * @param {string} id
+ */
 export function removePackage(id) {
   return transact('Remove bucket', () => {
     if (state.packages.length <= 1) {
@@ -93,6 +98,8 @@ export function removePackage(id) {
 
 /**
  * Moves a block or capability into an existing bucket; missing ends change nothing.
+ * @param {string} kind
+ * @param {string} id
  * @param {string} packageId
  */
 export function assignPackage(kind, id, packageId) {
@@ -106,7 +113,11 @@ export function assignPackage(kind, id, packageId) {
   });
 }
 
-/** Removes a node with its cascades (children, pairs, steps); props keep dangling refs. */
+/**
+ * Removes a node with its cascades (children, pairs, steps); props keep dangling refs.
+ * @param {string} kind
+ * @param {string} id
+ */
 export function removeNode(kind, id) {
   return transact('Remove', () => {
     if (kind === 'package') {
@@ -177,6 +188,7 @@ export function removeImpl(blockId, capabilityId) {
 }
 
 // WHY: filter in place, so anyone holding state.implementations sees the change.
+/** @param {(pair: Implementation) => boolean} doomed */
 function dropPairs(doomed) {
   const list = state.implementations;
   let kept = 0;
@@ -186,10 +198,27 @@ function dropPairs(doomed) {
 
 // ---- texts and positions of nodes and the project ----
 
+/** @type {Set<string>} */
 const NODE_TEXTS = new Set(['description', 'notes']);
+/** @type {Set<string>} */
 const PROJECT_TEXTS = new Set(['title', 'description', 'notes']);
+/**
+ * @param {string} field
+ * @returns {field is 'description' | 'notes'}
+ */
+const isNodeText = (field) => NODE_TEXTS.has(field);
+/**
+ * @param {string} field
+ * @returns {field is 'title' | 'description' | 'notes'}
+ */
+const isProjectText = (field) => PROJECT_TEXTS.has(field);
 
-/** Renames a block, capability or bucket; a missing node changes nothing. */
+/**
+ * Renames a block, capability or bucket; a missing node changes nothing.
+ * @param {string} kind
+ * @param {string} id
+ * @param {string} name
+ */
 export function renameNode(kind, id, name) {
   return transact('Rename', () => {
     const node = findNode(kind, id);
@@ -199,7 +228,11 @@ export function renameNode(kind, id, name) {
   });
 }
 
-/** Sets a bucket's colour (a colour text such as "#9fc9a2"); other buckets keep theirs. */
+/**
+ * Sets a bucket's colour (a colour text such as "#9fc9a2"); other buckets keep theirs.
+ * @param {string} id
+ * @param {unknown} color anything but a non-empty text changes nothing
+ */
 export function setPackageColor(id, color) {
   return transact('Bucket colour', () => {
     const pkg = findPackage(id);
@@ -209,17 +242,29 @@ export function setPackageColor(id, color) {
   });
 }
 
-/** Sets a node's `description` or `notes`. */
+/**
+ * Sets a node's `description` or `notes`.
+ * @param {string} kind
+ * @param {string} id
+ * @param {string} field any other field changes nothing
+ * @param {string} text
+ */
 export function setNodeText(kind, id, field, text) {
   return transact('Edit text', () => {
     const node = findNode(kind, id);
-    if (!node || !NODE_TEXTS.has(field) || node[field] === text) return;
+    if (!node || !isNodeText(field) || node[field] === text) return;
     touch(node);
     node[field] = String(text);
   });
 }
 
-/** Puts a node's top-left corner at (x, y). */
+/**
+ * Puts a node's top-left corner at (x, y).
+ * @param {string} kind
+ * @param {string} id
+ * @param {number} x
+ * @param {number} y
+ */
 export function moveNode(kind, id, x, y) {
   return transact('Move', () => {
     const node = findNode(kind, id);
@@ -231,10 +276,14 @@ export function moveNode(kind, id, x, y) {
   });
 }
 
-/** Sets the project's `title`, `description` or `notes`. */
+/**
+ * Sets the project's `title`, `description` or `notes`.
+ * @param {string} field any other field changes nothing
+ * @param {string} text
+ */
 export function setProjectText(field, text) {
   return transact('Edit project', () => {
-    if (!PROJECT_TEXTS.has(field) || state.project[field] === text) return;
+    if (!isProjectText(field) || state.project[field] === text) return;
     touch(state.project);
     state.project[field] = String(text);
   });
@@ -243,6 +292,7 @@ export function setProjectText(field, text) {
 /**
  * What a node keeps as written: the lines of its section the reader could
  * not use, then its names that named nothing, each as its line reads.
+ * @param {AnyNode | null | undefined} node
  */
 export function keptAsWritten(node) {
   if (!node) return [];
@@ -254,13 +304,17 @@ export function keptAsWritten(node) {
   return out;
 }
 
-/** Forgets what a node keeps as written (its names that named nothing go too; props stay, bare). */
+/**
+ * Forgets what a node keeps as written (its names that named nothing go too; props stay, bare).
+ * @param {string} kind
+ * @param {string} id
+ */
 export function dropKept(kind, id) {
   return transact('Remove kept lines', () => {
     const node = findNode(kind, id);
     if (!node) return;
     touch(node);
-    for (const key of ['kept', 'keptBucket', 'keptExtends', 'keptImplements']) delete node[key];
+    for (const key of /** @type {const} */ (['kept', 'keptBucket', 'keptExtends', 'keptImplements'])) delete node[key];
     for (const p of node.props ?? []) delete p.refName;
   });
 }

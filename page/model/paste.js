@@ -13,12 +13,54 @@ import {
 } from './state.js';
 import { transact, touch } from './history.js';
 
-/** Blocks and capabilities share one space of names (a prop may name either); buckets have their own. */
+/** @import { AnyNode, Block, Capability, Card, Doc, Implementation, Package, Prop } from './records.js' */
+
+/**
+ * A name the reader could not resolve: where it stood (a bucket, extends,
+ * implements or a prop's reference), the card that holds it and, for a
+ * prop's reference, the prop.
+ * @typedef {object} MissingName
+ * @property {'bucket' | 'extends' | 'implements' | 'prop'} kind
+ * @property {AnyNode} rec
+ * @property {string} name
+ * @property {Prop | null} prop
+ */
+
+/**
+ * Cards ready to add (pasteCards): the records, and once worked out how many
+ * of their names name nothing, the names of the buckets made for them and
+ * those buckets' records.
+ * @typedef {object} PastedCards
+ * @property {Package[]} packages
+ * @property {Block[]} blocks
+ * @property {Capability[]} capabilities
+ * @property {Implementation[]} implementations
+ * @property {number} [unresolved]
+ * @property {string[]} [madeBuckets]
+ * @property {Set<object>} [madeRecords]
+ */
+
+/**
+ * A card of a paste with its kind ('package', 'capability' or 'block').
+ * @typedef {{kind: string, rec: Card}} CardEntry
+ */
+
+/**
+ * The names in use, by space.
+ * @typedef {{node: Set<string>, bucket: Set<string>}} TakenNames
+ */
+
+/**
+ * Blocks and capabilities share one space of names (a prop may name either); buckets have their own.
+ * @type {Record<'block' | 'capability' | 'package', keyof TakenNames>}
+ */
 const SPACE = { block: 'node', capability: 'node', package: 'bucket' };
 
 /**
  * The name itself when it is free, else the lowest free number suffix on the
  * name without the number it already ends in: Order → Order2, Order2 → Order3.
+ * @param {string} name
+ * @param {ReadonlySet<string>} taken
  */
 export function freeName(name, taken) {
   if (!taken.has(name)) return name;
@@ -29,9 +71,14 @@ export function freeName(name, taken) {
   }
 }
 
-/** The names in use: {node: Set, bucket: Set}. */
+/**
+ * The names in use: {node: Set, bucket: Set}.
+ * @returns {TakenNames}
+ */
 function takenNames() {
+  /** @type {Set<string>} */
   const node = new Set();
+  /** @type {Set<string>} */
   const bucket = new Set();
   for (const b of state.blocks) node.add(b.name);
   for (const c of state.capabilities) node.add(c.name);
@@ -39,7 +86,13 @@ function takenNames() {
   return { node, bucket };
 }
 
-/** The last record of a list with the name (a lookup by name finds the last one). */
+/**
+ * The last record of a list with the name (a lookup by name finds the last one).
+ * @template {{name: string}} T
+ * @param {readonly T[]} list
+ * @param {string} name
+ * @returns {T | null}
+ */
 function lastNamed(list, name) {
   for (let i = list.length - 1; i >= 0; i--) if (list[i].name === name) return list[i];
   return null;
@@ -53,15 +106,15 @@ function lastNamed(list, name) {
  * prop}]) and `homeAdded` whether it added a home bucket of its own (the
  * text had no bucket section). Cards without a bucket of their own go into
  * the bucket `intoId`. Changes nothing in the document.
+ * @param {Doc} parsed
+ * @param {MissingName[]} [missing]
+ * @param {boolean} [homeAdded]
+ * @param {string | null} [intoId]
  */
 export function pasteCards(parsed, missing = [], homeAdded = false, intoId = null) {
   const home = homeAdded ? parsed.packages[0] : null;
   const packages = parsed.packages.filter((p) => p !== home);
-  /**
-   * @type {{packages: import('./records.js').Package[], blocks: import('./records.js').Block[],
-   *   capabilities: import('./records.js').Capability[], implementations: import('./records.js').Implementation[],
-   *   unresolved?: number, madeBuckets?: string[], madeRecords?: Set<object>}}
-   */
+  /** @type {PastedCards} */
   const cards = {
     packages,
     blocks: parsed.blocks.slice(),
@@ -74,7 +127,9 @@ export function pasteCards(parsed, missing = [], homeAdded = false, intoId = nul
   // design and of the cards pasted before it. References inside the paste
   // hold ids, so they follow.
   const taken = takenNames();
-  for (const [kind, list] of [['package', packages], ['capability', cards.capabilities], ['block', cards.blocks]]) {
+  /** @type {[keyof typeof SPACE, Card[]][]} */
+  const named = [['package', packages], ['capability', cards.capabilities], ['block', cards.blocks]];
+  for (const [kind, list] of named) {
     const space = taken[SPACE[kind]];
     for (const rec of list) {
       rec.name = freeName(rec.name, space);
@@ -87,7 +142,9 @@ export function pasteCards(parsed, missing = [], homeAdded = false, intoId = nul
   // the record), and the check shows it as a problem; a bucket the design
   // lacks is made, beside the pasted cards.
   const into = findPackage(intoId)?.id ?? state.packages[0]?.id ?? null;
+  /** @type {Set<AnyNode>} */
   const movedOut = new Set();
+  /** @type {Map<string, Package>} */
   const made = new Map();
   for (const m of missing) {
     if (m.kind === 'bucket') {
@@ -108,14 +165,16 @@ export function pasteCards(parsed, missing = [], homeAdded = false, intoId = nul
         dropName(m.rec, m.name);
       }
     } else if (m.kind === 'prop') {
+      // ASSUMES: the reader lists a prop's reference with its prop.
+      const prop = /** @type {Prop} */ (m.prop);
       const block = lastNamed(state.blocks, m.name);
       const cap = block ? null : lastNamed(state.capabilities, m.name);
-      if (block) m.prop.refId = block.id;
+      if (block) prop.refId = block.id;
       else if (cap) {
-        m.prop.refId = cap.id;
-        m.prop.refKind = 'capability';
+        prop.refId = cap.id;
+        prop.refKind = 'capability';
       }
-      if (block || cap) delete m.prop.refName;
+      if (block || cap) delete prop.refName;
     }
   }
   // WHY: the reader's home bucket stands for "no bucket named"; such cards
@@ -133,6 +192,12 @@ export function pasteCards(parsed, missing = [], homeAdded = false, intoId = nul
 
 // A bucket of the name, made for pasted cards: left of the cards, level with
 // the highest of them, as one of the cards.
+/**
+ * @param {string} name
+ * @param {PastedCards} cards
+ * @param {Map<string, Package>} made
+ * @param {TakenNames} taken
+ */
 function newBucket(name, cards, made, taken) {
   let x = Infinity;
   let y = Infinity;
@@ -140,6 +205,7 @@ function newBucket(name, cards, made, taken) {
     x = Math.min(x, rec.x);
     y = Math.min(y, rec.y);
   }
+  /** @type {Package} */
   const pkg = {
     id: newId('p'), name, x: (Number.isFinite(x) ? x : 0) - BESIDE, y: Number.isFinite(y) ? y : 0,
     description: '', notes: '', extras: new Map(),
@@ -154,13 +220,22 @@ function newBucket(name, cards, made, taken) {
 const BESIDE = 240;
 
 // Takes one name out of a block's names kept because they named no capability.
+/**
+ * @param {AnyNode} rec
+ * @param {string} name
+ */
 function dropName(rec, name) {
-  const at = rec.keptImplements?.indexOf(name) ?? -1;
-  if (at >= 0) rec.keptImplements.splice(at, 1);
-  if (rec.keptImplements?.length === 0) delete rec.keptImplements;
+  const kept = rec.keptImplements;
+  if (!kept) return;
+  const at = kept.indexOf(name);
+  if (at >= 0) kept.splice(at, 1);
+  if (kept.length === 0) delete rec.keptImplements;
 }
 
-/** How many names of the cards name nothing (kept as written). */
+/**
+ * How many names of the cards name nothing (kept as written).
+ * @param {Pick<PastedCards, 'blocks' | 'capabilities'>} cards
+ */
 export function unresolvedNames(cards) {
   let n = 0;
   for (const b of cards.blocks) {
@@ -172,7 +247,11 @@ export function unresolvedNames(cards) {
   return n;
 }
 
-/** The cards as [{kind, rec}], buckets first. */
+/**
+ * The cards as [{kind, rec}], buckets first.
+ * @param {Pick<PastedCards, 'packages' | 'capabilities' | 'blocks'>} cards
+ * @returns {CardEntry[]}
+ */
 export function cardList(cards) {
   return [
     ...cards.packages.map((rec) => ({ kind: 'package', rec })),
@@ -181,7 +260,10 @@ export function cardList(cards) {
   ];
 }
 
-/** The top-left corner of the cards' positions (without buckets made for them): {x, y}. */
+/**
+ * The top-left corner of the cards' positions (without buckets made for them): {x, y}.
+ * @param {PastedCards} cards
+ */
 export function cardsCorner(cards) {
   let x = Infinity;
   let y = Infinity;
@@ -197,7 +279,10 @@ export function cardsCorner(cards) {
  * Adds the cards with their top-left corner at `at`, then lets `place(list)`
  * (with the added [{kind, rec}]) answer a further shift {dx, dy} or null;
  * selects the new cards. One undo step; answers the added list.
- * @param {((added: {kind: string, rec: any}[]) => ({dx: number, dy: number} | null)) | null} [place]
+ * @param {PastedCards} cards
+ * @param {{x: number, y: number}} at
+ * @param {string} [label]
+ * @param {((added: CardEntry[]) => ({dx: number, dy: number} | null)) | null} [place]
  */
 export function addCards(cards, at, label = 'Paste', place = null) {
   return transact(label, () => {
@@ -208,9 +293,10 @@ export function addCards(cards, at, label = 'Paste', place = null) {
       rec.y = rec.y - corner.y + at.y;
     }
     // WHY: loops, not push(...list): an engine takes only so many arguments to one call.
-    for (const key of ['packages', 'capabilities', 'blocks', 'implementations']) {
-      for (const rec of cards[key]) state[key].push(rec);
-    }
+    appendAll(state.packages, cards.packages);
+    appendAll(state.capabilities, cards.capabilities);
+    appendAll(state.blocks, cards.blocks);
+    appendAll(state.implementations, cards.implementations);
     const shift = place?.(list);
     if (shift && (shift.dx || shift.dy)) {
       for (const { rec } of list) {
@@ -224,3 +310,13 @@ export function addCards(cards, at, label = 'Paste', place = null) {
   });
 }
 
+
+/**
+ * Appends the records to the list, one by one.
+ * @template T
+ * @param {T[]} list
+ * @param {readonly T[]} records
+ */
+function appendAll(list, records) {
+  for (const rec of records) list.push(rec);
+}

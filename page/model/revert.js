@@ -16,11 +16,22 @@ import { removeNode } from './operations.js';
 import { removeFlow } from './flows.js';
 import { pairDocuments } from './diff.js';
 
-const LISTS = { package: 'packages', capability: 'capabilities', block: 'blocks', flow: 'flows' };
-const PREFIX = { package: 'p', capability: 'c', block: 'b', flow: 'f' };
-const PROJECT_TEXTS = ['title', 'description', 'notes'];
+/** @import { AnyNode, Call, Doc, Flow, Implementation, Prop, Step } from './records.js' */
+/** @import { Change } from './diff.js' */
 
-/** The undo step's name for taking a change back: "Revert Invoice". */
+/**
+ * The kinds of node a change may be about.
+ * @typedef {'package' | 'capability' | 'block'} NodeKind
+ */
+
+const LISTS = /** @type {const} */ ({ package: 'packages', capability: 'capabilities', block: 'blocks', flow: 'flows' });
+const PREFIX = /** @type {const} */ ({ package: 'p', capability: 'c', block: 'b', flow: 'f' });
+const PROJECT_TEXTS = /** @type {const} */ (['title', 'description', 'notes']);
+
+/**
+ * The undo step's name for taking a change back: "Revert Invoice".
+ * @param {Pick<Change, 'kind' | 'name'>} change
+ */
 export function revertLabel(change) {
   if (change.kind === 'project') return 'Revert project';
   return `Revert ${change.name}`;
@@ -31,8 +42,9 @@ export function revertLabel(change) {
  * earlier document of the comparison the change comes from) has it. Run it
  * inside one transaction; answers the live record put back or changed (null
  * when it went, or for the project).
- * @param {import('./diff.js').Change} change
- * @param {object} beforeDoc
+ * @param {Change} change
+ * @param {Doc} beforeDoc
+ * @returns {AnyNode | Flow | null}
  */
 export function revertChange(change, beforeDoc) {
   if (change.kind === 'project') {
@@ -46,13 +58,17 @@ export function revertChange(change, beforeDoc) {
     else removeNode(change.kind, rec.id);
     return null;
   }
+  // WHY: a change about a flow holds flows, one about a node holds nodes.
   if (change.kind === 'flow') {
-    return change.change === 'removed' ? restoreFlow(change.before, ids) : revertFlow(change.after, change.before, ids);
+    const before = /** @type {Flow} */ (change.before);
+    return change.change === 'removed' ? restoreFlow(before, ids) : revertFlow(/** @type {Flow} */ (change.after), before, ids);
   }
-  if (change.change === 'removed') return restoreNode(change.kind, change.before, ids);
-  return revertNode(change.kind, change.after, change.before, ids);
+  const before = /** @type {AnyNode} */ (change.before);
+  if (change.change === 'removed') return restoreNode(change.kind, before, ids);
+  return revertNode(change.kind, /** @type {AnyNode} */ (change.after), before, ids);
 }
 
+/** @param {Doc} beforeDoc */
 function revertProject(beforeDoc) {
   touch(state.project);
   for (const field of PROJECT_TEXTS) state.project[field] = beforeDoc.project?.[field] ?? '';
@@ -61,30 +77,53 @@ function revertProject(beforeDoc) {
 // ---- ids of the earlier document, in the document now ----
 
 class IdMap {
+  /**
+   * @param {Doc} before
+   * @param {Doc} now
+   */
   constructor(before, now) {
     this.before = before;
-    /** earlier id → live id */
+    /** @type {Map<string, string>} earlier id → live id */
     this.live = new Map();
-    /** earlier id → earlier record (first of an id, as lookups find it) */
+    /** @type {Map<string, {id: string, name: string}>} earlier id → earlier record (first of an id, as lookups find it) */
     this.records = new Map();
     for (const list of Object.values(LISTS)) {
       for (const rec of before[list] ?? []) if (!this.records.has(rec.id)) this.records.set(rec.id, rec);
     }
-    for (const [live, old] of pairDocuments(before, now)) this.live.set(/** @type {any} */ (old).id, /** @type {any} */ (live).id);
+    for (const [live, old] of pairDocuments(before, now)) this.live.set(old.id, live.id);
   }
 
-  /** The live record an earlier record is now, or null. */
+  /**
+   * The live node an earlier node is now, or null.
+   * @param {NodeKind} kind
+   * @param {AnyNode} old
+   */
   partner(kind, old) {
     const id = this.live.get(old.id);
-    return id ? findNode(kind, id) ?? (kind === 'flow' ? findFlow(id) : null) : null;
+    return id ? findNode(kind, id) : null;
   }
 
-  /** The live id an earlier id is now, or null. */
+  /**
+   * The live flow an earlier flow is now, or null.
+   * @param {Flow} old
+   */
+  flowPartner(old) {
+    const id = this.live.get(old.id);
+    return id ? findFlow(id) : null;
+  }
+
+  /**
+   * The live id an earlier id is now, or null.
+   * @param {string | null | undefined} oldId
+   */
   idOf(oldId) {
     return oldId ? this.live.get(oldId) ?? null : null;
   }
 
-  /** The earlier record's name behind an earlier id ('' when none). */
+  /**
+   * The earlier record's name behind an earlier id ('' when none).
+   * @param {string} oldId
+   */
   nameOf(oldId) {
     return this.records.get(oldId)?.name ?? '';
   }
@@ -92,25 +131,42 @@ class IdMap {
 
 // ---- nodes ----
 
+/**
+ * @param {NodeKind} kind
+ * @param {AnyNode} old
+ * @param {IdMap} ids
+ */
 function restoreNode(kind, old, ids) {
   const rec = nodeCopy(kind, old, ids, newId(PREFIX[kind]));
   ids.live.set(old.id, rec.id);
-  state[LISTS[kind]].push(rec);
+  // WHY: rec is a copy of a record of this kind, so it belongs in the kind's list.
+  /** @type {AnyNode[]} */ (state[LISTS[kind]]).push(rec);
   setImplementations(kind, rec, old, ids);
   restoreReferences(kind, rec, old, ids);
   return rec;
 }
 
+/**
+ * @param {NodeKind} kind
+ * @param {AnyNode} live
+ * @param {AnyNode} old
+ * @param {IdMap} ids
+ */
 function revertNode(kind, live, old, ids) {
   const copy = nodeCopy(kind, old, ids, live.id);
   touch(live);
-  for (const key of Object.keys(live)) if (!(key in copy)) delete live[key];
-  Object.assign(live, copy);
+  takeFields(live, copy);
   setImplementations(kind, live, old, ids);
   return live;
 }
 
 // The earlier node as a live record with `id`: its references carried over.
+/**
+ * @param {NodeKind} kind
+ * @param {AnyNode} old
+ * @param {IdMap} ids
+ * @param {string} id
+ */
 function nodeCopy(kind, old, ids, id) {
   const rec = copyData(old);
   rec.id = id;
@@ -133,6 +189,10 @@ function nodeCopy(kind, old, ids, id) {
   return rec;
 }
 
+/**
+ * @param {Prop} p
+ * @param {IdMap} ids
+ */
 function propCopy(p, ids) {
   const out = copyData(p);
   if (!REF_TYPES.has(p.type) || !p.refId) return out;
@@ -145,6 +205,12 @@ function propCopy(p, ids) {
 }
 
 // The implementation pairs of a block or capability become the earlier ones.
+/**
+ * @param {NodeKind} kind
+ * @param {AnyNode} rec
+ * @param {AnyNode} old
+ * @param {IdMap} ids
+ */
 function setImplementations(kind, rec, old, ids) {
   if (kind === 'package') return;
   const side = kind === 'block' ? 'blockId' : 'capabilityId';
@@ -153,6 +219,7 @@ function setImplementations(kind, rec, old, ids) {
   let kept = 0;
   for (const pair of list) if (pair[side] !== rec.id) list[kept++] = pair;
   list.length = kept;
+  /** @type {string[]} */
   const missing = [];
   for (const pair of ids.before.implementations ?? []) {
     if (pair[side] !== old.id) continue;
@@ -161,7 +228,7 @@ function setImplementations(kind, rec, old, ids) {
       if (kind === 'block') missing.push(ids.nameOf(pair[other]));
       continue;
     }
-    if (!list.some((p) => p[side] === rec.id && p[other] === to)) list.push(/** @type {any} */ ({ [side]: rec.id, [other]: to }));
+    if (!list.some((p) => p[side] === rec.id && p[other] === to)) list.push(/** @type {Implementation} */ ({ [side]: rec.id, [other]: to }));
   }
   if (kind === 'block') {
     delete rec.keptImplements;
@@ -174,9 +241,17 @@ function setImplementations(kind, rec, old, ids) {
 // document, points at it again: members of a bucket, children of a block, its
 // props' targets, pairs on the other side, and the steps on it with the calls
 // of steps to it.
+/**
+ * @param {NodeKind} kind
+ * @param {AnyNode} rec
+ * @param {AnyNode} old
+ * @param {IdMap} ids
+ */
 function restoreReferences(kind, rec, old, ids) {
-  for (const list of ['blocks', 'capabilities']) {
-    for (const holder of ids.before[list] ?? []) {
+  for (const list of /** @type {const} */ (['blocks', 'capabilities'])) {
+    /** @type {readonly AnyNode[]} */
+    const holders = ids.before[list] ?? [];
+    for (const holder of holders) {
       const live = ids.partner(list === 'blocks' ? 'block' : 'capability', holder);
       if (!live) continue;
       if (kind === 'package' && holder.packageId === old.id && live.packageId !== rec.id) {
@@ -189,7 +264,8 @@ function restoreReferences(kind, rec, old, ids) {
         live.parentId = rec.id;
         delete live.keptExtends;
       }
-      if (list === 'blocks' && kind !== 'package') restorePropTargets(holder, live, old, rec, kind);
+      // WHY: the partner of a block is a block, and a block has its props.
+      if (list === 'blocks' && kind !== 'package') restorePropTargets(holder, /** @type {AnyNode & {props: Prop[]}} */ (live), old, rec, kind);
     }
   }
   if (kind === 'capability') {
@@ -209,12 +285,19 @@ function restoreReferences(kind, rec, old, ids) {
   }
   if (kind === 'block' || kind === 'capability') {
     for (const oldFlow of ids.before.flows ?? []) {
-      const live = ids.partner('flow', oldFlow);
+      const live = ids.flowPartner(oldFlow);
       if (live) restoreSteps(kind, oldFlow, live, old, ids);
     }
   }
 }
 
+/**
+ * @param {AnyNode} holder
+ * @param {AnyNode & {props: Prop[]}} live
+ * @param {AnyNode} old
+ * @param {AnyNode} rec
+ * @param {NodeKind} kind
+ */
 function restorePropTargets(holder, live, old, rec, kind) {
   for (const p of holder.props ?? []) {
     if (p.refId !== old.id || !REF_TYPES.has(p.type)) continue;
@@ -230,27 +313,44 @@ function restorePropTargets(holder, live, old, rec, kind) {
 // ---- steps ----
 
 // A step's key for finding it again: its block's name, action and note.
+/**
+ * @param {Step} step
+ * @param {string} blockName
+ */
 function stepKey(step, blockName) {
   return `${blockName}\u0000${step.action ?? ''}\u0000${step.notes ?? ''}`;
 }
 
 // Pairs the steps of an earlier flow with the live flow's: the k-th of equal
 // key before with the k-th after. Answers earlier step → live step.
+/**
+ * @param {Flow} oldFlow
+ * @param {Flow} live
+ * @param {IdMap} ids
+ */
 function pairSteps(oldFlow, live, ids) {
+  /** @type {Map<string, Step[]>} */
   const byKey = new Map();
   for (const s of live.steps) {
     const key = stepKey(s, findNode('block', s.blockId)?.name ?? '');
-    if (!byKey.has(key)) byKey.set(key, []);
-    byKey.get(key).push(s);
+    let list = byKey.get(key);
+    if (!list) byKey.set(key, (list = []));
+    list.push(s);
   }
+  /** @type {Map<Step, Step>} */
   const pairs = new Map();
   for (const s of oldFlow.steps ?? []) {
     const list = byKey.get(stepKey(s, ids.nameOf(s.blockId)));
-    if (list?.length) pairs.set(s, list.shift());
+    if (list?.length) pairs.set(s, /** @type {Step} */ (list.shift()));
   }
   return pairs;
 }
 
+/**
+ * @param {Call} c
+ * @param {IdMap} ids
+ * @returns {Call}
+ */
 function callCopy(c, ids) {
   if (!c.capabilityId) return copyData(c);
   const cap = ids.idOf(c.capabilityId);
@@ -259,17 +359,32 @@ function callCopy(c, ids) {
   return { capabilityId: null, method: null, raw: c.method ? `${name}.${c.method}` : name };
 }
 
+/**
+ * @param {Step} s
+ * @param {IdMap} ids
+ * @param {string} id
+ */
 function stepCopy(s, ids, id) {
   const out = copyData(s);
   out.id = id;
-  out.blockId = ids.idOf(s.blockId);
+  // ASSUMES: the step's block is in the document now. One that went since
+  // leaves the copy without a block (null), and the file leaves such a step out.
+  out.blockId = /** @type {string} */ (ids.idOf(s.blockId));
   out.calls = (s.calls ?? []).map((c) => callCopy(c, ids));
   return out;
 }
 
 // The steps of a live flow that were on the removed node (or called it) come back.
+/**
+ * @param {NodeKind} kind
+ * @param {Flow} oldFlow
+ * @param {Flow} live
+ * @param {AnyNode} old
+ * @param {IdMap} ids
+ */
 function restoreSteps(kind, oldFlow, live, old, ids) {
   const pairs = pairSteps(oldFlow, live, ids);
+  /** @type {Map<Step, Step>} */
   const made = new Map();
   for (const s of oldFlow.steps ?? []) {
     const onIt = kind === 'block' && s.blockId === old.id;
@@ -285,16 +400,19 @@ function restoreSteps(kind, oldFlow, live, old, ids) {
   }
   if (!made.size) return;
   touch(live);
-  const liveOf = (oldStep) => made.get(oldStep) ?? pairs.get(oldStep) ?? null;
+  /** @param {Step | undefined} oldStep */
+  const liveOf = (oldStep) => (oldStep ? made.get(oldStep) ?? pairs.get(oldStep) ?? null : null);
+  /** @type {Map<string, Step>} */
   const byId = new Map((oldFlow.steps ?? []).map((s) => [s.id, s]));
   for (const s of oldFlow.steps ?? []) {
-    const from = s.fromId ? liveOf(byId.get(s.fromId)) : null;
+    const follows = s.fromId ? byId.get(s.fromId) : undefined;
+    const from = liveOf(follows);
     const mine = liveOf(s);
     if (!mine) continue;
     const fromId = from?.id ?? null;
     // WHY: only the steps that came back and those that followed them are
     // re-linked; the rest of the flow keeps the chain it has now.
-    if (made.has(s) || (s.fromId && made.has(byId.get(s.fromId)))) {
+    if (made.has(s) || (follows !== undefined && made.has(follows))) {
       if (!made.has(s)) touch(mine);
       mine.fromId = fromId;
     }
@@ -316,15 +434,26 @@ function restoreSteps(kind, oldFlow, live, old, ids) {
 
 // ---- flows ----
 
+/**
+ * @param {Flow} oldFlow
+ * @param {IdMap} ids
+ * @param {Map<Step, Step>} keep earlier step → the live step whose id its copy takes
+ */
 function flowSteps(oldFlow, ids, keep) {
+  /** @type {Map<string, Step>} */
   const made = new Map();
   for (const s of oldFlow.steps ?? []) made.set(s.id, stepCopy(s, ids, keep.get(s)?.id ?? newId('s')));
   for (const s of oldFlow.steps ?? []) {
-    made.get(s.id).fromId = s.fromId ? made.get(s.fromId)?.id ?? null : null;
+    // WHY: every step was copied just above.
+    /** @type {Step} */ (made.get(s.id)).fromId = s.fromId ? made.get(s.fromId)?.id ?? null : null;
   }
   return [...made.values()];
 }
 
+/**
+ * @param {Flow} old
+ * @param {IdMap} ids
+ */
 function restoreFlow(old, ids) {
   const flow = copyData(old);
   flow.id = newId('f');
@@ -334,25 +463,48 @@ function restoreFlow(old, ids) {
   return flow;
 }
 
+/**
+ * @param {Flow} live
+ * @param {Flow} old
+ * @param {IdMap} ids
+ */
 function revertFlow(live, old, ids) {
   const copy = copyData(old);
   copy.id = live.id;
   // WHY: steps found again keep their ids, so a selected step stays selected.
   copy.steps = flowSteps(old, ids, pairSteps(old, live, ids));
   touch(live);
-  for (const key of Object.keys(live)) if (!(key in copy)) delete live[key];
-  Object.assign(live, copy);
+  takeFields(live, copy);
   return live;
 }
 
 // ---- plain data ----
 
-// A deep copy of a record's plain data (arrays, Maps, plain objects).
+/**
+ * Gives a live record the copy's fields in place: keys the copy lacks go.
+ * @param {object} live
+ * @param {object} copy
+ */
+function takeFields(live, copy) {
+  const fields = /** @type {Record<string, unknown>} */ (live);
+  for (const key of Object.keys(fields)) if (!(key in copy)) delete fields[key];
+  Object.assign(live, copy);
+}
+
+/**
+ * A deep copy of a record's plain data (arrays, Maps, plain objects): of
+ * the same shape as the original.
+ * @template T
+ * @param {T} v
+ * @returns {T}
+ */
 function copyData(v) {
   if (v === null || typeof v !== 'object') return v;
-  if (Array.isArray(v)) return v.map(copyData);
-  if (v instanceof Map) return new Map([...v].map(([k, x]) => [k, copyData(x)]));
+  if (Array.isArray(v)) return /** @type {T} */ (v.map(copyData));
+  if (v instanceof Map) return /** @type {T} */ (new Map([...v].map(([k, x]) => [k, copyData(x)])));
+  const from = /** @type {Record<string, unknown>} */ (v);
+  /** @type {Record<string, unknown>} */
   const out = {};
-  for (const k of Object.keys(v)) out[k] = copyData(v[k]);
-  return out;
+  for (const k of Object.keys(from)) out[k] = copyData(from[k]);
+  return /** @type {T} */ (out);
 }
