@@ -175,7 +175,7 @@ function takeTheirsField(row) {
     if (row.kind === 'flow') {
       const at = state.flows.findIndex((f) => f.id === row.id);
       if (at >= 0) state.flows.splice(at, 1);
-    } else removeNode(row.kind, row.id);
+    } else if (row.kind !== null && row.id !== null) removeNode(row.kind, row.id);
     return true;
   }
   if (row.kind === 'project') touch(state.project);
