@@ -13,6 +13,7 @@ import { state, newId, findNode, findFlow } from './state.js';
 import { touch } from './history.js';
 import { REF_TYPES } from './types.js';
 import { removeNode } from './operations.js';
+import { refuse } from './refusals.js';
 import { removeFlow } from './flows.js';
 import { pairDocuments } from './diff.js';
 
@@ -367,8 +368,7 @@ function callCopy(c, ids) {
 function stepCopy(s, ids, id) {
   const out = copyData(s);
   out.id = id;
-  // ASSUMES: the step's block is in the document now. One that went since
-  // leaves the copy without a block (null), and the file leaves such a step out.
+  // WHY: flowSteps refuses a flow whose steps' blocks are not all there.
   out.blockId = /** @type {string} */ (ids.idOf(s.blockId));
   out.calls = (s.calls ?? []).map((c) => callCopy(c, ids));
   return out;
@@ -440,6 +440,13 @@ function restoreSteps(kind, oldFlow, live, old, ids) {
  * @param {Map<Step, Step>} keep earlier step → the live step whose id its copy takes
  */
 function flowSteps(oldFlow, ids, keep) {
+  // WHY: a step stands on a block; copied without one it would be left out
+  // of the file at the next save, so the flow waits until the block is back.
+  const lost = (oldFlow.steps ?? []).find((s) => !ids.idOf(s.blockId));
+  if (lost) {
+    refuse(`Refused: flow ${oldFlow.name} has a step on block ${ids.nameOf(lost.blockId) || '?'}, which is gone; revert that block first`);
+    return null;
+  }
   /** @type {Map<string, Step>} */
   const made = new Map();
   for (const s of oldFlow.steps ?? []) made.set(s.id, stepCopy(s, ids, keep.get(s)?.id ?? newId('s')));
@@ -455,9 +462,11 @@ function flowSteps(oldFlow, ids, keep) {
  * @param {IdMap} ids
  */
 function restoreFlow(old, ids) {
+  const steps = flowSteps(old, ids, new Map());
+  if (!steps) return null;
   const flow = copyData(old);
   flow.id = newId('f');
-  flow.steps = flowSteps(old, ids, new Map());
+  flow.steps = steps;
   ids.live.set(old.id, flow.id);
   state.flows.push(flow);
   return flow;
@@ -469,10 +478,12 @@ function restoreFlow(old, ids) {
  * @param {IdMap} ids
  */
 function revertFlow(live, old, ids) {
+  // WHY: steps found again keep their ids, so a selected step stays selected.
+  const steps = flowSteps(old, ids, pairSteps(old, live, ids));
+  if (!steps) return null;
   const copy = copyData(old);
   copy.id = live.id;
-  // WHY: steps found again keep their ids, so a selected step stays selected.
-  copy.steps = flowSteps(old, ids, pairSteps(old, live, ids));
+  copy.steps = steps;
   touch(live);
   takeFields(live, copy);
   return live;

@@ -112,3 +112,21 @@ test('taking back the only bucket is refused and changes nothing', () => {
   assert.deepEqual(state.packages.map((p) => p.name), ['Later']);
   assert.equal(undoLabel(), null);
 });
+
+test('a flow whose steps stand on a block that is gone waits for the block; reverting the block brings its steps back', () => {
+  fresh();
+  replaceDocument(parseMarkdown(SKETCH));
+  removeNode('block', findBlock(byName('Shape').id).id);
+  resetHistory();
+  const before = parseMarkdown(SKETCH);
+  const flowChange = () => diffDocuments(before, state).find((c) => c.kind === 'flow' && c.name === 'Persist');
+  const flow = flowChange();
+  assert.throws(() => refusalsThrown(() => transact(revertLabel(flow), () => revertChange(flow, before))),
+    (err) => err instanceof RefusalError && /block Shape, which is gone/.test(err.message));
+  assert.equal(undoLabel(), null, 'nothing changed');
+
+  const shape = diffDocuments(before, state).find((c) => c.kind === 'block' && c.name === 'Shape');
+  transact(revertLabel(shape), () => revertChange(shape, before));
+  assert.equal(flowChange(), undefined, 'the steps came back with their block');
+  assert.deepEqual(serializeMarkdown(state), serializeMarkdown(before));
+});
