@@ -10,6 +10,8 @@ import { parseMarkdown } from './reader.js';
 import { ReadReport } from './read-report.js';
 import { noteRead, forgetRead } from './last-read.js';
 
+/** @import { Unplaced } from './reader.js' */
+
 /** A text refused as a document; the current document stays. */
 export class DocumentRefused extends Error {}
 
@@ -29,7 +31,7 @@ function forgetDocumentView() {
  * @param {string} text
  * @param {string} [label]
  * @param {(() => void) | null} [also]
- * @param {{anyText?: boolean, unplaced?: object[]}} [options]
+ * @param {{anyText?: boolean, unplaced?: Unplaced[]}} [options]
  */
 export function applyDocument(text, label = 'Open', also = null, { anyText = false, ...readOptions } = {}) {
   // WHY: parse first, so a failure leaves the current document untouched.
