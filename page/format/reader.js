@@ -594,7 +594,7 @@ function preambleLine(project, pre, line, lineNo, report, projectLines) {
   } else if (line.trim() !== '') {
     (pre.kept ??= []).push(line);
   }
-  if (report) notePreamble(report, projectLines, field, line, lineNo, project);
+  if (report && projectLines) notePreamble(report, projectLines, field, line, lineNo, project);
 }
 
 // Gives the project the preamble's kept lines: `keptHead` (the earlier lines
