@@ -411,22 +411,18 @@ function parentAt(text, suffix, p) {
 // the text directly; only a text that makes the caller try several places
 // pays for tables that answer every later check in constant time.
 class StepSuffix {
-  // WHY: the fields are set here as reset('') sets them, so that the type
-  // checker sees them declared.
-  constructor() {
-    this.text = '';
-    this.checks = 0;
-    // Lookup tables built by buildTables(), for the third check of a text on.
-    /** @type {Int32Array | null} */
-    this.special = null;
-    /** @type {Int32Array | null} */
-    this.closeAt = null;
-    /** @type {Int32Array | null} */
-    this.solid = null;
-    // Results of the last tail(): the "]" of the calls (or -1), where the action starts.
-    this.close = -1;
-    this.actionAt = 0;
-  }
+  text = '';
+  checks = 0;
+  // Lookup tables built by buildTables(), for the third check of a text on.
+  /** @type {Int32Array | null} */
+  special = null;
+  /** @type {Int32Array | null} */
+  closeAt = null;
+  /** @type {Int32Array | null} */
+  solid = null;
+  // Results of the last tail(): the "]" of the calls (or -1), where the action starts.
+  close = -1;
+  actionAt = 0;
 
   /** @param {string} text */
   reset(text) {
