@@ -17,7 +17,7 @@ const HANDLE_REACH = HANDLE_R + 4;
 // a key stays an exact number however far out a card stands.
 const CELL_LIMIT = 1 << 20;
 
-let kept = null;
+let built = null;
 
 const cellOf = (v) => Math.max(-CELL_LIMIT, Math.min(CELL_LIMIT, Math.floor(v / CELL)));
 const keyOf = (cx, cy) => (cx + CELL_LIMIT) * (2 * CELL_LIMIT + 1) + (cy + CELL_LIMIT);
@@ -41,10 +41,10 @@ function currentGrid() {
   // change what is hit and how high buckets are.
   const key = `${revision}|${derivedArchVersion()}|${state.packages.length}|${state.blocks.length}|${state.capabilities.length}`
     + `|${ui.mode}|${[...ui.collapsed].join(',')}`;
-  if (kept?.key !== key || kept.lists.some((list, i) => list !== LISTS[i]())) {
-    kept = { key, lists: LISTS.map((f) => f()), grid: withFrameRects(build) };
+  if (built?.key !== key || built.lists.some((list, i) => list !== LISTS[i]())) {
+    built = { key, lists: LISTS.map((f) => f()), grid: withFrameRects(build) };
   }
-  return kept.grid;
+  return built.grid;
 }
 
 const LISTS = [() => state.packages, () => state.blocks, () => state.capabilities];

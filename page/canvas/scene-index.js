@@ -12,12 +12,16 @@ import {
 } from '../model/index.js';
 import { recordRect, cardRecord } from './geometry.js';
 import { edgeEnds } from './edges.js';
+import { CONFLICT_BADGE_R } from './conflict-marks.js';
 
 // How far outside its rectangle a card draws: the search ring (3 out, 2.5
-// wide) all round, the connect handle (a disc of 6 on the right edge). It
+// wide) all round, the connect handle (a disc of 6 on the right edge), the
+// conflict badge (a disc with a border of 1.5 on the top right corner). It
 // cuts its name, bucket tag and rows to its own width.
-const RING_REACH = 6;
-const HANDLE_REACH = 8;
+const BADGE_REACH = CONFLICT_BADGE_R + 1;
+const TOP_REACH = Math.max(6, BADGE_REACH);
+const SIDE_REACH = 6;
+const RIGHT_REACH = Math.max(8, BADGE_REACH);
 /** How far an edge's head or its "⚠ circular" label reaches past its ends. */
 const EDGE_MARGIN = 90;
 // What an edge damages: a band along its line (half the widest line), its
@@ -165,10 +169,10 @@ function cardGroup(kind, items, array) {
 /** Writes the box and rectangle of card `node` into `out` at `at`. */
 function cardBox(kind, node, out, at) {
   const r = recordRect(kind, node);
-  out[at] = r.x - RING_REACH;
-  out[at + 1] = r.y - RING_REACH;
-  out[at + 2] = r.x + r.w + HANDLE_REACH;
-  out[at + 3] = r.y + r.h + RING_REACH;
+  out[at] = r.x - SIDE_REACH;
+  out[at + 1] = r.y - TOP_REACH;
+  out[at + 2] = r.x + r.w + RIGHT_REACH;
+  out[at + 3] = r.y + r.h + SIDE_REACH;
   out[at + 4] = r.x;
   out[at + 5] = r.y;
   out[at + 6] = r.h;

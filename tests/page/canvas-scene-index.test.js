@@ -7,8 +7,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as m from '../../page/model/index.js';
 import { withFrameRects } from '../../page/canvas/geometry.js';
-import { sceneIndex, sceneIndexAfresh, sceneDamageSince, sceneVersion } from '../../page/canvas/scene-index.js';
+import { sceneIndex, sceneIndexAfresh, sceneDamageSince, sceneVersion, cardBoxNow } from '../../page/canvas/scene-index.js';
 import { fresh } from './model-fixture.js';
+import { freshCanvas, box } from './canvas-recorder.js';
+import { drawConflictMark } from '../../page/canvas/conflict-marks.js';
+import { parseMarkdown } from '../../page/format/index.js';
 import { randomSource, EDITS } from './random-edits.js';
 
 /** A group's items and boxes as plain values (NaN stands for an item not drawn). */
@@ -49,4 +52,24 @@ test('the kept scene index equals one built afresh after each step of random edi
     }
   }
   assert.ok(followed > compared * 0.5, `${followed} of ${compared} frames followed the edits without building afresh`);
+});
+
+test('a card\'s box in the index holds its conflict badge, so a tile beside the card draws all of it', () => {
+  const ctx = freshCanvas();
+  m.replaceDocument(parseMarkdown([
+    '# T', '', '## Bucket: Core', 'position: 0, 0', '',
+    '<<<<<<< ours', '## Block: Line', 'bucket: Core', 'position: 320, 519', 'props:', '- qty: string',
+    '=======', '## Block: Line', 'bucket: Core', 'position: 320, 519', 'props:', '- qty: bool', '>>>>>>> theirs', '',
+  ].join('\n')));
+  const line = m.state.blocks.find((b) => b.name === 'Line');
+  drawConflictMark('block', line);
+  const drawn = ctx.ops.filter((o) => o.op === 'fill' || o.op === 'stroke');
+  assert.ok(drawn.length > 0, 'the badge is drawn');
+  const [left, top, right, bottom] = withFrameRects(() => cardBoxNow('block', line));
+  for (const op of drawn) {
+    const b = box(op);
+    const ink = (op.op === 'stroke' ? op.lineWidth : 0) / 2;
+    assert.ok(b.x0 - ink >= left && b.y0 - ink >= top && b.x1 + ink <= right && b.y1 + ink <= bottom,
+      `${op.op} ${JSON.stringify(b)} inside ${[left, top, right, bottom]}`);
+  }
 });
