@@ -464,6 +464,23 @@ function markCircular(records) {
  * @returns {Map<string, number>}
  */
 export function bucketComponents(records) {
+  const { ids, from, to } = numberedGraph(records);
+  const finished = finishingOrder(adjacency(ids.length, from, to));
+  const component = componentsOf(adjacency(ids.length, to, from), finished);
+  /** @type {Map<string, number>} */
+  const out = new Map();
+  for (let v = 0; v < ids.length; v++) out.set(ids[v], component[v]);
+  return out;
+}
+
+/**
+ * The dependency records as a graph over numbered buckets: `ids` the bucket
+ * ids in order of first mention (bucket v is ids[v]), and the two ends of
+ * record i at from[i] and to[i].
+ * @param {readonly {from: string, to: string}[]} records
+ * @returns {{ids: string[], from: Int32Array, to: Int32Array}}
+ */
+function numberedGraph(records) {
   /** @type {Map<string, number>} */
   const number = new Map();
   /** @type {string[]} */
@@ -485,24 +502,40 @@ export function bucketComponents(records) {
     from[i] = numberOf(records[i].from);
     to[i] = numberOf(records[i].to);
   }
-  const n = ids.length;
-  // Adjacency both ways, each list in record order.
-  /**
-   * @param {Int32Array} src
-   * @param {Int32Array} dst
-   */
-  const adjacency = (src, dst) => {
-    const start = new Int32Array(n + 1);
-    for (let i = 0; i < m; i++) start[src[i] + 1]++;
-    for (let v = 0; v < n; v++) start[v + 1] += start[v];
-    const fill = start.slice(0, n);
-    const out = new Int32Array(m);
-    for (let i = 0; i < m; i++) out[fill[src[i]]++] = dst[i];
-    return { start, out };
-  };
-  const fwd = adjacency(from, to);
-  const back = adjacency(to, from);
-  // Pass 1: buckets in order of finishing a depth-first walk.
+  return { ids, from, to };
+}
+
+/**
+ * The edges src[i] -> dst[i] between n numbered nodes as adjacency lists, each
+ * in edge order: the nodes following v are out[start[v]] to out[start[v + 1] - 1].
+ * @typedef {{start: Int32Array, out: Int32Array}} Adjacency
+ */
+
+/**
+ * @param {number} n
+ * @param {Int32Array} src
+ * @param {Int32Array} dst
+ * @returns {Adjacency}
+ */
+function adjacency(n, src, dst) {
+  const m = src.length;
+  const start = new Int32Array(n + 1);
+  for (let i = 0; i < m; i++) start[src[i] + 1]++;
+  for (let v = 0; v < n; v++) start[v + 1] += start[v];
+  const fill = start.slice(0, n);
+  const out = new Int32Array(m);
+  for (let i = 0; i < m; i++) out[fill[src[i]]++] = dst[i];
+  return { start, out };
+}
+
+/**
+ * The first pass: the nodes in the order in which depth-first walks, started
+ * from each unseen node in turn, finish them.
+ * @param {Adjacency} fwd
+ * @returns {Int32Array}
+ */
+function finishingOrder(fwd) {
+  const n = fwd.start.length - 1;
   const finished = new Int32Array(n);
   let done = 0;
   const seen = new Uint8Array(n);
@@ -529,8 +562,22 @@ export function bucketComponents(records) {
       }
     }
   }
-  // Pass 2: the reversed graph in reverse finishing order.
+  return finished;
+}
+
+/**
+ * The second pass: walks of the reversed graph `back` from each node not yet
+ * reached, in reverse finishing order; the nodes a walk reaches first form
+ * one component, named by the node it started from. Answers each node's
+ * component.
+ * @param {Adjacency} back
+ * @param {Int32Array} finished
+ * @returns {Int32Array}
+ */
+function componentsOf(back, finished) {
+  const n = finished.length;
   const component = new Int32Array(n).fill(-1);
+  const stack = new Int32Array(n);
   for (let i = n - 1; i >= 0; i--) {
     const root = finished[i];
     if (component[root] >= 0) continue;
@@ -545,9 +592,7 @@ export function bucketComponents(records) {
       }
     }
   }
-  const out = new Map();
-  for (let v = 0; v < n; v++) out.set(ids[v], component[v]);
-  return out;
+  return component;
 }
 
 /**

@@ -987,6 +987,28 @@ function discoveryOrder() {
  * @returns {DepRecord[]}
  */
 function updateDeps(k, gone, came) {
+  const touched = recountOwners(k, gone, came);
+  if (touched.size === 0) return k.lists.packageDeps;
+  const before = discoveryOrder();
+  const { moved, gained, lost } = settleTouched(k, touched, before);
+  if (moved.length === 0) return k.lists.packageDeps;
+  const list = k.lists.packageDeps.slice();
+  relist(k, list, moved, before);
+  if (componentsChange(k, gained, lost)) remarkCircular(k, list);
+  else markGained(k, gained);
+  return list;
+}
+
+/**
+ * Takes the entries `gone` out of the owners of their dependencies and adds
+ * those that `came` to theirs, making the dependency of a key not met
+ * before; answers the dependencies either touched.
+ * @param {Arch} k
+ * @param {readonly Entry[]} gone
+ * @param {readonly Entry[]} came
+ * @returns {Set<Dep>}
+ */
+function recountOwners(k, gone, came) {
   /** @type {Set<Dep>} */
   const touched = new Set();
   for (const e of gone) {
@@ -1010,8 +1032,21 @@ function updateDeps(k, gone, came) {
     d.owners.push(e);
     touched.add(d);
   }
-  if (touched.size === 0) return k.lists.packageDeps;
-  const before = discoveryOrder();
+  return touched;
+}
+
+/**
+ * The touched dependencies sorted out by what their owners became: those
+ * left without owners leave k.deps and k.next; the others get their first
+ * entry in discovery order. Answers the dependencies whose place in the list
+ * changes (moved: gone, new, or with another first entry), those of them that
+ * are new (gained), and those listed that are gone (lost).
+ * @param {Arch} k
+ * @param {Set<Dep>} touched
+ * @param {(e1: Entry, e2: Entry) => number} before
+ * @returns {{moved: Dep[], gained: Dep[], lost: Dep[]}}
+ */
+function settleTouched(k, touched, before) {
   /** @type {Dep[]} */
   const moved = [];
   /** @type {Dep[]} */
@@ -1033,9 +1068,18 @@ function updateDeps(k, gone, came) {
       moved.push(d);
     }
   }
-  if (moved.length === 0) return k.lists.packageDeps;
+  return { moved, gained, lost };
+}
 
-  const list = k.lists.packageDeps.slice();
+/**
+ * Takes the records of the dependencies `moved` out of `list`, and puts a new
+ * record of each that stays in at its place in discovery order.
+ * @param {Arch} k
+ * @param {DepRecord[]} list
+ * @param {readonly Dep[]} moved
+ * @param {(e1: Entry, e2: Entry) => number} before
+ */
+function relist(k, list, moved, before) {
   for (const d of moved) {
     if (!d.rec) continue;
     list.splice(list.indexOf(d.rec), 1);
@@ -1048,43 +1092,67 @@ function updateDeps(k, gone, came) {
     d.rec = rec;
     k.depOf.set(rec, d);
     // WHY: a dependency listed has its first entry, and so has one that moved
-    // and stays (set above); the casts tell the checker so.
-    const first = /** @type {Entry} */ (d.first);
-    // Before the first dependency whose first entry comes later.
-    let lo = 0;
-    let hi = list.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      const at = /** @type {Dep} */ (k.depOf.get(list[mid]));
-      if (before(/** @type {Entry} */ (at.first), first) < 0) lo = mid + 1; else hi = mid;
-    }
-    list.splice(lo, 0, rec);
+    // and stays (set in settleTouched); the cast tells the checker so.
+    list.splice(placeInList(k, list, /** @type {Entry} */ (d.first), before), 0, rec);
   }
-  if (componentsChange(k, gained, lost)) {
-    const component = bucketComponents(list);
-    k.component = component;
-    for (let i = 0; i < list.length; i++) {
-      const rec = list[i];
-      const circular = component.get(rec.from) === component.get(rec.to);
-      if (circular === rec.circular) continue;
-      // WHY: every record listed has its dependency in depOf.
-      const d = /** @type {Dep} */ (k.depOf.get(rec));
-      k.depOf.delete(rec);
-      const now = { from: rec.from, to: rec.to, circular };
-      d.rec = now;
-      k.depOf.set(now, d);
-      list[i] = now;
-    }
-  } else {
-    // The components stand: a new dependency is circular when it lies inside one.
-    for (const d of gained) {
-      // WHY: a dependency gained has moved into the list above, so it has its record.
-      const rec = /** @type {DepRecord} */ (d.rec);
-      const circular = k.component.get(d.from) === k.component.get(d.to) && k.component.has(d.from);
-      if (circular !== rec.circular) rec.circular = circular;
-    }
+}
+
+/**
+ * Where in `list` a dependency whose first entry is `first` goes: before the
+ * first dependency whose first entry comes later.
+ * @param {Arch} k
+ * @param {readonly DepRecord[]} list
+ * @param {Entry} first
+ * @param {(e1: Entry, e2: Entry) => number} before
+ */
+function placeInList(k, list, first, before) {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    // WHY: every record listed has its dependency in depOf, and that its first entry.
+    const at = /** @type {Dep} */ (k.depOf.get(list[mid]));
+    if (before(/** @type {Entry} */ (at.first), first) < 0) lo = mid + 1; else hi = mid;
   }
-  return list;
+  return lo;
+}
+
+/**
+ * Works the components out again over `list` and marks each dependency
+ * circular or not; a record whose mark changes is replaced by a new one.
+ * @param {Arch} k
+ * @param {DepRecord[]} list
+ */
+function remarkCircular(k, list) {
+  const component = bucketComponents(list);
+  k.component = component;
+  for (let i = 0; i < list.length; i++) {
+    const rec = list[i];
+    const circular = component.get(rec.from) === component.get(rec.to);
+    if (circular === rec.circular) continue;
+    // WHY: every record listed has its dependency in depOf.
+    const d = /** @type {Dep} */ (k.depOf.get(rec));
+    k.depOf.delete(rec);
+    const now = { from: rec.from, to: rec.to, circular };
+    d.rec = now;
+    k.depOf.set(now, d);
+    list[i] = now;
+  }
+}
+
+/**
+ * Marks the dependencies `gained` while the components stand: a new
+ * dependency is circular when it lies inside one.
+ * @param {Arch} k
+ * @param {readonly Dep[]} gained
+ */
+function markGained(k, gained) {
+  for (const d of gained) {
+    // WHY: a dependency gained has moved into the list (relist), so it has its record.
+    const rec = /** @type {DepRecord} */ (d.rec);
+    const circular = k.component.get(d.from) === k.component.get(d.to) && k.component.has(d.from);
+    if (circular !== rec.circular) rec.circular = circular;
+  }
 }
 
 /**

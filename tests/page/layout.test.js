@@ -159,6 +159,11 @@ test('placement: the whole picture shifted, anchored cards beside their friends,
   assert.equal(alone.get('a').x, 1000);
   assert.ok(alone.get('a').y >= 1050);
   assert.equal(alone.get('c').y - alone.get('a').y, 200);
+
+  // No free place anywhere near: below everything, each card below the one before.
+  const wide = new Map([['a', { x: 4000, y: 4000 }], ['d', { x: 4000, y: 4100 }], ['b', { x: 0, y: 0 }]]);
+  const full = placeCards([card('a', 0, 0), card('d', 0, 0), card('b', 0, 0, false, 8000, 8000)], wide, [['a', 'b'], ['d', 'b']]);
+  assert.deepEqual([...full], [['a', { x: 0, y: 8000 + 3 * CARD_GAP }], ['d', { x: 0, y: 8000 + 3 * CARD_GAP + 50 + 3 * CARD_GAP }]]);
 });
 
 test('an engine that fails or cannot start is reported, and the next layout starts a new one', async () => {
