@@ -17,6 +17,10 @@
 // A field changed differently on both sides, or a node removed on one side
 // and changed on the other, is a conflict: the result keeps ours, and the
 // conflict records both values and what "Take theirs" must set (applyTheirs).
+// A node removed on one side counts as changed on the other when that side's
+// changes add or change a reference to it (see usedRemovals); a flow's steps
+// taken from one side that stand on a block the other side removed are a
+// conflict too (see stepsOnRemoved).
 
 import { newId } from './state.js';
 import { methodNameOf } from './types.js';
@@ -97,6 +101,7 @@ export function mergeDocuments(base, ours, theirs) {
   const keys = keyNodes(base, ours, theirs);
   const views = [base, ours, theirs].map((doc, side) => readView(doc, keys, side));
   const [B, O, T] = views;
+  const used = usedRemovals(B, O, T);
   /** @type {Out} */
   const out = { ids: new Map(), names: keys.names, keys, bothMoved: [], theirs: T };
   /** @type {MergeConflict[]} */
@@ -122,7 +127,7 @@ export function mergeDocuments(base, ours, theirs) {
       plan.push({ kind, key, b, o, t });
       // WHY: only what the result holds gets an id, so a reference to a
       // node removed on one side is kept by name, never as a dangling id.
-      if (o && (t || !b || !sameNode(b, o))) out.ids.set(key, o.rec.id);
+      if (o && (t || !b || used.has(key) || !sameNode(b, o))) out.ids.set(key, o.rec.id);
       else if (t && !o && !b) out.ids.set(key, newId(prefixOf(kind)));
     }
   }
@@ -132,21 +137,33 @@ export function mergeDocuments(base, ours, theirs) {
   /** @type {{kind: Kind, key: string, b: NodeView, t: NodeView}[]} */
   const pending = [];
   for (const { kind, key, b, o, t } of plan) {
+    /** @type {Merged[Kind][number] | null} */
+    let entry = null;
+    // The side whose steps a flow takes while the other's are the base's (or it has no such flow).
+    /** @type {NodeView | undefined} */
+    let stepsOf;
     if (o && t) {
-      if ((b && sameNode(t, b)) || sameNode(o, t)) merged[kind].push({ key, from: o });
-      else if (b && sameNode(o, b)) merged[kind].push({ key, from: t });
-      else merged[kind].push({ key, fields: mergeFields(kind, b, o, t, conflicts, key, out) });
+      if (b && sameNode(t, b)) { entry = { key, from: o }; stepsOf = o; }
+      else if (sameNode(o, t)) entry = { key, from: o };
+      else if (b && sameNode(o, b)) { entry = { key, from: t }; stepsOf = t; }
+      else {
+        entry = { key, fields: mergeFields(kind, b, o, t, conflicts, key, out) };
+        if (kind === 'flow' && b) stepsOf = oneSideSteps(b, o, t);
+      }
     } else if (o && !t) {
-      if (!b) merged[kind].push({ key, from: o });
-      else if (!sameNode(b, o)) {
-        // Changed in ours, removed in theirs: ours stands.
-        merged[kind].push({ key, from: o });
+      if (!b) { entry = { key, from: o }; stepsOf = o; }
+      else if (used.has(key) || !sameNode(b, o)) {
+        // Changed (or newly stood on) in ours, removed in theirs: ours stands.
+        entry = { key, from: o };
         conflicts.push(conflict(kind, key, out, 'node', describeNode(o), null, describeNode(b), { remove: true }));
       }
     } else if (t && !o) {
-      if (!b) merged[kind].push({ key, from: t });
-      else if (!sameNode(b, t)) pending.push({ kind, key, b, t });
+      if (!b) { entry = { key, from: t }; stepsOf = t; }
+      else if (used.has(key) || !sameNode(b, t)) pending.push({ kind, key, b, t });
     }
+    if (!entry) continue;
+    if (kind === 'flow' && stepsOf) entry = stepsOnRemoved(entry, key, views, { b, o, t, side: stepsOf }, conflicts, out);
+    merged[kind].push(entry);
   }
 
   const document = buildDocument(merged, out);
@@ -169,6 +186,53 @@ export function mergeDocuments(base, ours, theirs) {
   const unresolved = carriedConflicts([[O, ours], [T, theirs]], out);
   if (unresolved.length) document.project.conflicts = /** @type {ConflictEntry[]} */ (unresolved);
   return { document, conflicts, bothMoved: out.bothMoved };
+}
+
+// Steps on a block the other side removed: when a flow's steps merge to one
+// side's list (the other side left its list as in the base, or has no such
+// flow) and that list holds a step on a block the other side removed, the
+// steps are a conflict besides the block's: the result keeps ours' list
+// (none for a flow only theirs has), the conflict theirs'.
+// WHY: the result cannot hold theirs' step on a block ours removed (nor can
+// a file); as a conflict it is kept in the flow's conflict block and its
+// "Take theirs". Ours' list makes the same conflict, so that the conflicts do
+// not depend on which side is ours.
+/**
+ * @param {Merged[Kind][number]} entry
+ * @param {string} key
+ * @param {View[]} views base, ours, theirs
+ * @param {{b: NodeView | undefined, o: NodeView | undefined, t: NodeView | undefined, side: NodeView}} flow
+ *   the flow's versions, and the one whose steps the result takes
+ * @param {MergeConflict[]} conflicts
+ * @param {Out} out
+ */
+function stepsOnRemoved(entry, key, views, { b, o, t, side }, conflicts, out) {
+  const [B, O, T] = views;
+  const other = side === o ? T : O;
+  const removed = (side.rec.steps ?? []).some((s) => {
+    const k = refKey(side, 'block', s.blockId);
+    return k !== null && B.nodes.has(k) && !other.nodes.has(k);
+  });
+  if (!removed) return entry;
+  const ours = o?.fields.steps ?? [];
+  const theirs = t?.fields.steps ?? [];
+  conflicts.push(conflict('flow', key, out, 'steps', show('steps', ours), show('steps', theirs),
+    b ? show('steps', b.fields.steps) : null, { field: 'steps', value: theirs }));
+  return side === o ? entry : { key, fields: { ...(entry.fields ?? side.fields), steps: ours } };
+}
+
+// Which side's steps a flow changed on both sides merges to (see
+// mergeFields), when the other side's are the base's.
+/**
+ * @param {NodeView} b
+ * @param {NodeView} o
+ * @param {NodeView} t
+ */
+function oneSideSteps(b, o, t) {
+  const [bs, os, ts] = [b, o, t].map((v) => text(v.fields.steps));
+  if (os === ts) return undefined;
+  if (ts === bs) return o;
+  return os === bs ? t : undefined;
 }
 
 // The conflict blocks ours and theirs were read with and have not resolved
@@ -319,6 +383,132 @@ function renameSwaps(baseNames, ourNames, theirNames) {
 /** @param {string} name */
 function wordPattern(name) {
   return new RegExp(`(?<![A-Za-z0-9_])${name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z0-9_])`, 'g');
+}
+
+// ---- removals the other side stands on ----
+
+// The nodes removed on one side and unchanged on the other whose other side
+// adds or changes a reference to them (newReferences): merged as removed on
+// one side and changed on the other.
+// WHY: taken as a clean removal, the other side's new step on the block, call
+// on the capability, prop, parent, implementation or bucket member would lose
+// what it stands on, and a step on a block the result lacks is not written.
+/**
+ * @param {View} B
+ * @param {View} O
+ * @param {View} T
+ * @returns {Set<string>}
+ */
+function usedRemovals(B, O, T) {
+  /** @type {Set<string>} */
+  const goneInTheirs = new Set();
+  /** @type {Set<string>} */
+  const goneInOurs = new Set();
+  for (const [key, b] of B.nodes) {
+    // WHY: nothing refers to a flow.
+    if (b.kind === 'flow') continue;
+    const o = O.nodes.get(key);
+    const t = T.nodes.get(key);
+    if (o && !t && sameNode(b, o)) goneInTheirs.add(key);
+    else if (t && !o && sameNode(b, t)) goneInOurs.add(key);
+  }
+  /** @type {Set<string>} */
+  const used = new Set();
+  if (goneInTheirs.size) usedBy(B, O, goneInTheirs, used);
+  if (goneInOurs.size) usedBy(B, T, goneInOurs, used);
+  return used;
+}
+
+// Adds to `used` the keys of `gone` that the changed and added nodes of one
+// side refer to anew.
+// WHY: only the few records that name a node of `gone` by id are compared
+// with the base; a large design's other nodes are passed over with a look-up
+// or two each.
+/**
+ * @param {View} B
+ * @param {View} S
+ * @param {Set<string>} gone
+ * @param {Set<string>} used
+ */
+function usedBy(B, S, gone, used) {
+  /** @type {Set<string | null | undefined>} */
+  const goneIds = new Set();
+  for (const key of gone) goneIds.add(S.nodes.get(key)?.rec.id);
+  for (const [key, s] of S.nodes) {
+    if (!namesAny(s, goneIds, gone)) continue;
+    const b = B.nodes.get(key);
+    if (b && sameNode(b, s)) continue;
+    for (const ref of newReferences(b, s, gone)) used.add(ref);
+  }
+}
+
+// Whether a node's record refers to one of `ids` (its version's ids of the
+// keys `keys`) at all.
+/**
+ * @param {NodeView} view
+ * @param {Set<string | null | undefined>} ids
+ * @param {Set<string>} keys
+ */
+function namesAny(view, ids, keys) {
+  const rec = view.rec;
+  if (view.kind === 'flow') {
+    for (const step of rec.steps ?? []) {
+      if (ids.has(step.blockId)) return true;
+      for (const c of step.calls ?? []) if (c.capabilityId && ids.has(c.capabilityId)) return true;
+    }
+    return false;
+  }
+  if (view.kind === 'package') return false;
+  if (ids.has(rec.packageId)) return true;
+  if (view.kind !== 'block') return false;
+  if (rec.parentId && ids.has(rec.parentId)) return true;
+  for (const p of rec.props ?? []) if (p.refId && ids.has(p.refId)) return true;
+  for (const k of view.implsOf.get(rec.id) ?? []) if (keys.has(k)) return true;
+  return false;
+}
+
+// The keys of `gone` that a side's version of a node refers to and its base
+// version does not refer to that way: a bucket, parent or implemented
+// capability it did not have; a prop row naming it that the base lacks; for a
+// flow, any step on it or call of it once the steps changed.
+// WHY: a flow's steps merge as one list, so a conflict on them keeps the
+// side's whole list, its unchanged steps on the node too.
+/**
+ * @param {NodeView | undefined} b
+ * @param {NodeView} s
+ * @param {Set<string>} gone
+ */
+function newReferences(b, s, gone) {
+  /** @type {string[]} */
+  const refs = [];
+  const f = s.fields;
+  const bf = b?.fields;
+  if (s.kind === 'flow') {
+    if (b && sameSteps(b, s)) return refs;
+    for (const step of f.steps) {
+      if (gone.has(step.block)) refs.push(step.block);
+      for (const c of step.calls) if (gone.has(c.cap)) refs.push(c.cap);
+    }
+    return refs;
+  }
+  /** @param {string} field */
+  const newRef = (field) => {
+    const k = f[field];
+    if (typeof k === 'string' && gone.has(k) && bf?.[field] !== k) refs.push(k);
+  };
+  newRef('bucket');
+  if (s.kind === 'block') {
+    newRef('extends');
+    for (const k of f.implements) if (gone.has(k) && !bf?.implements.includes(k)) refs.push(k);
+    /** @type {Set<string> | null} */
+    let baseRows = null;
+    for (const p of f.props) {
+      if (!p.ref || !gone.has(p.ref)) continue;
+      baseRows ??= new Set((bf?.props ?? []).map(text));
+      if (!baseRows.has(text(p))) refs.push(p.ref);
+    }
+  }
+  return refs;
 }
 
 // ---- views: each document's nodes read into fields over keys ----

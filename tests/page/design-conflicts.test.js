@@ -107,6 +107,11 @@ test('conflicts of a merge: listed by field, each choice one undo step, marks on
       BASE.replace('## Block: Legacy\nbucket: Core\nposition: 600, 100\n', ''), 'node',
       () => assert.ok(block('Old')),
       () => assert.equal(block('Old'), null)],
+    ['a card removed there that a prop added here names',
+      () => addProp(block('Order').id, { name: 'old', type: 'struct', refId: block('Legacy').id, refKind: 'block' }),
+      BASE.replace('## Block: Legacy\nbucket: Core\nposition: 600, 100\n', ''), 'node',
+      () => assert.equal(block('Order').props[1].refId, block('Legacy')?.id),
+      () => assert.equal(block('Legacy'), null)],
   ];
   for (const [what, edit, theirs, field, mine, taken] of cases) {
     for (const choice of /** @type {const} */ (['mine', 'theirs'])) {

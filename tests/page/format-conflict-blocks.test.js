@@ -104,6 +104,26 @@ test('a merge of texts writes a block per conflicting section, the preamble too,
   assert.equal(serializeMarkdown(parseMarkdown(text)), text);
 });
 
+test('a merge of texts keeps the steps one side adds on a block the other removed, in the result or theirs\' block', () => {
+  const base = fixture('sketch-pad.md');
+  const adds = base.replace('- 2b < 1 @ Shape [Cache.flush]', '- 2b < 1 @ Shape [Cache.flush]\n- 3 < 2b @ Shape: again');
+  const removes = base.replace(/## Block: Shape\n[^#]*/, '').replace('extends: Shape\n', '')
+    .replace('array(Shape)', 'array(string)').replace(/- 2a [^\n]*\n- 2b [^\n]*\n/, '');
+  const steps = '- 2a < 1 @ Shape [Drawable.bounds]: measure each shape\n- 2b < 1 @ Shape [Cache.flush]\n- 3 < 2b @ Shape: again\n';
+  const cases = [
+    // [ours, theirs, the steps on Shape as the end of ours' or theirs' side of the flow's block]
+    [adds, removes, `${steps}=======\n## Flow: Persist\n`],
+    [removes, adds, `${steps}>>>>>>> theirs\n`],
+  ];
+  for (const [ours, theirs, where] of cases) {
+    const { text, conflicts } = mergeTexts(base, ours, theirs);
+    assert.deepEqual(conflicts.map((c) => `${c.kind} ${c.name}: ${c.field}`).sort(), ['block Shape: node', 'flow Persist: steps']);
+    assert.ok(text.includes(where), text);
+    assert.match(text, /## Block: Shape\nbucket: Core\n/, 'the block stands on one side of a block');
+    assert.equal(serializeMarkdown(parseMarkdown(text)), text);
+  }
+});
+
 test('a merge without conflicts writes no marker', () => {
   const base = fixture('sketch-pad.md');
   const ours = base.replace('- radius: number', '- radius: string');

@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseMarkdown, serializeMarkdown } from '../../page/format/index.js';
 import { mergeDocuments, applyTheirs } from '../../page/model/merge.js';
+import { mergeTexts } from '../../page/format/merge-file.js';
 import * as m from '../../page/model/index.js';
 import { randomSource, EDITS } from './random-edits.js';
 
@@ -126,6 +127,54 @@ const TRIPLES = [
     conflicts: ['block Line: node'],
   },
   {
+    name: 'removed in theirs while ours adds a step on it: the block and the steps conflict, the block and the step stand',
+    ours: edit(['- 1 @ Order [Store.save]: place', '- 1 @ Order [Store.save]: place\n- 2 < 1 @ Line: count']),
+    theirs: edit([/## Block: Line\n[^#]*/, '']),
+    want: edit(['- 1 @ Order [Store.save]: place', '- 1 @ Order [Store.save]: place\n- 2 < 1 @ Line: count']),
+    conflicts: ['block Line: node', 'flow Buy: steps'],
+  },
+  {
+    name: 'removed in ours while theirs adds a step on it: the block and the steps conflict, the removal and ours\' steps stand',
+    ours: edit([/## Block: Line\n[^#]*/, '']),
+    theirs: edit(['- 1 @ Order [Store.save]: place', '- 1 @ Order [Store.save]: place\n- 2 < 1 @ Line: count']),
+    want: edit([/## Block: Line\n[^#]*/, '']),
+    conflicts: ['block Line: node', 'flow Buy: steps'],
+  },
+  {
+    name: 'removed in theirs while ours adds a prop naming it: a conflict, the block stands',
+    ours: edit(['- total: number', '- total: number\n- line: struct(Line)']),
+    theirs: edit([/## Block: Line\n[^#]*/, '']),
+    want: edit(['- total: number', '- total: number\n- line: struct(Line)']),
+    conflicts: ['block Line: node'],
+  },
+  {
+    name: 'removed in theirs while ours makes a block extend it: a conflict, the parent stands',
+    ours: edit(['## Block: Line\nbucket: Core\n', '## Block: Line\nbucket: Core\nextends: Order\n']),
+    theirs: edit([/## Block: Order\n[^#]*/, ''], ['- of: struct(Order)', '- of: string']),
+    want: edit(['## Block: Line\nbucket: Core\n', '## Block: Line\nbucket: Core\nextends: Order\n'], ['- of: struct(Order)', '- of: string']),
+    conflicts: ['block Order: node'],
+  },
+  {
+    name: 'removed in ours while theirs adds a call of it: a conflict, the removal stands, the call kept as written',
+    ours: edit([/## Capability: Store\n[^#]*/, ''], ['implements: Store\n', '']),
+    theirs: (t) => `${t}\n## Flow: Fetch\nsteps:\n- 1 @ Line [Store.load]: fetch\n`,
+    want: (t) => `${edit([/## Capability: Store\n[^#]*/, ''], ['implements: Store\n', ''])(t)}\n## Flow: Fetch\nsteps:\n- 1 @ Line [Store.load]: fetch\n`,
+    conflicts: ['capability Store: node'],
+  },
+  {
+    name: 'removed in ours while theirs makes a block implement it: a conflict, the removal stands',
+    ours: edit([/## Capability: Store\n[^#]*/, ''], ['implements: Store\n', '']),
+    theirs: edit(['## Block: Line\nbucket: Core\n', '## Block: Line\nbucket: Core\nimplements: Store\n']),
+    want: edit([/## Capability: Store\n[^#]*/, ''], ['implements: Store\n', ''], ['## Block: Line\nbucket: Core\n', '## Block: Line\nbucket: Core\nimplements: Store\n']),
+    conflicts: ['capability Store: node'],
+  },
+  {
+    name: 'removed in theirs while ours changes another field of a node that names it: removed, no conflict',
+    ours: edit(['description: An order.', 'description: A customer order.']),
+    theirs: edit([/## Capability: Store\n[^#]*/, ''], ['implements: Store\n', '']),
+    want: edit([/## Capability: Store\n[^#]*/, ''], ['implements: Store\n', ''], ['description: An order.', 'description: A customer order.']),
+  },
+  {
     name: 'removed on one side and unchanged on the other is removed',
     ours: same,
     theirs: edit([/## Block: Line\n[^#]*/, '']),
@@ -139,6 +188,7 @@ const TRIPLES = [
   },
   {
     name: 'a method added in ours that names a block renamed in theirs follows the rename',
+    rewrites: true,
     ours: edit(['- load(id: string): Order', '- load(id: string): Order\n- find(q: string): Order']),
     theirs: (t) => t.replaceAll('Order', 'Purchase'),
     want: (t) => edit(['- load(id: string): Order', '- load(id: string): Order\n- find(q: string): Order'])(t).replaceAll('Order', 'Purchase'),
@@ -189,6 +239,16 @@ test('a merge of small triples takes each side\'s changes and lists the conflict
       if (c.values) {
         const { ours: o, theirs: th, base: b } = r.conflicts[0];
         assert.deepEqual({ ours: o, theirs: th, base: b }, c.values);
+      }
+      if (!r.bothMoved.length && !c.rewrites) {
+        // Nothing either side added or changed is lost: each such line is in
+        // the merged text or in theirs' side of its conflict blocks.
+        const { text: merged } = mergeTexts(BASE, ours, theirs);
+        const have = new Set(merged.split('\n'));
+        const baseLines = new Set(BASE.split('\n'));
+        for (const line of [...ours.split('\n'), ...theirs.split('\n')]) {
+          if (!baseLines.has(line)) assert.ok(have.has(line), `lost: ${line}`);
+        }
       }
       if (!c.conflicts) {
         // Without conflicts the result does not depend on which side is ours.
