@@ -15,7 +15,7 @@
 // document's own notices.
 
 import {
-  state, revision, transact, touch, removeNode, replaceDocument, viewChanged, findNode,
+  state, revision, transact, touch, removeNode, replaceDocument, viewChanged, findNode, refuse,
 } from '../model/index.js';
 import { applyTheirs, mergeDocuments } from '../model/merge.js';
 import { parseMarkdown, serializeMarkdown } from '../format/index.js';
@@ -148,6 +148,11 @@ export function resolveConflict(row, choice) {
   const at = entries().indexOf(row.entry);
   if (at < 0 || (row.fieldConflict && !row.entry.fields?.includes(row.fieldConflict))) return false;
   const label = choice === 'theirs' ? 'Take theirs' : 'Keep mine';
+  const missing = choice === 'theirs' && row.fieldConflict ? missingNode(row.fieldConflict) : null;
+  if (missing) {
+    refuse(`Refused: theirs' ${row.field === 'node' ? 'version' : row.field} of ${conflictPlace(row)} needs ${missing}, which is not in the design; take theirs for it first`);
+    return true;
+  }
   if (choice === 'theirs' && !row.fieldConflict) {
     takeTheirsSection(row.entry, label);
   } else {
@@ -164,6 +169,42 @@ export function resolveConflict(row, choice) {
   viewChanged('conflicts');
   return true;
 }
+
+// The ids a record names other records by.
+const REFERENCE_KEYS = new Set(['blockId', 'capabilityId', 'packageId', 'parentId', 'refId']);
+
+/**
+ * The node theirs' value of a field names that the design lacks, as the
+ * conflict list names it ("Block Line"), or null. Such a node is one the merge could
+ * only offer back as a conflict of its own, named by the id its take brings.
+ * @param {ConflictField} c
+ * @returns {string | null}
+ */
+function missingNode(c) {
+  /** @type {string | null} */
+  let found = null;
+  const own = c.take.restore?.id;
+  /** @param {unknown} v */
+  const walk = (v) => {
+    if (found || v === null || typeof v !== 'object') return;
+    if (Array.isArray(v)) { v.forEach(walk); return; }
+    for (const [k, x] of Object.entries(v)) {
+      if (REFERENCE_KEYS.has(k) && typeof x === 'string' && x !== own && !inDesign(x)) found = x;
+      else walk(x);
+    }
+  };
+  walk(c.take.value);
+  walk(c.take.restore);
+  walk(c.take.implementations);
+  if (found === null) return null;
+  const id = found;
+  const restoring = conflicts().find((r) => r.fieldConflict?.take.restore?.id === id);
+  return restoring ? conflictPlace(restoring) : 'a card theirs has';
+}
+
+/** Whether a bucket, block or capability of the design has the id. @param {string} id */
+const inDesign = (id) => NODE_KINDS.some((kind) => findNode(kind, id));
+const NODE_KINDS = ['package', 'block', 'capability'];
 
 // Theirs' value of one field; answers true when the node went (so its other
 // conflicts go with it).

@@ -167,13 +167,16 @@ export function mergeDocuments(base, ours, theirs) {
   }
 
   const document = buildDocument(merged, out);
-  resolveTakes(conflicts, merged, out, document);
   // Removed in ours, changed in theirs: the result lacks the node; "Take
-  // theirs" brings theirs' version back with fresh ids.
+  // theirs" brings theirs' version back with an id given here, which the
+  // other takes name it by.
+  // WHY: a take of theirs' steps on such a block (or a prop naming it) then
+  // points at the block its own take brings back, not at nothing.
+  const ids = new Map(out.ids);
+  for (const { kind, key } of pending) ids.set(key, newId(prefixOf(kind)));
+  resolveTakes(conflicts, merged, { ...out, ids }, document);
   for (const { kind, key, b, t } of pending) {
-    const id = newId(prefixOf(kind));
-    const ids = new Map(out.ids);
-    ids.set(key, id);
+    const id = /** @type {string} */ (ids.get(key));
     const restore = buildRecord(kind, key, t.fields, { ids, names: out.names }, id);
     const implementations = kind === 'block'
       ? (t.fields.implements ?? []).filter((/** @type {string} */ k) => ids.get(k)).map((/** @type {string} */ k) => ({ blockId: id, capabilityId: ids.get(k) }))

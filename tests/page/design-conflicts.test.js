@@ -8,7 +8,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  state, undo, redo, undoLabel, revision, isModified, markSaved, addProp, moveNode, renameNode,
+  state, undo, redo, undoLabel, revision, isModified, markSaved, addProp, moveNode, renameNode, removeNode,
 } from '../../page/model/index.js';
 import { applyDocument, serializeMarkdown } from '../../page/format/index.js';
 import { arriveMerged } from '../../page/editor/document/open.js';
@@ -138,6 +138,27 @@ test('conflicts of a merge: listed by field, each choice one undo step, marks on
       assert.equal(conflicts().length, 1, what);
     }
   }
+});
+
+test('theirs\' steps on a card removed here wait for the card: taken back first, they stand on it', () => {
+  const flow = '\n## Flow: Buy\nsteps:\n- 1 @ Order: pay\n';
+  const toasts = opened(BASE + flow);
+  removeNode('block', block('Legacy').id);
+  const theirs = BASE + flow + '- 2 < 1 @ Legacy: archive\n';
+  arriveMerged(BASE + flow, theirs, 'Merge');
+  const row = (field) => conflicts().find((r) => r.field === field);
+  assert.deepEqual(conflicts().map((r) => r.field).sort(), ['node', 'steps']);
+
+  const before = serializeMarkdown();
+  resolveConflict(row('steps'), 'theirs');
+  assert.match(toasts.at(-1), /^Refused: theirs' steps of Flow Buy needs Block Legacy, which is not in the design/);
+  assert.equal(serializeMarkdown(), before, 'nothing changed');
+  assert.equal(undoLabel(), 'Merge');
+
+  resolveConflict(row('node'), 'theirs');
+  resolveConflict(row('steps'), 'theirs');
+  assert.deepEqual(conflicts(), []);
+  assert.match(serializeMarkdown(), /^- 2 < 1 @ Legacy: archive$/m, 'the step stands on the card taken back');
 });
 
 test('a file with conflict blocks lists them; Take theirs and Keep mine leave no marker', () => {
