@@ -18,8 +18,20 @@ const sh = (cmd, ...args) => execFileSync(cmd, args, { encoding: 'utf8' }).trim(
 const xdo = (...args) => sh('xdotool', ...args);
 
 
-/** The visible top-level windows of our program, newest last. */
-const windows = () => xdo('search', '--onlyvisible', '--classname', 'tarvio').split('\n').filter(Boolean);
+/**
+ * The visible top-level windows of our program, newest last (none: empty).
+ * WHY: xdotool fails when it finds none, and when a window closes while it
+ * walks the tree (BadWindow); a second look answers the latter.
+ */
+const windows = () => {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return xdo('search', '--onlyvisible', '--classname', 'tarvio').split('\n').filter(Boolean);
+    } catch (err) {
+      if (attempt >= 3 || !/BadWindow/.test(String(err.stderr ?? err.message))) return [];
+    }
+  }
+};
 const geometry = (id) => Object.fromEntries(
   sh('xdotool', 'getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
 
