@@ -106,9 +106,38 @@ export function mergeDocuments(base, ours, theirs) {
   const out = { ids: new Map(), names: keys.names, keys, bothMoved: [], theirs: T };
   /** @type {MergeConflict[]} */
   const conflicts = [];
+  const plan = planKeys(views, used, out);
+  const { merged, pending } = mergeNodes(plan, views, used, conflicts, out);
 
-  // Which keys the result holds, in ours' order, then theirs' additions.
-  /** @type {{kind: Kind, key: string, b: NodeView | undefined, o: NodeView | undefined, t: NodeView | undefined}[]} */
+  const document = buildDocument(merged, out);
+  // Removed in ours, changed in theirs: the result lacks the node; "Take
+  // theirs" brings theirs' version back with an id given here, which the
+  // other takes name it by.
+  // WHY: a take of theirs' steps on such a block (or a prop naming it) then
+  // points at the block its own take brings back, not at nothing.
+  const ids = new Map(out.ids);
+  for (const { kind, key } of pending) ids.set(key, newId(prefixOf(kind)));
+  resolveTakes(conflicts, merged, { ...out, ids }, document);
+  for (const p of pending) conflicts.push(restoreConflict(p, ids, out));
+  document.project = /** @type {Project} */ (mergeProject(base.project ?? {}, ours.project ?? {}, theirs.project ?? {}, conflicts));
+  const unresolved = carriedConflicts([[O, ours], [T, theirs]], out);
+  if (unresolved.length) document.project.conflicts = /** @type {ConflictEntry[]} */ (unresolved);
+  return { document, conflicts, bothMoved: out.bothMoved };
+}
+
+/** @typedef {{kind: Kind, key: string, b: NodeView | undefined, o: NodeView | undefined, t: NodeView | undefined}} Planned */
+/** @typedef {{kind: Kind, key: string, b: NodeView, t: NodeView}} Pending */
+
+/**
+ * Which keys the result holds, in ours' order, then theirs' additions; gives
+ * each key the result holds its id in `out.ids`.
+ * @param {View[]} views base, ours, theirs
+ * @param {Set<string>} used
+ * @param {Out} out
+ * @returns {Planned[]}
+ */
+function planKeys([B, O, T], used, out) {
+  /** @type {Planned[]} */
   const plan = [];
   for (const [kind] of LISTS) {
     const order = [];
@@ -131,10 +160,24 @@ export function mergeDocuments(base, ours, theirs) {
       else if (t && !o && !b) out.ids.set(key, newId(prefixOf(kind)));
     }
   }
+  return plan;
+}
 
+/**
+ * Each planned key's entry of the result (one side's node, or fields merged
+ * one by one), the conflicts met on the way, and the nodes removed in ours
+ * and changed in theirs (`pending`), which the result lacks.
+ * @param {Planned[]} plan
+ * @param {View[]} views
+ * @param {Set<string>} used
+ * @param {MergeConflict[]} conflicts
+ * @param {Out} out
+ * @returns {{merged: Merged, pending: Pending[]}}
+ */
+function mergeNodes(plan, views, used, conflicts, out) {
   /** @type {Merged} */
   const merged = { package: [], capability: [], block: [], flow: [] };
-  /** @type {{kind: Kind, key: string, b: NodeView, t: NodeView}[]} */
+  /** @type {Pending[]} */
   const pending = [];
   for (const { kind, key, b, o, t } of plan) {
     /** @type {Merged[Kind][number] | null} */
@@ -165,30 +208,25 @@ export function mergeDocuments(base, ours, theirs) {
     if (kind === 'flow' && stepsOf) entry = stepsOnRemoved(entry, key, views, { b, o, t, side: stepsOf }, conflicts, out);
     merged[kind].push(entry);
   }
+  return { merged, pending };
+}
 
-  const document = buildDocument(merged, out);
-  // Removed in ours, changed in theirs: the result lacks the node; "Take
-  // theirs" brings theirs' version back with an id given here, which the
-  // other takes name it by.
-  // WHY: a take of theirs' steps on such a block (or a prop naming it) then
-  // points at the block its own take brings back, not at nothing.
-  const ids = new Map(out.ids);
-  for (const { kind, key } of pending) ids.set(key, newId(prefixOf(kind)));
-  resolveTakes(conflicts, merged, { ...out, ids }, document);
-  for (const { kind, key, b, t } of pending) {
-    const id = /** @type {string} */ (ids.get(key));
-    const restore = buildRecord(kind, key, t.fields, { ids, names: out.names }, id);
-    const implementations = kind === 'block'
-      ? (t.fields.implements ?? []).filter((/** @type {string} */ k) => ids.get(k)).map((/** @type {string} */ k) => ({ blockId: id, capabilityId: ids.get(k) }))
-      : [];
-    const c = conflict(kind, key, out, 'node', null, describeNode(t), describeNode(b), { restore, implementations });
-    c.name = t.fields.name;
-    conflicts.push(c);
-  }
-  document.project = /** @type {Project} */ (mergeProject(base.project ?? {}, ours.project ?? {}, theirs.project ?? {}, conflicts));
-  const unresolved = carriedConflicts([[O, ours], [T, theirs]], out);
-  if (unresolved.length) document.project.conflicts = /** @type {ConflictEntry[]} */ (unresolved);
-  return { document, conflicts, bothMoved: out.bothMoved };
+/**
+ * The conflict of a node removed in ours and changed in theirs: "Take
+ * theirs" brings theirs' version back under the id `ids` gives it.
+ * @param {Pending} p
+ * @param {Map<string, string>} ids
+ * @param {Out} out
+ */
+function restoreConflict({ kind, key, b, t }, ids, out) {
+  const id = /** @type {string} */ (ids.get(key));
+  const restore = buildRecord(kind, key, t.fields, { ids, names: out.names }, id);
+  const implementations = kind === 'block'
+    ? (t.fields.implements ?? []).filter((/** @type {string} */ k) => ids.get(k)).map((/** @type {string} */ k) => ({ blockId: id, capabilityId: ids.get(k) }))
+    : [];
+  const c = conflict(kind, key, out, 'node', null, describeNode(t), describeNode(b), { restore, implementations });
+  c.name = t.fields.name;
+  return c;
 }
 
 // Steps on a block the other side removed: when a flow's steps merge to one
