@@ -15,7 +15,7 @@ import {
   layoutGraph, dependencyOrder, planLayout, placeCards, useEngineWorker, runLayout,
   overlappingPairs, edgeCrossings, bucketCloseness, CARD_GAP,
 } from '../../page/layout/index.js';
-import { loadDocument } from '../../page/editor/document/auto-layout.js';
+import { loadDocument } from '../../page/editor/document/open.js';
 import { makeDesign } from '../../bench/fixtures/design.js';
 import { fixture } from './format-support.js';
 import { fresh } from './model-fixture.js';

@@ -11,7 +11,6 @@
 import {
   selection, revision, transact, moveNode, lastStepId, markUnsaved, findNode, nodeKey, hooks,
 } from '../../model/index.js';
-import { applyDocument } from '../../format/index.js';
 import { planLayout } from '../../layout/index.js';
 import { commitFocusedField } from '../field-commit.js';
 import { errorText } from '../texts.js';
@@ -81,18 +80,4 @@ export async function placeUnplaced(unplaced, step, label) {
   markUnsaved();
   transact(joins ? label : 'Place new cards', () => moveAll(live), joins ? { amend: step } : {});
   return live.length;
-}
-
-/**
- * Reads `text` as the current document (applyDocument: one undo step named
- * `label`, with `also` inside it) and then places the cards it gave no
- * position next to the cards they relate to, in the same step; every card
- * with a position keeps it. Answers {doc, placed}: the parsed document and a
- * promise of the number of cards placed.
- */
-export function loadDocument(text, label, also = null) {
-  const unplaced = [];
-  const doc = applyDocument(text, label, also, { unplaced });
-  const placed = unplaced.length > 0 ? placeUnplaced(unplaced, lastStepId(), label) : Promise.resolve(0);
-  return { doc, placed };
 }

@@ -11,16 +11,30 @@ import {
 } from '../../model/index.js';
 import { mergeDocuments } from '../../model/merge.js';
 import {
-  DocumentRefused, newDocument, serializeMarkdown, parseMarkdown, ReadReport,
+  DocumentRefused, newDocument, serializeMarkdown, parseMarkdown, ReadReport, applyDocument,
 } from '../../format/index.js';
 import { sectionText } from '../../format/writer.js';
 import { startComparison, closeComparison } from '../../design/comparison.js';
 import { conflictEntriesOf } from '../../design/conflicts.js';
 import { errorText } from '../texts.js';
 import { setCurrentFile, documentOpened, replacingDocument } from './document-status.js';
-import { loadDocument, placeUnplaced } from './auto-layout.js';
+import { placeUnplaced } from './auto-layout.js';
 import { offerZoomToFit } from '../canvas-input/zoom.js';
 import { problemsSuffix } from '../panels/problems-view.js';
+
+/**
+ * Reads `text` as the current document (applyDocument: one undo step named
+ * `label`, with `also` inside it) and then places the cards it gave no
+ * position next to the cards they relate to, in the same step; every card
+ * with a position keeps it. Answers {doc, placed}: the parsed document and a
+ * promise of the number of cards placed.
+ */
+export function loadDocument(text, label, also = null) {
+  const unplaced = [];
+  const doc = applyDocument(text, label, also, { unplaced });
+  const placed = unplaced.length > 0 ? placeUnplaced(unplaced, lastStepId(), label) : Promise.resolve(0);
+  return { doc, placed };
+}
 
 /**
  * Makes a design the document, as one undo step named `label`, and answers
