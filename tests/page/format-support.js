@@ -2,9 +2,21 @@
 // way to make a hand-built document current, and the example texts.
 
 import { readFileSync } from 'node:fs';
+import assert from 'node:assert/strict';
 import { state, newId, replaceDocument, emptyDocument } from '../../page/model/index.js';
 
 export const fixture = (name) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), 'utf8');
+
+/** The worked example's text with each [from, to] replaced (every occurrence when from is a RegExp with g). */
+export function sketchPadEdited(...edits) {
+  let text = fixture('sketch-pad.md');
+  for (const [from, to] of edits) {
+    const next = text.replace(from, to);
+    assert.notEqual(next, text, `the example holds ${from}`);
+    text = next;
+  }
+  return text;
+}
 
 export const prop = (name, type = 'string', extra = {}) => ({
   name, type, refId: null, refKind: null, elem: null, ...extra,

@@ -8,22 +8,11 @@ import assert from 'node:assert/strict';
 import { parseMarkdown, serializeMarkdown } from '../../page/format/index.js';
 import * as m from '../../page/model/index.js';
 import { diffDocuments, invertChanges, changeLines, changesToJson } from '../../page/model/index.js';
-import { fixture } from './format-support.js';
+import { fixture, sketchPadEdited as edited } from './format-support.js';
 import { fresh } from './model-fixture.js';
 import { randomSource, EDITS } from './random-edits.js';
 
 const SKETCH = fixture('sketch-pad.md');
-
-/** The example's text with each [from, to] replaced (every occurrence when from is a RegExp with g). */
-function edited(...edits) {
-  let text = SKETCH;
-  for (const [from, to] of edits) {
-    const next = text.replace(from, to);
-    assert.notEqual(next, text, `the example holds ${from}`);
-    text = next;
-  }
-  return text;
-}
 
 const diffTexts = (a, b) => diffDocuments(parseMarkdown(a), parseMarkdown(b));
 

@@ -9,22 +9,12 @@ import {
   state, replaceDocument, transact, undo, diffDocuments, changeLines, revertChange, revertLabel,
   removeNode, findBlock, findCap, resetHistory, refusalsThrown, RefusalError, undoLabel,
 } from '../../page/model/index.js';
-import { fixture } from './format-support.js';
+import { fixture, sketchPadEdited as edited } from './format-support.js';
 import { fresh } from './model-fixture.js';
 
 const SKETCH = fixture('sketch-pad.md');
 const OTHER = ['# Sketch Pad', '# Sketch Board'];
 const OTHER_LINE = '~ project: title Sketch Pad → Sketch Board';
-
-function edited(...edits) {
-  let text = SKETCH;
-  for (const [from, to] of edits) {
-    const next = text.replace(from, to);
-    assert.notEqual(next, text, `the example holds ${from}`);
-    text = next;
-  }
-  return text;
-}
 
 const byName = (name) => [...state.blocks, ...state.capabilities].find((r) => r.name === name);
 

@@ -6,7 +6,7 @@
 import { hooks } from '../../model/index.js';
 import { parseMarkdown, ReadReport } from '../../format/index.js';
 import { startComparison } from '../../design/comparison.js';
-import { shell } from '../bridge.js';
+import { askShell } from '../bridge.js';
 import { savedFileText } from './document-status.js';
 import { errorText, lastComponent, textOfBytes } from '../texts.js';
 
@@ -50,13 +50,7 @@ export function chooseCompare() {
 
 /** File → Compare With… in the shell: the dialog, then the file read (as the earlier version). */
 export async function nativeCompare() {
-  let read;
-  try {
-    read = await shell.invoke('read_doc', {});
-  } catch (err) {
-    hooks.toast(`Compare failed: ${errorText(err)}`);
-    return;
-  }
+  const read = await askShell('read_doc', {}, 'Compare');
   if (read == null || typeof read.text !== 'string') return;
   compareWithText(read.text, { label: `against ${lastComponent(read.path)}`, source: 'file' });
 }

@@ -5,7 +5,7 @@ import { state, hooks, revision } from '../../model/index.js';
 import {
   serializeMarkdown, slugify, DocumentRefused,
 } from '../../format/index.js';
-import { shell } from '../bridge.js';
+import { askShell } from '../bridge.js';
 import { currentFilePath, setCurrentFile, documentSaved, savedFileText } from './document-status.js';
 import { mergeFromDisk, conflictsText } from './follow-file.js';
 import { arrive } from './open.js';
@@ -31,13 +31,7 @@ function openText({ path, text }, name = lastComponent(path)) {
 
 /** File → Open…: asks for a file and makes it the document (one undo step, with the current file). */
 export async function nativeOpen() {
-  let opened;
-  try {
-    opened = await shell.invoke('open_doc', {});
-  } catch (err) {
-    hooks.toast(`Open failed: ${errorText(err)}`);
-    return;
-  }
+  const opened = await askShell('open_doc', {}, 'Open');
   if (opened == null) return;
   openText(opened);
 }
@@ -57,14 +51,7 @@ export function openReadFile(doc) {
 
 /** At start: the design named on the command line (`tarvio FILE`), if any. */
 export async function openStartFile() {
-  let doc;
-  try {
-    doc = await shell.invoke('start_doc', {});
-  } catch (err) {
-    hooks.toast(`Open failed: ${errorText(err)}`);
-    return;
-  }
-  openReadFile(doc);
+  openReadFile(await askShell('start_doc', {}, 'Open'));
 }
 
 /**
@@ -91,13 +78,7 @@ async function saveTo(path, merged = false) {
   const request = {
     path, text, suggest: `${slugify(state.project.title)}.md`, expect: path === null ? null : savedFileText(),
   };
-  let written;
-  try {
-    written = await shell.invoke('save_doc', request);
-  } catch (err) {
-    hooks.toast(`Save failed: ${errorText(err)}`);
-    return;
-  }
+  const written = await askShell('save_doc', request, 'Save');
   if (written == null) return;
   if (typeof written === 'object' && typeof written.changed === 'string') {
     const name = lastComponent(written.path);

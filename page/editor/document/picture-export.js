@@ -30,72 +30,56 @@ const STRIP_PIXELS = 500_000;
 /** The worker that assembles and encodes a PNG, at the page's top (see its own note). */
 export const PNG_WORKER_URL = new URL('../png-worker.js', import.meta.url);
 
-// ---- the session's choice: problem marks in pictures ----
+// ---- the session's choices: which marks pictures show ----
 
-const PROBLEMS_KEY = 'tarvio.pictureProblems';
-
-function storedChoice() {
+/**
+ * A yes/no choice kept for the browser session under `key`, `initial` until
+ * the user turns it; its menu item `buttonId` shows it checked, and each
+ * turn is said (`said[0]` on, `said[1]` off).
+ * @param {string} key
+ * @param {boolean} initial
+ * @param {string} buttonId
+ * @param {[string, string]} said
+ */
+function sessionChoice(key, initial, buttonId, said) {
+  let on = initial;
   try {
-    return globalThis.sessionStorage?.getItem(PROBLEMS_KEY) === '1';
+    const stored = globalThis.sessionStorage?.getItem(key);
+    if (stored === '1' || stored === '0') on = stored === '1';
   } catch {
-    return false;
+    // WHY: storage may be refused (private mode); the choice starts as it starts.
   }
+  return {
+    get: () => on,
+    toggle() {
+      on = !on;
+      try {
+        globalThis.sessionStorage?.setItem(key, on ? '1' : '0');
+      } catch {
+        // WHY: storage may be refused (private mode); the choice still holds for this page.
+      }
+      document.getElementById(buttonId)?.setAttribute('aria-checked', String(on));
+      hooks.toast(on ? said[0] : said[1]);
+      return on;
+    },
+  };
 }
 
-let withProblems = storedChoice();
-
-/** Whether pictures show the cards' problem marks (the session's choice; off at first). */
-export function pictureProblems() {
-  return withProblems;
-}
-
-/** Turns the problem marks in pictures on or off for the rest of the session. */
-export function togglePictureProblems() {
-  withProblems = !withProblems;
-  try {
-    globalThis.sessionStorage?.setItem(PROBLEMS_KEY, withProblems ? '1' : '0');
-  } catch {
-    // WHY: storage may be refused (private mode); the choice still holds for this page.
-  }
-  const button = document.getElementById('btn-picture-problems');
-  if (button) button.setAttribute('aria-checked', String(withProblems));
-  hooks.toast(withProblems ? 'Pictures show problem marks' : 'Pictures leave out problem marks');
-  return withProblems;
-}
-
-// ---- the session's choice: change marks in pictures ----
-
-const CHANGES_KEY = 'tarvio.pictureChanges';
-
+const problemsChoice = sessionChoice('tarvio.pictureProblems', false, 'btn-picture-problems',
+  ['Pictures show problem marks', 'Pictures leave out problem marks']);
 // WHY on at first: the marks show only while a comparison is shown, and a
 // reviewer exports then to put what changed into a review.
-function storedChanges() {
-  try {
-    return globalThis.sessionStorage?.getItem(CHANGES_KEY) !== '0';
-  } catch {
-    return true;
-  }
-}
+const changesChoice = sessionChoice('tarvio.pictureChanges', true, 'btn-picture-changes',
+  ['Pictures show change marks', 'Pictures leave out change marks']);
 
-let withChanges = storedChanges();
-
+/** Whether pictures show the cards' problem marks (the session's choice; off at first). */
+export const pictureProblems = () => problemsChoice.get();
+/** Turns the problem marks in pictures on or off for the rest of the session. */
+export const togglePictureProblems = () => problemsChoice.toggle();
 /** Whether pictures show the marks of the comparison shown (the session's choice; on at first). */
-export function pictureChanges() {
-  return withChanges;
-}
-
+export const pictureChanges = () => changesChoice.get();
 /** Turns the change marks in pictures on or off for the rest of the session. */
-export function togglePictureChanges() {
-  withChanges = !withChanges;
-  try {
-    globalThis.sessionStorage?.setItem(CHANGES_KEY, withChanges ? '1' : '0');
-  } catch {
-    // WHY: storage may be refused (private mode); the choice still holds for this page.
-  }
-  document.getElementById('btn-picture-changes')?.setAttribute('aria-checked', String(withChanges));
-  hooks.toast(withChanges ? 'Pictures show change marks' : 'Pictures leave out change marks');
-  return withChanges;
-}
+export const togglePictureChanges = () => changesChoice.toggle();
 
 // ---- the pictures ----
 
@@ -130,7 +114,7 @@ function measure() {
 export function designSvg(look = 'light') {
   settleNow();
   return withCanvasTheme(look, () => svgPicture({
-    measure: measure(), title: state.project.title || 'Tarvio', problems: withProblems, changes: withChanges,
+    measure: measure(), title: state.project.title || 'Tarvio', problems: pictureProblems(), changes: pictureChanges(),
   }));
 }
 
@@ -237,7 +221,7 @@ export async function designPng({ onProgress = () => {}, signal = null, look = '
   settleNow();
   const asked = revision;
   const picture = await pictureLayoutInBands({
-    measure: measure(), problems: withProblems, changes: withChanges, indexed: true, pause: nextFrame,
+    measure: measure(), problems: pictureProblems(), changes: pictureChanges(), indexed: true, pause: nextFrame,
   });
   if (signal?.aborted) throw cancelled();
   const scale = pngScale(picture.box);
@@ -361,6 +345,6 @@ export async function exportPicture(kind, look = 'light') {
 
 // WHY: the choice outlives a reload of the page within the session; its tick shows from the start.
 if (typeof document !== 'undefined') {
-  document.getElementById('btn-picture-problems')?.setAttribute('aria-checked', String(withProblems));
-  document.getElementById('btn-picture-changes')?.setAttribute('aria-checked', String(withChanges));
+  document.getElementById('btn-picture-problems')?.setAttribute('aria-checked', String(pictureProblems()));
+  document.getElementById('btn-picture-changes')?.setAttribute('aria-checked', String(pictureChanges()));
 }
