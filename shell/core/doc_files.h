@@ -50,4 +50,8 @@ std::string write_text_file_atomic(const std::string& path, std::string_view tex
 // file with mode 600; a link of that name is replaced, never followed.
 std::string write_text_file_atomic_at(int dir_fd, const std::string& name, std::string_view text);
 
+// Writes all of `text` to the open descriptor `fd`, going on after a signal;
+// false with errno set when a write fails.
+bool write_all(int fd, std::string_view text);
+
 }  // namespace tarvio

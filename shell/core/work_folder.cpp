@@ -92,19 +92,6 @@ void remove_tree_at(int dir_fd, const char* name) {
   ::unlinkat(dir_fd, name, AT_REMOVEDIR);
 }
 
-bool write_all(int fd, std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 WorkFolder::~WorkFolder() {
