@@ -155,12 +155,12 @@ export function earlierHeight(kind, rec, doc) {
  * out; a moved card at its old place, sized as it is now, with `to` its
  * rectangle now (else null). Kept per comparison.
  */
-const ghostsKept = new WeakMap();
+const ghostsByChanges = new WeakMap();
 
 export function ghostsOf(cmp) {
   if (!cmp) return [];
   // WHY keyed on the changes: the list stays the same until the revision moves on.
-  let list = ghostsKept.get(cmp.changes);
+  let list = ghostsByChanges.get(cmp.changes);
   if (list) return list;
   list = [];
   for (const c of cmp.changes) {
@@ -179,7 +179,7 @@ export function ghostsOf(cmp) {
       });
     }
   }
-  ghostsKept.set(cmp.changes, list);
+  ghostsByChanges.set(cmp.changes, list);
   return list;
 }
 
@@ -265,7 +265,7 @@ function ghostText(g, x, y) {
 
 /**
  * The world boxes [left, top, right, bottom, …] that the ghosts of `cmp`
- * cover, lines included (what a kept tile must draw again when they come
+ * cover, lines included (what a cached tile must draw again when they come
  * or go).
  */
 export function ghostBoxes(cmp) {
@@ -288,7 +288,7 @@ let stampCount = 0;
 
 /**
  * A number for the comparison shown (0: none), the same as long as it
- * compares with the same earlier version: what the kept tiles are drawn for.
+ * compares with the same earlier version: what the cached tiles are drawn for.
  */
 export function comparisonStamp() {
   const cmp = changeMarks ? comparison() : null;
@@ -298,7 +298,7 @@ export function comparisonStamp() {
   return n;
 }
 
-/** A text that differs whenever a live card's mark differs: record -> key, for the kept tiles. */
+/** A text that differs whenever a live card's mark differs: record -> key, for the cached tiles. */
 export function markKeys(cmp) {
   const keys = new Map();
   if (!cmp) return keys;
@@ -314,7 +314,7 @@ export function markKeys(cmp) {
 /**
  * Far out, where a card's own outline grows too thin to see, each marked
  * card gets an outline of at least FAR_MARK_PX screen pixels, drawn over the
- * kept tiles like the search marks.
+ * cached tiles like the search marks.
  */
 export function drawFarMarks(scale, vis, cards) {
   const cmp = changeMarks && scale < DETAIL_SCALE ? comparison() : null;

@@ -45,7 +45,7 @@ function drawGrid(v, r) {
   if (!(g > 8)) return;
   const ox = ((v.tx % g) + g) % g;
   const oy = ((v.ty % g) + g) % g;
-  // WHY: a region that does not start at 0 (a kept tile) starts at its first
+  // WHY: a region that does not start at 0 (a cached tile) starts at its first
   // line; the lines are the same ones the whole canvas would have.
   const kx = Math.max(0, Math.ceil((r.x - ox) / g));
   const ky = Math.max(0, Math.ceil((r.y - oy) / g));
