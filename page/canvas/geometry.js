@@ -64,7 +64,6 @@ export function withFrameRects(draw) {
   syncHeights();
   frame = {
     records: { package: derivedPackagesById(), block: lists.blocksById, capability: lists.capsById },
-    memos: new Map(),
   };
   try {
     return draw();
@@ -81,14 +80,6 @@ export function heightsKey() {
 /** Whether derived results serve the drawing now (inside withFrameRects). */
 export function inFrame() {
   return frame !== null;
-}
-
-/** A map kept by name until the current frame is done; null outside a frame. */
-export function frameMemo(name) {
-  if (!frame) return null;
-  let memo = frame.memos.get(name);
-  if (!memo) frame.memos.set(name, (memo = new Map()));
-  return memo;
 }
 
 /** A block's content rows: its resolved props and methods. */
@@ -208,10 +199,6 @@ export function rectEdgePoint(r, tx, ty) {
   const hh = r.h / 2;
   const t = Math.abs(dx) / hw > Math.abs(dy) / hh ? hw / Math.abs(dx) : hh / Math.abs(dy);
   return { x: cx + dx * t, y: cy + dy * t };
-}
-
-export function nodeCenter(kind, id) {
-  return rectCenter(nodeRect(kind, id));
 }
 
 export function edgePoint(kind, id, towardX, towardY) {

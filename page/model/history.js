@@ -464,11 +464,6 @@ export function transact(label, fn, options = {}) {
   return result;
 }
 
-/** True while a transaction runs. */
-export function inTransaction() {
-  return depth > 0;
-}
-
 /** @param {Map<string, unknown>} valuesBefore */
 function rollBack(valuesBefore) {
   const { lists, records } = compare();
