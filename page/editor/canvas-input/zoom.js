@@ -3,10 +3,13 @@
 // control's percentage, and when to offer, once after a file is opened, that
 // the whole design is one key away (the hint line says it).
 
-import { state, ui, viewport, selection, setViewport, subscribe, findNode, findStep } from '../../model/index.js';
+import {
+  state, ui, viewport, selection, setViewport, subscribe, findNode, findStep, setActiveFlow, setViewMode,
+} from '../../model/index.js';
 import { cardsBounds, fitView, screenToWorld } from '../../canvas/index.js';
 import { MIN_SCALE, MAX_SCALE, WHEEL_STEP, zoomView } from './gestures.js';
 import { tellViews } from '../views.js';
+import { select } from '../selection.js';
 
 /** Screen pixels kept free around what a zoom to fit shows. */
 export const FIT_MARGIN = 40;
@@ -105,6 +108,26 @@ export function offerZoomToFit() {
   fitOffered = true;
   // WHY: the hint line composes the offer with the key the table gives zoom to fit.
   tellViews({ type: 'view', what: 'fit-offer' });
+}
+
+/**
+ * Selects a card, flow or step in the mode that shows it and brings it into
+ * view: a flow or step (of flow `flowId`) in flow mode, a card in the
+ * architecture.
+ * @param {string} kind 'package', 'block', 'capability', 'flow' or 'step'
+ * @param {string} id
+ * @param {string | null} [flowId] a step's flow
+ */
+export function goToPlace(kind, id, flowId = null) {
+  if (kind === 'step' || kind === 'flow') {
+    setActiveFlow(kind === 'step' ? flowId : id);
+    setViewMode('flow');
+    select(kind === 'step' ? 'step' : null, kind === 'step' ? id : null);
+  } else {
+    if (ui.mode === 'flow') setViewMode('arch');
+    select(kind, id);
+  }
+  revealSelection();
 }
 
 /** Pans the selected cards (a selected step: its block) to the canvas's centre when they are not wholly in view. */

@@ -4,13 +4,13 @@
 // the lines and "Revert" of a marked card's own panel.
 
 import {
-  ui, hooks, transact, setActiveFlow, setViewMode, setViewport, viewport, changeLines, fieldText,
+  ui, hooks, transact, setViewMode, setViewport, viewport, changeLines, fieldText,
   revertChange, revertLabel, refusalsThrown, RefusalError,
 } from '../../model/index.js';
 import { comparison, closeComparison, changeOfRecord } from '../../design/comparison.js';
 import { el } from '../el.js';
 import { select } from '../selection.js';
-import { revealSelection } from '../canvas-input/zoom.js';
+import { goToPlace } from '../canvas-input/zoom.js';
 
 /** @typedef {import('../../model/diff.js').Change} Change */
 
@@ -46,19 +46,12 @@ export function keepAllChanges() {
 /** Selects what a change is about, in the mode that shows it, and brings it into view; a removed node's old place. */
 export function goToChange(change) {
   if (change.kind === 'project') return;
-  if (change.kind === 'flow') {
-    if (!change.after) return;
-    setActiveFlow(change.after.id);
-    setViewMode('flow');
-    select(null, null);
-    return;
-  }
-  if (ui.mode === 'flow') setViewMode('arch');
   if (change.after) {
-    select(change.kind, change.after.id);
-    revealSelection();
+    goToPlace(change.kind, change.after.id);
     return;
   }
+  if (change.kind === 'flow') return;
+  if (ui.mode === 'flow') setViewMode('arch');
   // WHY: a removed card has nothing to select; its ghost stands where it was.
   select(null, null);
   const canvas = document.getElementById('canvas');

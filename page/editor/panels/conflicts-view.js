@@ -4,11 +4,9 @@
 // "Take theirs", each one undo step. A click on a row's name selects the
 // node or flow it concerns.
 
-import { ui, setViewMode, setActiveFlow } from '../../model/index.js';
 import { conflicts, resolveConflict, conflictPlace } from '../../design/conflicts.js';
 import { el } from '../el.js';
-import { select } from '../selection.js';
-import { revealSelection } from '../canvas-input/zoom.js';
+import { goToPlace } from '../canvas-input/zoom.js';
 import { commitFocusedField } from '../field-commit.js';
 
 /** How many characters of a value a row shows; the whole value is in its tip. */
@@ -20,16 +18,7 @@ const short = (text) => {
 };
 
 function goTo(row) {
-  if (!row.id) return;
-  if (row.kind === 'flow') {
-    setActiveFlow(row.id);
-    setViewMode('flow');
-    select(null, null);
-  } else {
-    if (ui.mode === 'flow') setViewMode('arch');
-    select(row.kind, row.id);
-  }
-  revealSelection();
+  if (row.id && row.kind) goToPlace(row.kind, row.id);
 }
 
 function choose(row, choice) {

@@ -2,16 +2,13 @@
 // message; a click selects what it concerns), the lines a node's panel
 // shows, and the few words a toast adds after a document was read.
 
-import {
-  ui, setActiveFlow, setViewMode, subscribe, viewChanged,
-} from '../../model/index.js';
+import { subscribe, viewChanged } from '../../model/index.js';
 import { noteWritten } from '../../format/index.js';
 import {
   settleProblems, shownProblems, cardProblems, problemCount,
 } from '../../design/index.js';
 import { el } from '../el.js';
-import { select } from '../selection.js';
-import { revealSelection } from '../canvas-input/zoom.js';
+import { goToPlace } from '../canvas-input/zoom.js';
 
 /** How long the document must rest after a change before its problems are checked again. */
 export const SETTLE_MS = 300;
@@ -50,16 +47,7 @@ export function problemsSuffix() {
 
 /** Selects what a problem concerns, in the mode that shows it, and brings it into view. */
 export function goToProblem(place) {
-  if (!place) return;
-  if (place.kind === 'step' || place.kind === 'flow') {
-    setActiveFlow(place.kind === 'step' ? place.flowId : place.id);
-    setViewMode('flow');
-    select(place.kind === 'step' ? 'step' : null, place.kind === 'step' ? place.id : null);
-  } else {
-    if (ui.mode === 'flow') setViewMode('arch');
-    select(place.kind, place.id);
-  }
-  revealSelection();
+  if (place) goToPlace(place.kind, place.id, place.flowId);
 }
 
 /** The PROBLEMS part of the project panel: a heading and one row per problem; nothing when there is none. */
