@@ -68,6 +68,14 @@ const near = (a, b, tol = 40) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
 /** The palette the canvas draws with now. */
 const theme = (ed) => ed.run(() => import('/canvas/index.js').then((c) => ({ ...c.THEME })));
 
+/** Shows the page in the light or dark look and answers the canvas's colours in it. */
+async function inLook(ed, look) {
+  await ed.page.emulateMedia({ colorScheme: look });
+  await ed.page.waitForFunction((l) => document.documentElement.dataset.theme === l, look);
+  await ed.frame();
+  return theme(ed);
+}
+
 async function shots(ed, name) {
   await ed.page.locator('#canvas').screenshot({ path: shotPath(`${name}.png`) });
 }
@@ -76,10 +84,7 @@ test('the marks show where they belong, in both looks, and go when the compariso
   const ed = await compared();
   try {
     for (const look of ['light', 'dark']) {
-      await ed.page.emulateMedia({ colorScheme: look });
-      await ed.page.waitForFunction((l) => document.documentElement.dataset.theme === l, look);
-      await ed.frame();
-      const t = await theme(ed);
+      const t = await inLook(ed, look);
       const invoice = await ed.rect('Invoice');
       const circle = await ed.rect('Circle');
       // The added card's outline, just out of its left border.
@@ -91,18 +96,14 @@ test('the marks show where they belong, in both looks, and go when the compariso
         `${look}: no mark on an unchanged row`);
       await shots(ed, `changes-${look}-100`);
     }
-    await ed.page.emulateMedia({ colorScheme: 'light' });
-    await ed.page.waitForFunction(() => document.documentElement.dataset.theme === 'light');
-    await ed.frame();
-
     // The removed capability's ghost: a faint dashed line somewhere along its top edge.
-    const t = await theme(ed);
+    const t = await inLook(ed, 'light');
     const faint = rgb(t.removed).map((v, i) => Math.round(0.55 * v + 0.45 * rgb(t.canvas)[i]));
     const top = [];
     for (let x = 44; x < 240; x += 2) top.push(await pixelAt(ed, x, 520));
     assert.ok(top.some((p) => near(p, faint, 30)), 'the ghost\'s dashes in its faint colour');
 
-    // An edit during the comparison: the kept tiles take up the moved card's new mark.
+    // An edit during the comparison: the cached tiles take up the moved card's new mark.
     const drawing = await ed.rect('Drawing');
     assert.ok(near(await pixelAt(ed, drawing.x - 3, drawing.y + drawing.h / 2), rgb(t.canvas), 12), 'Drawing unmarked');
     await ed.run((m) => {
@@ -129,10 +130,7 @@ test('far out the marked cards stay outlined; an exported SVG holds the marks', 
   const ed = await compared(0.3);
   try {
     for (const look of ['light', 'dark']) {
-      await ed.page.emulateMedia({ colorScheme: look });
-      await ed.page.waitForFunction((l) => document.documentElement.dataset.theme === l, look);
-      await ed.frame();
-      const t = await theme(ed);
+      const t = await inLook(ed, look);
       const invoice = await ed.rect('Invoice');
       // At zoom 0.3 the outline is 2.5 screen pixels, drawn round the card.
       const lw = 2.5 / 0.3;
