@@ -163,6 +163,20 @@ test('bucket eyes and collapse-all hide members from hit tests and flip the butt
   await ed.close();
 });
 
+test('a press on collapse-all is a click though the toolbar follows a change before the release', async () => {
+  const ed = await openDesign();
+  const box = await ed.page.locator('#btn-collapse-all').boundingBox();
+  await ed.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await ed.page.mouse.down();
+  // A change the toolbar follows, between the press and the release.
+  await ed.run((m) => m.setSelected({ kind: 'block', id: m.state.blocks[0].id }));
+  await ed.frame();
+  await ed.page.mouse.up();
+  const d = await ed.doc();
+  assert.equal(d.ui.collapsed.length, d.packages.length, 'every bucket collapsed');
+  await ed.close();
+});
+
 test('wheel zooms around the pointer within 0.01–3; space-drag and middle-drag pan', async () => {
   const ed = await editor.open();
   const box = await ed.page.locator('#canvas').boundingBox();

@@ -160,9 +160,14 @@ export function collapseAll() {
 
 export function refreshCollapseBtn() {
   const btn = $('btn-collapse-all');
-  const closed = allClosed();
-  btn.innerHTML = closed ? EYE_OFF : EYE_OPEN;
-  btn.title = closed ? 'Show all bucket contents' : 'Collapse all buckets (focus on cross-bucket links)';
+  const closed = String(allClosed());
+  // WHY: the icon is replaced only when it changes; a press on an icon
+  // replaced before the release makes no click, and the toolbar is brought
+  // in line on every selection and view change.
+  if (btn.dataset.closed === closed) return;
+  btn.dataset.closed = closed;
+  btn.innerHTML = closed === 'true' ? EYE_OFF : EYE_OPEN;
+  btn.title = closed === 'true' ? 'Show all bucket contents' : 'Collapse all buckets (focus on cross-bucket links)';
 }
 
 // ---- wiring ----
