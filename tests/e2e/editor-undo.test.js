@@ -85,7 +85,9 @@ test('typing is undone in its field first, then as one step from the canvas', as
   // In the field, Ctrl+Z is the field's own undo; the document follows it.
   await kb.press('Control+z');
   const undone = await name.inputValue();
-  assert.ok(undone !== 'Order' && 'Order'.startsWith(undone), `the field undid typing: ${undone}`);
+  // WHY Block1 too: the browser may take back the whole typing, which
+  // replaced the selected default name, as one of its own undo steps.
+  assert.ok(undone !== 'Order' && ('Order'.startsWith(undone) || undone === 'Block1'), `the field undid typing: ${undone}`);
   assert.equal(await ed.run((m) => m.state.blocks[0].name), undone);
   await kb.press('Control+Shift+z');
   assert.equal(await name.inputValue(), 'Order');
